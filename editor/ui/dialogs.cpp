@@ -1,0 +1,86 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QVariant>
+#include <QWhatsThis>
+#include <QWidget>
+
+#include <vector>
+
+namespace zord {
+namespace {
+
+constexpr const char* kHelpContextProperty = "zordHelpContext";
+
+HelpHandler& helpHandler() {
+    static HelpHandler handler;
+    return handler;
+}
+
+std::vector<DialogHook>& dialogHooks() {
+    static std::vector<DialogHook> hooks;
+    return hooks;
+}
+
+// The title bar's help button puts the application into "What's this" mode; the editor answers it with
+// the active window's help topic instead.
+class WhatsThisToHelp final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnterWhatsThisMode) {
+            QWhatsThis::leaveWhatsThisMode();
+            if (QWidget* window = QApplication::activeWindow()) showHelpContext(helpContextOf(window));
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void installWhatsThisFilter() {
+    static bool installed = false;
+    if (installed || !qApp) return;
+    qApp->installEventFilter(new WhatsThisToHelp(qApp));
+    installed = true;
+}
+
+}  // namespace
+
+void setHelpHandler(HelpHandler handler) { helpHandler() = std::move(handler); }
+
+bool helpAvailable() { return static_cast<bool>(helpHandler()); }
+
+void showHelpContext(int context) {
+    if (helpHandler() && context > 0) helpHandler()(context);
+}
+
+void setHelpContext(QWidget* window, int context) {
+    window->setProperty(kHelpContextProperty, context);
+    if (!window->findChild<QShortcut*>(QStringLiteral("helpShortcut"))) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F1), window);
+        shortcut->setObjectName(QStringLiteral("helpShortcut"));
+        QObject::connect(shortcut, &QShortcut::activated, window, [window] { showHelpContext(helpContextOf(window)); });
+    }
+    installWhatsThisFilter();
+}
+
+int helpContextOf(const QWidget* window) {
+    for (const QWidget* w = window; w; w = w->parentWidget()) {
+        const QVariant context = w->property(kHelpContextProperty);
+        if (context.isValid()) return context.toInt();
+    }
+    return 0;
+}
+
+void addDialogHook(DialogHook hook) { dialogHooks().push_back(std::move(hook)); }
+
+void prepareDialog(QWidget* dialog, int helpContext) {
+    setHelpContext(dialog, helpContext);
+    dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+    for (const auto& hook : dialogHooks()) hook(dialog);
+}
+
+}  // namespace zord

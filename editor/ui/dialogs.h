@@ -1,0 +1,27 @@
+// Help contexts and the common preparation every dialog of the editor goes through.
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace zord {
+
+// Shows help for a context number. The help integration installs the real viewer; until one is
+// installed (or when there is no help file) requests are ignored and helpAvailable() is false.
+using HelpHandler = std::function<void(int context)>;
+void setHelpHandler(HelpHandler handler);
+bool helpAvailable();
+void showHelpContext(int context);
+
+// Gives a window its help context: F1 and the title bar's help button ask the help service for it.
+void setHelpContext(QWidget* window, int context);
+int helpContextOf(const QWidget* window);
+
+// Called for every dialog before it is shown: sets the help context and runs the hooks that other parts
+// of the editor register (for example keeping an open news window usable while the dialog is modal).
+using DialogHook = std::function<void(QWidget* dialog)>;
+void addDialogHook(DialogHook hook);
+void prepareDialog(QWidget* dialog, int helpContext);
+
+}  // namespace zord

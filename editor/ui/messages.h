@@ -1,0 +1,53 @@
+// The message seam: every question and message of the editor goes through the current MessageService,
+// so tests can answer questions without a window appearing. The default service shows QMessageBox.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QWidget;
+
+namespace zord {
+
+// Buttons of ShowTaskMessage, as a set of flags.
+enum TaskButton : int { TaskOk = 1, TaskYes = 2, TaskNo = 4, TaskCancel = 8, TaskRetry = 16, TaskClose = 32 };
+// Icons of ShowTaskMessage: system icon codes.
+enum TaskIcon : int { TaskIconInformation = 81, TaskIconWarning = 84, TaskIconWarning2 = 107, TaskIconError = 98,
+                      TaskIconError2 = 105, TaskIconQuestion = 99, TaskIconQuestion2 = 104 };
+// Results of both kinds of box.
+enum MessageResult : int { ResultNone = 0, ResultOk = 1, ResultCancel = 2, ResultAbort = 3, ResultRetry = 4,
+                           ResultYes = 6, ResultNo = 7 };
+// Kinds of the ordinary message box.
+enum class MessageKind { Warning, Error, Information, Confirmation, Plain };
+// Buttons of the ordinary message box, as a set of flags.
+enum MessageButton : int { ButtonOk = 1, ButtonYes = 2, ButtonNo = 4, ButtonCancel = 8, ButtonRetry = 16, ButtonAbort = 32 };
+
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    // Two-level message: caption, main instruction and content; returns the button pressed (MessageResult).
+    virtual int showTaskMessage(QWidget* owner, const QString& caption, const QString& instruction,
+                                const QString& content, int buttons, int icon) = 0;
+    // The ordinary message box; returns the button pressed (MessageResult).
+    virtual int messageBox(QWidget* owner, const QString& caption, const QString& text, MessageKind kind, int buttons) = 0;
+};
+
+// The service in force. Never null: a QMessageBox service is used until another one is installed.
+MessageService& messages();
+// Installs a service (tests install a scripted one); null restores the default. Returns the previous one.
+std::unique_ptr<MessageService> installMessageService(std::unique_ptr<MessageService> service);
+
+// The default service's own way of showing a box, for services that want to fall back to it.
+std::unique_ptr<MessageService> makeDialogMessageService();
+
+// Shorthands.
+int ShowTaskMessage(QWidget* owner, const QString& caption, const QString& instruction, const QString& content,
+                    int buttons, int icon);
+// A Yes/No question captioned "Confirm"; true for Yes.
+bool askConfirmation(QWidget* owner, const QString& text);
+void showError(QWidget* owner, const QString& text);
+void showInformation(QWidget* owner, const QString& text);
+void showWarning(QWidget* owner, const QString& text);
+
+}  // namespace zord
