@@ -1,0 +1,70 @@
+#include "add_request.h"
+
+#include "masks.h"
+#include "settings_access.h"
+
+#include <algorithm>
+
+namespace zord {
+
+void ApplyAddChoices(const AddChoices& choices, AddSettings& settings) {
+    std::string root = choices.folder;
+    if (root.empty() || root.back() != '/') root += '/';
+    settings.RootDir = root;
+    settings.AddCompLevel = std::clamp(choices.level, 0, 9);
+    settings.AddOptions &= ~(AddRecurseDirs | AddMove | AddFreshen | AddUpdate);
+    if (choices.recurse) settings.AddOptions |= AddRecurseDirs;
+    switch (choices.mode) {
+    case AddMode::Move: settings.AddOptions |= AddMove; break;
+    case AddMode::Freshen: settings.AddOptions |= AddFreshen; break;
+    case AddMode::Update: settings.AddOptions |= AddUpdate; break;
+    case AddMode::Add: break;
+    }
+    settings.AddStoreSuffixes = choices.storedKinds;
+    settings.ExtAddStoreSuffixes = choices.storedKinds.test(qx::kCustomSuffixKind) ? choices.customStored : std::string();
+    settings.FSpecArgsExcl = SplitMaskList(choices.excluded);
+    settings.FSpecArgs.clear();
+    for (const SelectedItem& item : choices.selection)
+        settings.FSpecArgs.push_back(item.isDirectory ? item.name + "/*.*" : item.name);
+}
+
+AddDialogPreset LoadAddDialogPreset(SettingsAccess& settings) {
+    AddDialogPreset preset;
+    preset.saveVisited = settings.readBool("History\\Add\\SaveLastVisited", true);
+    preset.defaultFolder = settings.readString("History\\Add\\DefaultFolder", "");
+    preset.level = std::clamp(settings.readInt("Compression\\Add\\Level", 9), 0, 9);
+    preset.mode = static_cast<AddMode>(std::clamp(settings.readInt("Compression\\Add\\Mode", 0), 0, 3));
+    for (int i = 0; i < qx::kStoredSuffixKindCount; ++i)
+        preset.storedKinds.set(i, settings.readBool(std::string("Compression\\Add\\StoreFiles\\") +
+                                                        qx::kStoredSuffixKinds[i].keyName, true));
+    std::vector<std::string> list;
+    if (settings.readList("Compression\\Add\\CustomStoreFiles", list)) preset.customStored = JoinCommaText(list);
+    list.clear();
+    if (settings.readList("Compression\\Add\\CustomExcludedFiles", list)) preset.customExcluded = JoinCommaText(list);
+    preset.recurse = settings.readBool("Compression\\Add\\RecurseDirs", false);
+    return preset;
+}
+
+std::string JoinCommaText(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) text += ',';
+        const std::string& item = items[i];
+        const bool quote = item.empty() || std::any_of(item.begin(), item.end(), [](char c) {
+            return static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"';
+        });
+        if (!quote) {
+            text += item;
+            continue;
+        }
+        text += '"';
+        for (char c : item) {
+            if (c == '"') text += '"';
+            text += c;
+        }
+        text += '"';
+    }
+    return text;
+}
+
+}  // namespace zord

@@ -1,0 +1,60 @@
+// The action list of the main window: every command with its category, caption, hint, shortcut and
+// image, and the enabling rules as a pure function of the window's state.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace zord {
+
+enum class ActionId {
+    acNew, acOpen, acSetDefPass, acTest, acRepair, acProperties, acDestroy, acOptions, acExit,
+    acClearRecentList, acFileClose,
+    acAdd, acInsFromClpbrd, acExtract, acExtractTo, acExtractNOpen, acCopyToClpbrd, acCopyRepToClbrd,
+    acRename, acDelete,
+    acGrouped,
+    acAddCurrent, acOrganizeFav, acAutoFixFav,
+    acStorePass, acRetrievePass, acDeletePass, acAutoPM, acPassMan, acGeneratePwd,
+    acHelpIndex, acHelpTut, acFAQ, acHelpSearch, acNews, acAbout,
+};
+inline constexpr std::size_t kActionCount = static_cast<std::size_t>(ActionId::acAbout) + 1;
+
+struct ActionInfo {
+    ActionId id;
+    const char* name;      // object name, as "acNew"
+    const char* category;
+    const char* caption;   // with "&" access keys
+    const char* hint;      // may be empty
+    const char* shortcut;  // portable key sequence text, may be empty
+    const char* image;     // icon name in the editor's icon set
+    bool checkable;
+};
+extern const std::array<ActionInfo, kActionCount> kActions;
+const ActionInfo& actionInfo(ActionId id);
+
+// What the enabling rules look at.
+struct EnablingInput {
+    bool open = false;                  // a package is open
+    bool editable = false;              // and this installation may edit it
+    bool packageFileExists = false;
+    int selectedCount = 0;
+    bool clipboardHasFiles = false;
+    int favoritesCount = 0;
+    bool favoritesHoldPackage = false;
+    int passwordEntries = 0;            // entries of the password database
+    bool helpFileExists = false;
+    bool groupingAvailable = false;
+    bool storePassAllowed = false;      // the password actions' own rules
+    bool retrievePassAllowed = false;
+    bool deletePassAllowed = false;
+};
+
+using ActionEnabling = std::array<bool, kActionCount>;
+ActionEnabling computeEnabling(const EnablingInput& input);
+
+inline bool enabledIn(const ActionEnabling& enabling, ActionId id) { return enabling[static_cast<std::size_t>(id)]; }
+
+// The title bar's hue button: +10, modulo 370.
+inline int nextHueOffset(int hue) { return (hue + 10) % 370; }
+
+}  // namespace zord

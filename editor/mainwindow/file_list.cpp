@@ -1,0 +1,273 @@
+#include "file_list.h"
+
+#include "editor/addfiles/masks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_map>
+
+namespace zord {
+
+const std::array<ColumnInfo, kFileListColumns> kFileListColumnInfo = {{
+    {"Name", 100, false},
+    {"Type", 130, false},
+    {"Compressed", 100, true},
+    {"Original", 100, true},
+    {"Modified", 100, false},
+    {"Ratio", 40, false},
+}};
+
+CompareKind compareKindOf(int column) {
+    switch (column) {
+    case ColCompressed:
+    case ColOriginal: return CompareKind::Number;
+    case ColModified: return CompareKind::DateTime;
+    case ColRatio: return CompareKind::LeadingNumber;
+    default: return CompareKind::Text;
+    }
+}
+
+std::string ratioText(std::uint64_t compressed, std::uint64_t uncompressed) {
+    if (uncompressed == 0) return "0%";
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(compressed) * 100u;
+    unsigned __int128 quotient = scaled / uncompressed;
+    const unsigned __int128 twiceRest = (scaled % uncompressed) * 2u;
+    if (twiceRest > uncompressed || (twiceRest == uncompressed && (quotient & 1u))) ++quotient;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(quotient % 10u)));
+        quotient /= 10u;
+    } while (quotient != 0);
+    return digits + "%";
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') --last;
+    return text.substr(first, last - first);
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number: optional sign, digits with at most one decimal separator, optional exponent.
+bool parseDecimal(std::string_view text, char separator, double& value) {
+    text = trimBlanks(text);
+    std::string normal;
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-') normal += '-';
+        ++i;
+    }
+    bool digits = false;
+    while (i < text.size() && isDigit(text[i])) normal += text[i++], digits = true;
+    if (i < text.size() && text[i] == separator) {
+        normal += '.';
+        ++i;
+        while (i < text.size() && isDigit(text[i])) normal += text[i++], digits = true;
+    }
+    if (!digits) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        normal += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) normal += text[i++];
+        bool exponent = false;
+        while (i < text.size() && isDigit(text[i])) normal += text[i++], exponent = true;
+        if (!exponent) return false;
+    }
+    if (i != text.size()) return false;
+    const auto [end, error] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
+    return error == std::errc() && end == normal.data() + normal.size();
+}
+
+long long parseInteger(std::string_view text) {
+    text = trimBlanks(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return (error == std::errc() && end == text.data() + text.size()) ? value : 0;
+}
+
+template <typename T>
+int threeWay(const T& a, const T& b) {
+    return (a > b) ? 1 : (b > a) ? -1 : 0;
+}
+
+}  // namespace
+
+SortKey makeSortKey(CompareKind kind, std::string_view text, char decimalSeparator) {
+    SortKey key;
+    key.empty = trimBlanks(text).empty();
+    if (key.empty) return key;
+    switch (kind) {
+    case CompareKind::Text:
+        key.text = UpperName(text);
+        break;
+    case CompareKind::Number:
+        key.numberOk = parseDecimal(text, decimalSeparator, key.number);
+        key.integer = parseInteger(text);
+        break;
+    case CompareKind::LeadingNumber: {
+        key.text.assign(text);
+        std::size_t end = 0;
+        bool separator = false;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (isDigit(text[i])) {
+                end = i + 1;
+            } else if ((text[i] == ',' || text[i] == '.') && !separator && i > 0) {
+                separator = true;
+            } else {
+                break;
+            }
+        }
+        key.hasLeading = end > 0;
+        if (key.hasLeading) key.leadingOk = parseDecimal(text.substr(0, end), decimalSeparator, key.leading);
+        break;
+    }
+    case CompareKind::DateTime:
+        key.empty = true;  // made from a time value, see makeTimeKey
+        break;
+    }
+    return key;
+}
+
+SortKey makeTimeKey(bool valid, long long minutes) {
+    SortKey key;
+    key.empty = !valid;
+    key.time = minutes;
+    return key;
+}
+
+int compareKeys(CompareKind kind, const SortKey& a, const SortKey& b) {
+    if (a.empty || b.empty) return threeWay(!a.empty, !b.empty);
+    switch (kind) {
+    case CompareKind::Text: return threeWay(a.text, b.text);
+    case CompareKind::Number:
+        return (a.numberOk && b.numberOk) ? threeWay(a.number, b.number) : threeWay(a.integer, b.integer);
+    case CompareKind::DateTime: return threeWay(a.time, b.time);
+    case CompareKind::LeadingNumber:
+        if (a.hasLeading && b.hasLeading && a.leadingOk && b.leadingOk) return threeWay(a.leading, b.leading);
+        return threeWay(a.text, b.text);
+    }
+    return 0;
+}
+
+int compareTexts(CompareKind kind, std::string_view a, std::string_view b, char decimalSeparator) {
+    return compareKeys(kind, makeSortKey(kind, a, decimalSeparator), makeSortKey(kind, b, decimalSeparator));
+}
+
+long long dosMinutes(std::uint16_t dosDate, std::uint16_t dosTime) {
+    // days from 1970-01-01 of a civil date (proleptic Gregorian)
+    const auto daysFromCivil = [](long long y, unsigned m, unsigned d) {
+        y -= m <= 2;
+        const long long era = (y >= 0 ? y : y - 399) / 400;
+        const unsigned yoe = static_cast<unsigned>(y - era * 400);
+        const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+        const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        return era * 146097 + static_cast<long long>(doe) - 719468;
+    };
+    const long long year = 1980 + (dosDate >> 9);
+    const unsigned month = std::clamp((dosDate >> 5) & 15u, 1u, 12u);
+    const unsigned day = std::clamp(dosDate & 31u, 1u, 31u);
+    const long long days = daysFromCivil(year, month, day) - daysFromCivil(1980, 1, 1);
+    return days * 1440 + (dosTime >> 11) * 60 + ((dosTime >> 5) & 63);
+}
+
+int nextSortState(int state, int column) { return state == column + 1 ? -(column + 1) : column + 1; }
+
+FileList::FileList(TypeNameFn typeName, DateTextFn dateText)
+    : typeName_(std::move(typeName)), dateText_(std::move(dateText)) {}
+
+void FileList::clear() {
+    rows_.clear();
+    order_.clear();
+    typeGroups_.clear();
+    totalOriginal_ = totalCompressed_ = 0;
+}
+
+void FileList::fill(const std::vector<ArchiveEntry>& entries, bool groupingAvailable) {
+    clear();
+    rows_.reserve(entries.size());
+    std::unordered_map<std::string, int> groupOf;
+    for (const ArchiveEntry& entry : entries) {
+        FileRow row;
+        row.texts[ColName] = entry.name;
+        row.texts[ColType] = typeName_ ? typeName_(entry.name) : std::string();
+        row.texts[ColCompressed] = std::to_string(entry.compressedSize);
+        row.texts[ColOriginal] = std::to_string(entry.uncompressedSize);
+        row.texts[ColModified] = dateText_ ? dateText_(entry.dosDate, entry.dosTime) : std::string();
+        row.texts[ColRatio] = ratioText(entry.compressedSize, entry.uncompressedSize);
+        row.comment = entry.comment;
+        row.compressed = entry.compressedSize;
+        row.original = entry.uncompressedSize;
+        row.minutes = dosMinutes(entry.dosDate, entry.dosTime);
+        totalOriginal_ += entry.uncompressedSize;
+        totalCompressed_ += entry.compressedSize;
+        if (groupingAvailable) {
+            const auto [it, added] = groupOf.emplace(row.texts[ColType], static_cast<int>(typeGroups_.size()));
+            if (added) typeGroups_.push_back(row.texts[ColType]);
+            row.group = it->second;
+        }
+        rows_.push_back(std::move(row));
+    }
+    order_.resize(rows_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+}
+
+void FileList::sort(int column, bool ascending) {
+    if (column < 0 || column >= kFileListColumns) return;
+    const CompareKind kind = compareKindOf(column);
+    std::vector<SortKey> keys;
+    keys.reserve(rows_.size());
+    for (const FileRow& row : rows_) {
+        keys.push_back(kind == CompareKind::DateTime ? makeTimeKey(!row.texts[ColModified].empty(), row.minutes)
+                                                     : makeSortKey(kind, row.texts[column], decimalSeparator_));
+    }
+    const int direction = ascending ? 1 : -1;
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        return compareKeys(kind, keys[a], keys[b]) * direction < 0;
+    });
+}
+
+void FileList::setSortState(int state) { sortState_ = std::clamp(state, -kFileListColumns, kFileListColumns); }
+
+void FileList::resort() {
+    if (sortState_ == 0) sortState_ = 1;
+    sort(std::abs(sortState_) - 1, sortState_ > 0);
+}
+
+void FileList::sortByColumn(int column) {
+    if (column < 0 || column >= kFileListColumns) return;
+    sortState_ = nextSortState(sortState_, column);
+    sort(column, sortState_ > 0);
+}
+
+std::vector<int> FileList::groupedOrder() const {
+    std::vector<std::vector<int>> buckets(typeGroups_.size() + 1);
+    for (int row : order_) {
+        const int group = rows_[row].group;
+        buckets[group < 0 ? typeGroups_.size() : typeGroups_.size() - 1 - group].push_back(row);
+    }
+    std::vector<int> result;
+    result.reserve(order_.size());
+    for (const auto& bucket : buckets) result.insert(result.end(), bucket.begin(), bucket.end());
+    return result;
+}
+
+RenameVerdict checkRename(std::string_view oldName, std::string_view typed) {
+    const std::string_view trimmed = trimBlanks(typed);
+    if (trimmed == oldName) return RenameVerdict::Unchanged;
+    if (trimmed.empty() || typed.find_first_of("\\/:?*\"<>|") != std::string_view::npos) return RenameVerdict::Refused;
+    const std::size_t dot = trimmed.rfind('.');
+    if (dot == 0) return RenameVerdict::Refused;  // the extension alone, such as ".txt"
+    return RenameVerdict::Proceed;
+}
+
+std::uint32_t evenRowColour(std::uint32_t listColour, std::uint32_t brushColour) {
+    return brushColour == 0 ? 0x40u : (listColour & 0xFFE0E0E0u);
+}
+
+}  // namespace zord

@@ -1,0 +1,89 @@
+#include "editor/addfiles/add_request.h"
+#include "editor/addfiles/settings_access.h"
+
+#include <gtest/gtest.h>
+
+namespace zord {
+namespace {
+
+AddChoices sampleChoices() {
+    AddChoices choices;
+    choices.folder = "/game";
+    choices.level = 6;
+    choices.selection = {{"textures", true}, {"a.txt", false}};
+    choices.storedKinds.set();
+    return choices;
+}
+
+TEST(ApplyAddChoices, RootAndFileSpecifications) {
+    AddSettings settings;
+    settings.FSpecArgs = {"stale"};
+    ApplyAddChoices(sampleChoices(), settings);
+    EXPECT_EQ(settings.RootDir, "/game/");
+    EXPECT_EQ(settings.FSpecArgs, (std::vector<std::string>{"textures/*.*", "a.txt"}));
+    EXPECT_EQ(settings.AddCompLevel, 6);
+}
+
+TEST(ApplyAddChoices, ModeBitsReplaceOnlyTheirOwn) {
+    constexpr unsigned kForeignBit = 1u << 20;
+    struct Case {
+        AddMode mode;
+        bool recurse;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {AddMode::Add, false, 0},
+        {AddMode::Move, false, AddMove},
+        {AddMode::Freshen, true, AddFreshen | AddRecurseDirs},
+        {AddMode::Update, false, AddUpdate},
+    };
+    for (const Case& c : cases) {
+        AddSettings settings;
+        settings.AddOptions = kForeignBit | AddMove | AddUpdate | AddRecurseDirs;
+        AddChoices choices = sampleChoices();
+        choices.mode = c.mode;
+        choices.recurse = c.recurse;
+        ApplyAddChoices(choices, settings);
+        EXPECT_EQ(settings.AddOptions, c.expected | kForeignBit) << static_cast<int>(c.mode);
+    }
+}
+
+TEST(ApplyAddChoices, CustomStoredOnlyWithExtKindAndExclusionsSplit) {
+    AddSettings settings;
+    AddChoices choices = sampleChoices();
+    choices.customStored = "pak,wad";
+    choices.excluded = "*.bak, *.tmp";
+    ApplyAddChoices(choices, settings);
+    EXPECT_EQ(settings.ExtAddStoreSuffixes, "pak,wad");
+    EXPECT_EQ(settings.FSpecArgsExcl, (std::vector<std::string>{"*.bak", "*.tmp"}));
+
+    choices.storedKinds.reset(qx::kCustomSuffixKind);
+    ApplyAddChoices(choices, settings);
+    EXPECT_EQ(settings.ExtAddStoreSuffixes, "");
+    EXPECT_FALSE(settings.AddStoreSuffixes.test(qx::kCustomSuffixKind));
+    EXPECT_TRUE(settings.AddStoreSuffixes.test(0));
+}
+
+TEST(LoadAddDialogPreset, DefaultsAndStoredValues) {
+    MemorySettings empty;
+    const AddDialogPreset defaults = LoadAddDialogPreset(empty);
+    EXPECT_TRUE(defaults.saveVisited);
+    EXPECT_EQ(defaults.level, 9);
+    EXPECT_EQ(defaults.mode, AddMode::Add);
+    EXPECT_TRUE(defaults.storedKinds.all());
+    EXPECT_FALSE(defaults.recurse);
+
+    MemorySettings stored;
+    stored.writeInt("Compression\\Add\\Level", 42);
+    stored.writeInt("Compression\\Add\\Mode", 2);
+    stored.writeBool("Compression\\Add\\StoreFiles\\7Zp", false);
+    stored.writeList("Compression\\Add\\CustomExcludedFiles", {"*.bak", "old file.*"});
+    const AddDialogPreset preset = LoadAddDialogPreset(stored);
+    EXPECT_EQ(preset.level, 9);  // clamped
+    EXPECT_EQ(preset.mode, AddMode::Freshen);
+    EXPECT_FALSE(preset.storedKinds.test(21));
+    EXPECT_EQ(preset.customExcluded, "*.bak,\"old file.*\"");
+}
+
+}  // namespace
+}  // namespace zord

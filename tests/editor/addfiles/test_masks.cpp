@@ -1,0 +1,89 @@
+#include "editor/addfiles/masks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zord {
+namespace {
+
+struct MaskCase {
+    const char* name;
+    const char* list;
+    bool expected;
+};
+
+TEST(MatchesMaskList, WildcardSemantics) {
+    const MaskCase cases[] = {
+        {"readme.txt", "*.*", true},
+        {"a.b.c", "*.*", true},
+        {"readme", "*.*", false},           // no dot, no match for *.*
+        {"", "*", true},
+        {"anything.at.all", "*", true},
+        {"ab", "ab?", true},                 // ? at the end of the name consumes nothing
+        {"abc", "ab?", true},
+        {"abcd", "ab?", false},
+        {"ac", "a?c", false},
+        {"abc", "a?c", true},
+        {"notes.txt", "*.TXT", true},        // case is ignored
+        {"NOTES.TXT", "*.txt", true},
+        {"docs\\a.txt", "*.txt", true},      // a star crosses folder separators
+        {"model.mdl", "*.fx,*.mdl", true},
+        {"model.mdl", "*.fx *.mdl", true},
+        {"model.wmb", "*.fx,*.mdl", false},
+        {"my file.txt", "\"my file.txt\"", true},
+        {"my file.txt", "my file.txt", false}, // unquoted blank separates two masks
+        {"file.txt", "my file.txt", true},
+        {"", "*.txt,", true},                // the trailing comma adds an empty mask
+        {"x", "*.txt,", false},
+        {"x", "", false},
+        {"x", "   ", false},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*a*a*a*b", true},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*b", false},
+        {"abc", "***c", true},
+        {"abc", "a**", true},
+        {"tex\xC3\xA4.dds", "tex?.dds", true},   // a two-byte character is one character
+        {"TEX\xC3\x84.DDS", "*.dds", true},
+        {"a.b", "a*.b", true},
+        {"abab", "*ab", true},              // a later star position can still match
+        {"ab", "a*?b", false},              // the star gives "?" nothing left to pair "b" with
+    };
+    for (const MaskCase& c : cases)
+        EXPECT_EQ(MatchesMaskList(c.name, c.list), c.expected) << '"' << c.name << "\" against \"" << c.list << '"';
+}
+
+TEST(MatchMask, AbortWhenNoLaterStartCanMatch) {
+    EXPECT_EQ(MatchMask("abc", "*x"), MaskResult::Abort);
+    EXPECT_EQ(MatchMask("", "*x"), MaskResult::Abort);
+    EXPECT_EQ(MatchMask("abc", "b*"), MaskResult::NoMatch);
+    EXPECT_EQ(MatchMask("abc", "a*c"), MaskResult::Match);
+    EXPECT_EQ(MatchMask("", ""), MaskResult::Match);
+    EXPECT_EQ(MatchMask("a", ""), MaskResult::NoMatch);
+}
+
+TEST(SplitMaskList, CommaTextRules) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SplitMaskList("*.fx,*.mdl"), (V{"*.fx", "*.mdl"}));
+    EXPECT_EQ(SplitMaskList("  *.fx   *.mdl  "), (V{"*.fx", "*.mdl"}));
+    EXPECT_EQ(SplitMaskList("*.fx, *.mdl"), (V{"*.fx", "*.mdl"}));
+    EXPECT_EQ(SplitMaskList("a,,b"), (V{"a", "", "b"}));
+    EXPECT_EQ(SplitMaskList("a,"), (V{"a", ""}));
+    EXPECT_EQ(SplitMaskList("a, "), (V{"a"}));
+    EXPECT_EQ(SplitMaskList("\"a b,c\",d"), (V{"a b,c", "d"}));
+    EXPECT_EQ(SplitMaskList("\"say \"\"hi\"\"\""), (V{"say \"hi\""}));
+    EXPECT_EQ(SplitMaskList("\"unterminated x"), (V{"unterminated x"}));
+    EXPECT_TRUE(SplitMaskList("").empty());
+    EXPECT_TRUE(SplitMaskList(" \t ").empty());
+}
+
+TEST(MaskHistory, NewestFirstWithoutCaseDuplicates) {
+    std::vector<std::string> history{"*.dds"};
+    EXPECT_TRUE(AddMaskToHistory(history, "*.wmb"));
+    EXPECT_FALSE(AddMaskToHistory(history, "*.DDS"));
+    EXPECT_TRUE(AddMaskToHistory(history, "*.fx"));
+    EXPECT_EQ(history, (std::vector<std::string>{"*.fx", "*.wmb", "*.dds"}));
+}
+
+}  // namespace
+}  // namespace zord

@@ -1,0 +1,136 @@
+#include "editor/addfiles/settings_access.h"
+#include "editor/mainwindow/actions.h"
+#include "editor/mainwindow/main_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace zord {
+namespace {
+
+TEST(ActionTable, EveryActionInItsSlotWithUniqueNames) {
+    for (std::size_t i = 0; i < kActionCount; ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(kActions[i].id), i) << kActions[i].name;
+        for (std::size_t j = i + 1; j < kActionCount; ++j) {
+            EXPECT_STRNE(kActions[i].name, kActions[j].name);
+            if (*kActions[i].shortcut) {
+                EXPECT_STRNE(kActions[i].shortcut, kActions[j].shortcut) << kActions[i].name;
+            }
+        }
+    }
+}
+
+TEST(ComputeEnabling, PackageStatesTable) {
+    using A = ActionId;
+    const A entryCommands[] = {A::acTest, A::acAdd, A::acExtract, A::acExtractTo, A::acCopyRepToClbrd,
+                               A::acDelete, A::acRename, A::acCopyToClpbrd, A::acExtractNOpen, A::acAddCurrent};
+    EnablingInput none;
+    const ActionEnabling closed = computeEnabling(none);
+    for (A id : entryCommands) EXPECT_FALSE(enabledIn(closed, id)) << actionInfo(id).name;
+    EXPECT_FALSE(enabledIn(closed, A::acProperties));
+    EXPECT_FALSE(enabledIn(closed, A::acDestroy));
+    EXPECT_TRUE(enabledIn(closed, A::acNew));
+    EXPECT_TRUE(enabledIn(closed, A::acOpen));
+    EXPECT_FALSE(enabledIn(closed, A::acInsFromClpbrd));
+    none.clipboardHasFiles = true;
+    EXPECT_TRUE(enabledIn(computeEnabling(none), A::acInsFromClpbrd));
+
+    EnablingInput open;
+    open.open = open.editable = open.packageFileExists = true;
+    const ActionEnabling noSelection = computeEnabling(open);
+    EXPECT_TRUE(enabledIn(noSelection, A::acTest));
+    EXPECT_TRUE(enabledIn(noSelection, A::acAdd));
+    EXPECT_TRUE(enabledIn(noSelection, A::acAddCurrent));
+    EXPECT_FALSE(enabledIn(noSelection, A::acDelete));
+
+    open.selectedCount = 1;
+    const ActionEnabling one = computeEnabling(open);
+    for (A id : {A::acDelete, A::acRename, A::acCopyToClpbrd, A::acExtractNOpen}) EXPECT_TRUE(enabledIn(one, id)) << actionInfo(id).name;
+
+    open.selectedCount = 2;
+    const ActionEnabling two = computeEnabling(open);
+    EXPECT_FALSE(enabledIn(two, A::acRename));
+    EXPECT_FALSE(enabledIn(two, A::acExtractNOpen));
+    EXPECT_TRUE(enabledIn(two, A::acDelete));
+    EXPECT_TRUE(enabledIn(two, A::acCopyToClpbrd));
+
+    open.favoritesHoldPackage = true;
+    EXPECT_FALSE(enabledIn(computeEnabling(open), A::acAddCurrent));
+
+    EnablingInput foreign;
+    foreign.open = foreign.packageFileExists = true;
+    foreign.selectedCount = 1;
+    const ActionEnabling readOnly = computeEnabling(foreign);
+    for (A id : entryCommands) EXPECT_FALSE(enabledIn(readOnly, id)) << actionInfo(id).name;
+    EXPECT_TRUE(enabledIn(readOnly, A::acProperties));
+    EXPECT_TRUE(enabledIn(readOnly, A::acDestroy));
+}
+
+TEST(ComputeEnabling, ServicesOfOtherWindows) {
+    EnablingInput in;
+    ActionEnabling on = computeEnabling(in);
+    for (ActionId id : {ActionId::acPassMan, ActionId::acOrganizeFav, ActionId::acHelpIndex, ActionId::acFAQ,
+                        ActionId::acGrouped, ActionId::acStorePass, ActionId::acRetrievePass, ActionId::acDeletePass})
+        EXPECT_FALSE(enabledIn(on, id)) << actionInfo(id).name;
+    in.passwordEntries = 1;
+    in.favoritesCount = 1;
+    in.helpFileExists = true;
+    in.groupingAvailable = true;
+    in.retrievePassAllowed = true;
+    on = computeEnabling(in);
+    for (ActionId id : {ActionId::acPassMan, ActionId::acOrganizeFav, ActionId::acHelpIndex, ActionId::acFAQ,
+                        ActionId::acGrouped, ActionId::acRetrievePass})
+        EXPECT_TRUE(enabledIn(on, id)) << actionInfo(id).name;
+    EXPECT_FALSE(enabledIn(on, ActionId::acStorePass));
+}
+
+TEST(HueButton, ThirtySevenPressesReturnToZero) {
+    int hue = 0;
+    for (int i = 0; i < 36; ++i) hue = nextHueOffset(hue);
+    EXPECT_EQ(hue, 360);
+    EXPECT_EQ(nextHueOffset(hue), 0);
+}
+
+TEST(MainWindowSettings, DefaultsClampsAndSavedKeys) {
+    MemorySettings empty;
+    const MainWindowSettings defaults = LoadMainWindowSettings(empty);
+    EXPECT_EQ(defaults.quickAction, 2);
+    EXPECT_EQ(defaults.pauseHint, 9000);
+    EXPECT_EQ(defaults.viewStyle, 3);
+    EXPECT_TRUE(defaults.rowColoring);
+    EXPECT_TRUE(defaults.confirmDelete);
+    EXPECT_FALSE(defaults.confirmRename);
+
+    MemorySettings stored;
+    stored.writeInt("Visual\\PauseHint", 100);
+    stored.writeInt("General\\DefaultQuickAction", 9);
+    stored.writeInt("Visual\\FileList\\SortColumn", -4);
+    stored.writeInt("Visual\\FileList\\ViewStyle", -1);
+    stored.writeInt("Managers\\Favorites\\Capacity", 80);
+    stored.writeInt("Managers\\RecentDocs\\Capacity", -5);
+    MainWindowSettings values = LoadMainWindowSettings(stored);
+    EXPECT_EQ(values.pauseHint, 900);
+    EXPECT_EQ(values.quickAction, 4);
+    EXPECT_EQ(values.sortColumn, -4);
+    EXPECT_EQ(values.viewStyle, 0);
+    EXPECT_EQ(values.favoritesCapacity, 50);
+    EXPECT_EQ(values.recentCapacity, 0);
+
+    MemorySettings saved;
+    values.userPassword = "   ";
+    values.sortColumn = 3;
+    SaveMainWindowSettings(values, saved);
+    EXPECT_EQ(saved.readInt("Visual\\FileList\\SortColumn", 0), 3);
+    EXPECT_TRUE(saved.has("Confirmation\\AddOptions"));
+    EXPECT_TRUE(saved.has("Managers\\Passwords\\AutoManage"));
+    for (const char* key : {"General\\DefaultQuickAction", "Visual\\PauseHint", "Visual\\FileList\\GroupByType",
+                            "ShellExtensions\\DragAndDrop\\DragFilesOut", "ShellExtensions\\DragAndDrop\\DropFilesIn",
+                            "Defaults\\Password"})
+        EXPECT_FALSE(saved.has(key)) << key;
+    values.userPassword = "secret";
+    SaveMainWindowSettings(values, saved);
+    EXPECT_EQ(saved.readProtected("Defaults\\Password"), "secret");
+    EXPECT_FALSE(saved.values.count("Defaults\\Password"));  // never kept as a plain value
+}
+
+}  // namespace
+}  // namespace zord
