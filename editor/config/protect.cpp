@@ -1,0 +1,256 @@
+#include "protect.h"
+
+#include "package/codepage.h"
+#include "package/info_codec.h"
+#include "user_data.h"
+
+#include <sodium.h>
+
+#include <libsecret/secret.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace zord {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kKeySize = crypto_secretbox_KEYBYTES;
+
+const SecretSchema* keySchema() {
+    static const SecretSchema schema = {"org.varnok.zord.ProtectionKey",
+                                        SECRET_SCHEMA_NONE,
+                                        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &schema;
+}
+
+constexpr const char* kKeyPurpose = "protected-values";
+
+// Runs a libsecret call on a worker thread and gives up (cancelling it) after the timeout, so that a
+// session bus without a keyring never stalls the editor.
+template <typename Call>
+auto withTimeout(std::chrono::milliseconds timeout, Call call) -> decltype(call(static_cast<GCancellable*>(nullptr))) {
+    using Result = decltype(call(static_cast<GCancellable*>(nullptr)));
+    GCancellable* cancellable = g_cancellable_new();
+    std::packaged_task<Result()> task([&] { return call(cancellable); });
+    auto future = task.get_future();
+    std::thread worker(std::move(task));
+    if (future.wait_for(timeout) != std::future_status::ready) g_cancellable_cancel(cancellable);
+    worker.join();
+    g_object_unref(cancellable);
+    return future.get();
+}
+
+std::optional<std::string> lookupSecretKey(std::chrono::milliseconds timeout) {
+    return withTimeout(timeout, [](GCancellable* cancellable) -> std::optional<std::string> {
+        GError* error = nullptr;
+        gchar* secret = secret_password_lookup_sync(keySchema(), cancellable, &error, "purpose", kKeyPurpose, nullptr);
+        if (error) {
+            g_error_free(error);
+            return std::nullopt;
+        }
+        if (!secret) return std::string();  // the keyring answered, without a key yet
+        std::string text(secret);
+        secret_password_free(secret);
+        return text;
+    });
+}
+
+bool storeSecretKey(const std::string& encoded, std::chrono::milliseconds timeout) {
+    return withTimeout(timeout, [&](GCancellable* cancellable) {
+        GError* error = nullptr;
+        const gboolean stored = secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, "ZORD protected values key",
+                                                           encoded.c_str(), cancellable, &error, "purpose", kKeyPurpose, nullptr);
+        if (error) g_error_free(error);
+        return stored == TRUE;
+    });
+}
+
+std::optional<std::string> readKeyFile(const fs::path& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno != ENOENT) error = "cannot read the key file";
+        return std::nullopt;
+    }
+    struct stat info {};
+    std::string key;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(kKeySize)) {
+        if ((info.st_mode & 077) != 0) ::fchmod(fd, 0600);
+        key.resize(kKeySize);
+        if (::read(fd, key.data(), kKeySize) != static_cast<ssize_t>(kKeySize)) key.clear();
+    }
+    ::close(fd);
+    if (key.empty()) {
+        error = "the key file is damaged";
+        return std::nullopt;
+    }
+    return key;
+}
+
+// Creates the key file with the given key: written 0600 under a temporary name, then linked into place so
+// that no half-written key file ever exists. Returns the key in force afterwards (another process may have
+// won the race).
+std::optional<std::string> createKeyFile(const fs::path& path, const std::string& key, std::string& error) {
+    std::string reason;
+    if (!ensureFolder(path.parent_path(), &reason)) {
+        error = "cannot create the user data folder";
+        return std::nullopt;
+    }
+    std::string temporary = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = "cannot create the key file";
+        return std::nullopt;
+    }
+    ::fchmod(fd, 0600);
+    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(temporary.c_str());
+        error = "cannot write the key file";
+        return std::nullopt;
+    }
+    const int linked = ::link(temporary.c_str(), path.c_str());
+    const int linkError = errno;
+    ::unlink(temporary.c_str());
+    if (linked == 0) return key;
+    if (linkError == EEXIST) return readKeyFile(path, error);
+    error = "cannot create the key file";
+    return std::nullopt;
+}
+
+std::string randomKey() {
+    std::string key(kKeySize, '\0');
+    randombytes_buf(key.data(), key.size());
+    return key;
+}
+
+}  // namespace
+
+struct PasswordProtector::Impl {
+    Options options;
+    bool resolved = false;
+    std::vector<std::string> keys;  // keys[0] seals; every key is tried when opening
+    std::string source;
+    std::string error;
+
+    void resolve() {
+        if (resolved) return;
+        resolved = true;
+        if (sodium_init() < 0) {
+            error = "the cryptography library cannot start";
+            return;
+        }
+        std::string fileError;
+        std::optional<std::string> fileKey = readKeyFile(options.keyFile, fileError);
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (options.useSecretService && bus && *bus) {
+            if (auto stored = lookupSecretKey(options.secretServiceTimeout)) {
+                if (auto decoded = base64Decode(*stored); decoded && decoded->size() == kKeySize) {
+                    keys.push_back(*decoded);
+                    source = "secret-service";
+                } else if (stored->empty()) {
+                    // The keyring answers but holds no key yet: it takes over the key file's key when there is
+                    // one, so values sealed before stay readable, else a new key.
+                    const std::string key = fileKey ? *fileKey : randomKey();
+                    if (storeSecretKey(base64Encode(key), options.secretServiceTimeout)) {
+                        keys.push_back(key);
+                        source = "secret-service";
+                    }
+                }
+            }
+        }
+        if (fileKey) {
+            if (keys.empty()) source = "key-file";
+            if (keys.empty() || keys.front() != *fileKey) keys.push_back(*fileKey);
+            return;
+        }
+        if (!keys.empty()) return;
+        if (!fileError.empty()) {
+            // A damaged key file opens nothing; it is kept aside and a new key takes its place.
+            std::error_code ignored;
+            fs::rename(options.keyFile, options.keyFile.string() + ".damaged", ignored);
+        }
+        if (auto created = createKeyFile(options.keyFile, randomKey(), error)) {
+            keys.push_back(*created);
+            source = "key-file";
+            error.clear();
+        }
+    }
+};
+
+PasswordProtector::PasswordProtector(Options options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+
+PasswordProtector::~PasswordProtector() {
+    for (auto& key : impl_->keys) sodium_memzero(key.data(), key.size());
+}
+
+std::optional<std::string> PasswordProtector::protect(std::string_view password) {
+    if (password.empty()) return std::string();
+    impl_->resolve();
+    if (impl_->keys.empty()) return std::nullopt;
+    std::string box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + password.size(), '\0');
+    auto* nonce = reinterpret_cast<unsigned char*>(box.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char*>(password.data()),
+                          password.size(), nonce, reinterpret_cast<const unsigned char*>(impl_->keys.front().data()));
+    return std::string(kProtectedMarker) + base64Encode(box);
+}
+
+ProtectedText PasswordProtector::unprotect(std::string_view stored) {
+    if (stored.empty()) return {};
+    if (!isProtectedForm(stored)) return {qx::fromCodePage(qx::decodeInfoText(stored)), true};
+    const auto box = base64Decode(stored.substr(kProtectedMarker.size()));
+    if (!box || box->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return {std::string(), false};
+    impl_->resolve();
+    const auto* nonce = reinterpret_cast<const unsigned char*>(box->data());
+    const std::size_t sealedSize = box->size() - crypto_secretbox_NONCEBYTES;
+    std::string plain(sealedSize - crypto_secretbox_MACBYTES, '\0');
+    for (const auto& key : impl_->keys) {
+        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES, sealedSize,
+                                       nonce, reinterpret_cast<const unsigned char*>(key.data())) == 0) {
+            return {std::move(plain), true};
+        }
+    }
+    return {std::string(), false};
+}
+
+std::string PasswordProtector::keySource() const { return impl_->source; }
+
+std::string PasswordProtector::keyError() const { return impl_->keys.empty() ? impl_->error : std::string(); }
+
+bool isProtectedForm(std::string_view stored) { return stored.starts_with(kProtectedMarker); }
+
+std::string base64Encode(std::string_view bytes) {
+    if (sodium_init() < 0) return {};
+    std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1);  // the terminating zero
+    return out;
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    if (sodium_init() < 0) return std::nullopt;
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    std::size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr, &length, &end,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+        end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    out.resize(length);
+    return out;
+}
+
+}  // namespace zord

@@ -1,0 +1,70 @@
+// Protected values: the at-rest form of every stored password (the user default password, the default
+// password history and the password of each password-database entry).
+//
+// Written form: the marker "{ZP1}" followed by the Base64 text (RFC 4648) of a libsodium secretbox: a random
+// 24-byte nonce, then the sealed password bytes. The braces lie outside the info-block codec's alphabet, so
+// a reader tells the two forms apart: any other non-empty value is the older form, decoded with the
+// info-block codec and read as Windows-1252 text.
+//
+// The secretbox key is the user's own: kept in the Secret Service (libsecret) when a session keyring answers,
+// else in a key file created 0600 in the user data folder. A value sealed under another key (a file brought
+// from another account) or damaged cannot be opened; it reads as "no usable password" (usable = false), and
+// callers tell the user that the stored password must be entered again.
+//
+// Passwords are UTF-8 text here, like every other value of the store.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zord {
+
+inline constexpr std::string_view kProtectedMarker = "{ZP1}";
+
+struct ProtectedText {
+    std::string password;  // the plain password (empty when there is none or it is unusable)
+    bool usable = true;    // false: a protected value that could not be opened
+};
+
+class PasswordProtector {
+public:
+    struct Options {
+        std::filesystem::path keyFile;  // the key file used when no keyring answers
+        bool useSecretService = true;   // also needs a D-Bus session (DBUS_SESSION_BUS_ADDRESS)
+        std::chrono::milliseconds secretServiceTimeout{2000};
+    };
+
+    explicit PasswordProtector(Options options);
+    ~PasswordProtector();
+    PasswordProtector(const PasswordProtector&) = delete;
+    PasswordProtector& operator=(const PasswordProtector&) = delete;
+
+    // The written form of a password: the marker form, or the empty text for an empty password. Empty
+    // optional when no key can be had (the password is then not stored at all, never in clear).
+    std::optional<std::string> protect(std::string_view password);
+
+    // Reads a stored value in either form.
+    ProtectedText unprotect(std::string_view stored);
+
+    // Where the key came from once it has been needed: "secret-service", "key-file" or "" (none yet/none).
+    std::string keySource() const;
+    // Why no key could be had (empty while there is one).
+    std::string keyError() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// True for a value in the marker form.
+bool isProtectedForm(std::string_view stored);
+
+// Standard Base64 (RFC 4648, with padding); decoding refuses anything else.
+std::string base64Encode(std::string_view bytes);
+std::optional<std::string> base64Decode(std::string_view text);
+
+}  // namespace zord

@@ -1,0 +1,36 @@
+// Where the editor keeps its per-user files: the user data folder "$XDG_CONFIG_HOME/Varnok/ZORD/" (with
+// "~/.config" when XDG_CONFIG_HOME is unset or not absolute) and the program's base name, from which the
+// configuration file, the password database and their damaged copies take their names.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zord {
+
+// The user data folder (not created here).
+std::filesystem::path userDataFolder();
+
+// The running program's file name without folder and extension ("zord"); `fallback` when it cannot be read.
+std::string programBaseName(std::string_view fallback = "zord");
+
+// Creates the folder with every missing parent; folders it creates are private to the user (0700).
+// Returns false with a reason when the folder does not exist afterwards.
+bool ensureFolder(const std::filesystem::path& folder, std::string* reason = nullptr);
+
+struct UserDataPaths {
+    std::filesystem::path folder;  // the user data folder
+    std::string baseName;          // the program's base name
+
+    static UserDataPaths current() { return {userDataFolder(), programBaseName()}; }
+
+    std::filesystem::path configFile() const { return folder / (baseName + ".xml"); }
+    std::filesystem::path configDamagedCopy() const { return folder / (baseName + "Old.xml"); }
+    std::filesystem::path passwordsFile() const { return folder / (baseName + "PassDB.xml"); }
+    std::filesystem::path passwordsDamagedCopy() const { return folder / (baseName + "PassDBOld.xml"); }
+    // The key file of protected values, used when no session keyring answers.
+    std::filesystem::path protectionKeyFile() const { return folder / (baseName + "Protect.key"); }
+};
+
+}  // namespace zord

@@ -1,0 +1,192 @@
+#include "xml_text.h"
+
+#include <cstdio>
+
+namespace qx::xml {
+namespace {
+
+bool needsMark(char first) { return (first >= '0' && first <= '9') || first == '-' || first == '.'; }
+
+// Inserts the name mark before every element name (in start and end tags) that begins with a character the
+// parser refuses as a first name character. Comments, CDATA sections, processing instructions and
+// declarations are copied unchanged.
+std::string markNames(std::string_view in) {
+    std::string out;
+    out.reserve(in.size() + 16);
+    std::size_t pos = 0;
+    const auto copyThrough = [&](std::string_view terminator) {
+        const std::size_t end = in.find(terminator, pos);
+        const std::size_t stop = end == std::string_view::npos ? in.size() : end + terminator.size();
+        out.append(in.substr(pos, stop - pos));
+        pos = stop;
+    };
+    while (pos < in.size()) {
+        const std::size_t lt = in.find('<', pos);
+        if (lt == std::string_view::npos) {
+            out.append(in.substr(pos));
+            break;
+        }
+        out.append(in.substr(pos, lt - pos));
+        pos = lt;
+        const std::string_view rest = in.substr(pos);
+        if (rest.starts_with("<!--")) {
+            copyThrough("-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            copyThrough("]]>");
+        } else if (rest.starts_with("<?")) {
+            copyThrough("?>");
+        } else if (rest.starts_with("<!")) {
+            copyThrough(">");
+        } else {
+            const std::size_t nameAt = rest.size() > 1 && rest[1] == '/' ? 2 : 1;
+            out.append(rest.substr(0, nameAt));
+            pos += nameAt;
+            if (pos < in.size() && needsMark(in[pos])) out.push_back(kNameMark);
+        }
+    }
+    return out;
+}
+
+bool hasChildElements(pugi::xml_node node) {
+    for (auto child : node.children()) {
+        if (child.type() == pugi::node_element) return true;
+    }
+    return false;
+}
+
+void writeStartTag(std::string& out, pugi::xml_node node, bool empty) {
+    out += '<';
+    out += writtenName(node.name());
+    for (auto attribute : node.attributes()) {
+        out += ' ';
+        out += attribute.name();
+        out += "=\"";
+        out += escape(attribute.value());
+        out += '"';
+    }
+    out += empty ? "/>" : ">";
+}
+
+void writeEndTag(std::string& out, pugi::xml_node node) {
+    out += "</";
+    out += writtenName(node.name());
+    out += '>';
+}
+
+// Everything on one line, text and elements in their order (used for elements mixing value and children).
+void writeCompact(std::string& out, pugi::xml_node node) {
+    const bool empty = !node.first_child();
+    writeStartTag(out, node, empty);
+    if (empty) return;
+    for (auto child : node.children()) {
+        if (child.type() == pugi::node_element) {
+            writeCompact(out, child);
+        } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+            out += escape(child.value());
+        }
+    }
+    writeEndTag(out, node);
+}
+
+void writeElement(std::string& out, pugi::xml_node node, int depth) {
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    const std::string text = elementText(node);
+    out += indent;
+    if (!hasChildElements(node)) {
+        writeStartTag(out, node, text.empty());
+        if (!text.empty()) {
+            out += escape(text);
+            writeEndTag(out, node);
+        }
+    } else if (!text.empty()) {
+        writeCompact(out, node);
+    } else {
+        writeStartTag(out, node, false);
+        out += "\r\n";
+        for (auto child : node.children()) {
+            if (child.type() == pugi::node_element) writeElement(out, child, depth + 1);
+        }
+        out += indent;
+        writeEndTag(out, node);
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
+std::string escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
+                char reference[8];
+                std::snprintf(reference, sizeof reference, "&#%d;", static_cast<int>(static_cast<unsigned char>(c)));
+                out += reference;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+std::string internalName(std::string_view name) {
+    std::string out;
+    if (!name.empty() && needsMark(name.front())) out.push_back(kNameMark);
+    out.append(name);
+    return out;
+}
+
+std::string writtenName(const char* internal) {
+    return internal[0] == kNameMark ? std::string(internal + 1) : std::string(internal);
+}
+
+std::optional<std::string> load(pugi::xml_document& document, std::string_view bytes) {
+    const std::string marked = markNames(bytes);
+    const pugi::xml_parse_result result =
+        document.load_buffer(marked.data(), marked.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result) {
+        document.reset();
+        return std::string(result.description());
+    }
+    if (!document.document_element()) {
+        document.reset();
+        return std::string("No document element found");
+    }
+    return std::nullopt;
+}
+
+std::string write(const pugi::xml_document& document) {
+    std::string out(kDeclaration);
+    out += "\r\n";
+    for (auto child : document.children()) {
+        if (child.type() == pugi::node_element) writeElement(out, child, 0);
+    }
+    return out;
+}
+
+std::string elementText(pugi::xml_node element) {
+    std::string text;
+    for (auto child : element.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
+    }
+    return text;
+}
+
+void setElementText(pugi::xml_node element, std::string_view text) {
+    for (auto child = element.first_child(); child;) {
+        auto next = child.next_sibling();
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) element.remove_child(child);
+        child = next;
+    }
+    if (!text.empty()) element.prepend_child(pugi::node_pcdata).set_value(std::string(text).c_str());
+}
+
+}  // namespace qx::xml

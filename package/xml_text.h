@@ -1,0 +1,46 @@
+// The XML text layer shared by the info block, the configuration store and the password database.
+//
+// Written form: the declaration <?xml version="1.0" encoding="iso-8859-1"?>, then one element per line,
+// each nesting level indented by two more spaces, every line ending in CR LF. An element holding a value is
+// one line (start tag, escaped value, end tag); an element with neither value nor children is an
+// empty-element tag. Bytes are taken as they are: the text layer never converts characters.
+//
+// Element names may begin with a digit, a hyphen or a dot (the configuration file has "7Zp"). The parser
+// underneath does not accept such names, so the loader marks them with a leading kNameMark byte before
+// parsing and the writer drops the mark again; inside a loaded document, look elements up through
+// internalName().
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qx::xml {
+
+inline constexpr char kNameMark = '\xFF';
+inline constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+
+// Escapes a value for element text or attribute values: & < > " ' as entity references, and CR and the
+// other control characters XML would otherwise lose or refuse as character references.
+std::string escape(std::string_view text);
+
+// The name under which an element of the given (written) name lives in a loaded document.
+std::string internalName(std::string_view name);
+// The written name of an element of a loaded document.
+std::string writtenName(const char* internal);
+
+// Parses the bytes into the document (replacing its content). Returns the parser's error text on failure,
+// with the document left empty. Text that holds no element at all is an error too.
+std::optional<std::string> load(pugi::xml_document& document, std::string_view bytes);
+
+// The document in its written form.
+std::string write(const pugi::xml_document& document);
+
+// The value of an element: all its text and CDATA children joined, in order.
+std::string elementText(pugi::xml_node element);
+// Replaces the value of an element (its text children; child elements stay).
+void setElementText(pugi::xml_node element, std::string_view text);
+
+}  // namespace qx::xml
