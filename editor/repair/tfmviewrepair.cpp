@@ -1,0 +1,333 @@
+#include "tfmviewrepair.h"
+
+#include "editor/ui/dialogs.h"
+#include "editor/ui/messages.h"
+#include "editor/ui/translate.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStringDecoder>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+namespace zord {
+namespace {
+
+constexpr int kImageSize = 16;
+constexpr int kImageTop = 2;
+constexpr int kTextGap = 2;
+constexpr int kTextTop = 3;
+
+QIcon& acceptedImage() {
+    static QIcon icon;
+    return icon;
+}
+QIcon& rejectedImage() {
+    static QIcon icon;
+    return icon;
+}
+
+// Entry names are 8-bit text: UTF-8 when they are valid UTF-8, else Latin-1.
+QString nameText(const std::string& name) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())));
+    if (decoder.hasError()) text = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    return text;
+}
+
+// Replaces each "%d" of a (translated) format in turn by the next number.
+QString withNumbers(QString format, std::initializer_list<int> numbers) {
+    qsizetype from = 0;
+    for (int n : numbers) {
+        const qsizetype at = format.indexOf(QLatin1String("%d"), from);
+        if (at < 0) break;
+        const QString digits = QString::number(n);
+        format.replace(at, 2, digits);
+        from = at + digits.size();
+    }
+    return format;
+}
+
+int textLeft() { return kImageSize + kTextGap; }
+
+// Draws a line of lbFiles: the accepted or rejected image at the left edge, then the name, struck out
+// when the entry was rejected.
+class RepairLineDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.icon = QIcon();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+        const bool accepted = index.data(TfmViewRepair::kAcceptedRole).toBool();
+        const QRect r = option.rect;
+        TfmViewRepair::lineImage(accepted).paint(painter, QRect(r.left(), r.top() + kImageTop, kImageSize, kImageSize));
+
+        painter->save();
+        QFont font = option.font;
+        font.setStrikeOut(!accepted);
+        painter->setFont(font);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect textRect(r.left() + textLeft(), r.top() + kTextTop, r.width() - textLeft(), r.height() - kTextTop);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QFont font = option.font;
+        const int width = QFontMetrics(font).horizontalAdvance(index.data(Qt::DisplayRole).toString()) + textLeft();
+        return QSize(width, TfmViewRepair::kLineHeight);
+    }
+};
+
+}  // namespace
+
+void TfmViewRepair::setLineImages(const QIcon& accepted, const QIcon& rejected) {
+    acceptedImage() = accepted;
+    rejectedImage() = rejected;
+}
+
+QIcon TfmViewRepair::lineImage(bool accepted) {
+    const QIcon& set = accepted ? acceptedImage() : rejectedImage();
+    if (!set.isNull()) return set;
+    return QApplication::style()->standardIcon(accepted ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton);
+}
+
+QString TfmViewRepair::proposedSaveName(const QString& damagedPath) {
+    const QFileInfo info(damagedPath);
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral("_repaired.gsr"));
+}
+
+TfmViewRepair::TfmViewRepair(const QString& damagedPath, QWidget* parent) : QDialog(parent), inputPath_(damagedPath) {
+    setObjectName(QStringLiteral("fmViewRepair"));
+    resize(420, 360);
+
+    lbFiles = new QListWidget(this);
+    lbFiles->setObjectName(QStringLiteral("lbFiles"));
+    lbFiles->setItemDelegate(new RepairLineDelegate(lbFiles));
+    lbFiles->setUniformItemSizes(true);
+    lbFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbFiles->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbFiles->viewport()->installEventFilter(this);
+
+    bbOk = new QPushButton(this);
+    bbOk->setObjectName(QStringLiteral("bbOk"));
+    bbOk->setDefault(true);
+    bbCancel = new QPushButton(this);
+    bbCancel->setObjectName(QStringLiteral("bbCancel"));
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(bbOk, QDialogButtonBox::AcceptRole);
+    buttons->addButton(bbCancel, QDialogButtonBox::RejectRole);
+    connect(bbOk, &QPushButton::clicked, this, &TfmViewRepair::bbOkClick);
+    connect(bbCancel, &QPushButton::clicked, this, &TfmViewRepair::reject);
+
+    sbRepair = new QStatusBar(this);
+    sbRepair->setObjectName(QStringLiteral("sbRepair"));
+    sbRepair->setSizeGripEnabled(false);
+    sbRepairText = new QLabel(sbRepair);
+    sbRepairText->setObjectName(QStringLiteral("sbRepairText"));
+    sbRepair->addWidget(sbRepairText, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 0);
+    layout->addWidget(lbFiles, 1);
+    layout->addWidget(buttons);
+    layout->addWidget(sbRepair);
+
+    retranslate();
+    updateStatus();
+    prepareDialog(this, kHelpContext);
+    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(kStartMessage)));
+}
+
+TfmViewRepair::~TfmViewRepair() = default;
+
+void TfmViewRepair::retranslate() {
+    setWindowTitle(tx("Repair"));
+    bbOk->setText(tx("OK"));
+    bbOk->setToolTip(tx("Save to the new file and open in ZORD"));
+    bbOk->setStatusTip(bbOk->toolTip());
+    bbCancel->setText(tx("Cancel"));
+    updateStatus();
+}
+
+void TfmViewRepair::updateStatus() {
+    sbRepairText->setText(withNumbers(tx("%d / %d"), {repaired_, processed_}));
+    sbRepair->setToolTip(withNumbers(tx("%d files processed, %d repaired"), {processed_, repaired_}));
+}
+
+bool TfmViewRepair::event(QEvent* event) {
+    if (event->type() == kStartMessage) {
+        if (!busy_ && !started_) startRepair();
+        return true;
+    }
+    if (event->type() == QEvent::StatusTip) {
+        // Hints of the window's own controls show in its status bar.
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (tip.isEmpty()) sbRepair->clearMessage();
+        else sbRepair->showMessage(tip);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TfmViewRepair::startRepair() {
+    started_ = true;
+    QFile file(inputPath_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        done(QDialog::Rejected);
+        return;
+    }
+    input_ = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        done(QDialog::Rejected);
+        return;
+    }
+    file.close();
+
+    busy_ = true;
+    bbOk->setEnabled(false);
+    bbCancel->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString failure;
+    {
+        TZipFix zipFix;
+        zipFix.OnFileFound = [this](TZipFix*, const std::string& filename, bool ok) { ZipFixFileFound(filename, ok); };
+        const ByteView view(reinterpret_cast<const std::uint8_t*>(input_.constData()), static_cast<std::size_t>(input_.size()));
+        VectorSink sink(rebuilt_);
+        try {
+            zipFix.Rebuild(&view, &sink);
+        } catch (const std::exception& e) {
+            failure = QString::fromStdString(e.what());
+            rebuilt_.clear();
+        }
+        zipFix.OnFileFound = nullptr;
+    }
+    lbFiles->update();
+    bbOk->setEnabled(repaired_ > 0 && !rebuilt_.empty());
+    bbCancel->setEnabled(true);
+    if (bbOk->isEnabled()) bbOk->setFocus();
+    else bbCancel->setFocus();
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+    if (!failure.isEmpty()) showError(this, failure);
+}
+
+void TfmViewRepair::ZipFixFileFound(const std::string& filename, bool fileInfoIsOK) {
+    ++processed_;
+    if (fileInfoIsOK) ++repaired_;
+    auto* line = new QListWidgetItem(filename.empty() ? tx("? filename lost") : nameText(filename), lbFiles);
+    line->setData(kAcceptedRole, fileInfoIsOK);
+    updateStatus();
+    lbFiles->setCurrentItem(line);
+    QCoreApplication::processEvents();
+}
+
+bool TfmViewRepair::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lbFiles->viewport() && event->type() == QEvent::ToolTip) {
+        // A line wider than the list shows its whole text as hint, at the line's top-left corner.
+        const QPoint pos = static_cast<QHelpEvent*>(event)->pos();
+        const QListWidgetItem* line = lbFiles->itemAt(pos);
+        if (line) {
+            const QRect rect = lbFiles->visualItemRect(line);
+            const int width = lbFiles->fontMetrics().horizontalAdvance(line->text()) + textLeft();
+            if (width > lbFiles->viewport()->width()) {
+                QToolTip::showText(lbFiles->viewport()->mapToGlobal(rect.topLeft()), line->text(), lbFiles->viewport(), rect);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfmViewRepair::bbOkClick() {
+    if (busy_ || rebuilt_.empty()) return;
+    QFileDialog SaveDlg(this, tx("Save repaired file as"));
+    SaveDlg.setObjectName(QStringLiteral("SaveDlg"));
+    SaveDlg.setAcceptMode(QFileDialog::AcceptSave);
+    SaveDlg.setFileMode(QFileDialog::AnyFile);
+    SaveDlg.setDefaultSuffix(QStringLiteral("gsr"));
+    SaveDlg.setNameFilter(tx("3DGS Custom Resources") + QStringLiteral(" (*.GSR *.gsr)"));
+    SaveDlg.setOption(QFileDialog::DontConfirmOverwrite, false);
+    const QString proposed = proposedSaveName(inputPath_);
+    SaveDlg.setDirectory(QFileInfo(proposed).absolutePath());
+    SaveDlg.selectFile(QFileInfo(proposed).fileName());
+    if (SaveDlg.exec() != QDialog::Accepted || SaveDlg.selectedFiles().isEmpty()) {
+        done(QDialog::Rejected);
+        return;
+    }
+    const QString target = SaveDlg.selectedFiles().constFirst();
+    // Written through a temporary file renamed into place: a failed save never leaves a half-written package.
+    QSaveFile out(target);
+    const bool saved = out.open(QIODevice::WriteOnly) &&
+                       out.write(reinterpret_cast<const char*>(rebuilt_.data()), static_cast<qint64>(rebuilt_.size())) ==
+                           static_cast<qint64>(rebuilt_.size()) &&
+                       out.commit();
+    if (!saved) {
+        showError(this, tx("The repaired package could not be saved to %1.").arg(QDir::toNativeSeparators(target)));
+        return;
+    }
+    outputPath_ = target;
+    done(QDialog::Accepted);
+}
+
+void TfmViewRepair::reject() {
+    if (busy_) return;
+    QDialog::reject();
+}
+
+void TfmViewRepair::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+std::optional<QString> runRepairWindow(QWidget* owner, const QString& damagedPath) {
+    TfmViewRepair window(damagedPath, owner);
+    if (window.exec() != QDialog::Accepted || window.outputPath().isEmpty()) return std::nullopt;
+    return window.outputPath();
+}
+
+std::optional<QString> runRepair(QWidget* owner) {
+    QFileDialog OpenDlg(owner, tx("Open Broken Custom Resource"));
+    OpenDlg.setObjectName(QStringLiteral("OpenDlg"));
+    OpenDlg.setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDlg.setFileMode(QFileDialog::ExistingFile);
+    OpenDlg.setDefaultSuffix(QStringLiteral("gsr"));
+    OpenDlg.setNameFilters({tx("3DGS Custom Resources") + QStringLiteral(" (*.GSR *.gsr)"), tx("All files") + QStringLiteral(" (*)")});
+    if (OpenDlg.exec() != QDialog::Accepted || OpenDlg.selectedFiles().isEmpty()) return std::nullopt;
+    const QString damaged = OpenDlg.selectedFiles().constFirst();
+    if (!QFileInfo(damaged).isFile()) return std::nullopt;
+    return runRepairWindow(owner, damaged);
+}
+
+}  // namespace zord
