@@ -1,0 +1,346 @@
+#include "entries.h"
+
+#include "engine.h"
+#include "platform.h"
+#include "zip_crypto.h"
+
+#include "package/conventions.h"
+
+#include <minizip/unzip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <limits>
+
+namespace qxpack {
+namespace {
+
+unzFile asZip(void* zip) { return static_cast<unzFile>(zip); }
+
+// Header of the current entry. The name is read whole whatever its length (a ZIP name field holds up to
+// 65535 bytes), so no name is ever cut to a fixed field.
+int currentEntryInfo(void* zip, unz_file_info64& info, std::string& name) {
+    char field[512];
+    int code = unzGetCurrentFileInfo64(asZip(zip), &info, field, sizeof field, nullptr, 0, nullptr, 0);
+    if (code != UNZ_OK) return code;
+    if (info.size_filename < sizeof field) {
+        name.assign(field, info.size_filename);
+    } else {
+        std::string whole(info.size_filename + 1, '\0');
+        code = unzGetCurrentFileInfo64(asZip(zip), &info, whole.data(), static_cast<uLong>(whole.size()), nullptr, 0, nullptr, 0);
+        if (code != UNZ_OK) return code;
+        whole.resize(info.size_filename);
+        name = std::move(whole);
+    }
+    // Names travel as C strings from here on (engine names, file paths): cut at a zero byte once, here.
+    if (const auto zero = name.find('\0'); zero != std::string::npos) name.resize(zero);
+    return UNZ_OK;
+}
+
+// Opens the current entry and reads it with the package's stored password into target (its uncompressed
+// size). Returns the count read or a negative code.
+std::int64_t readEntry(Walk& walk, const unz_file_info64& info, unsigned char* target, bool& entryOpen) {
+    int method = 0;
+    int level = 0;
+    const int opened = unzOpenCurrentFile2(asZip(walk.file.zip()), &method, &level, 1);
+    if (opened != UNZ_OK) return opened;
+    entryOpen = true;
+    return walk.file.readCurrentEntry(info.compressed_size, (info.flag & 1u) != 0, method, walk.package.password.c_str(),
+                                      target, info.uncompressed_size);
+}
+
+// The code of a read that asked for size bytes. A short read makes its count the code; a read that
+// yields nothing at all for a non-empty entry is a data error rather than a success.
+std::int64_t readCode(std::int64_t got, std::uint64_t size) {
+    if (got < 0) return got;
+    if (static_cast<std::uint64_t>(got) == size) return kOk;
+    return got == 0 ? std::int64_t{kDataError} : got;
+}
+
+bool fitsInMemory(std::uint64_t size) { return size <= std::numeric_limits<std::size_t>::max() - 1; }
+
+std::int64_t loadEntry(Walk& walk, const std::string& base, const unz_file_info64& info, bool& entryOpen) {
+    const std::uint64_t size = info.uncompressed_size;
+    if (!fitsInMemory(size)) return kOutOfMemory;
+    const std::string key = qx::asciiLower(base);
+    auto it = walk.package.items.find(key);
+
+    // Where the entry is read to: a new item's buffer, the existing item's buffer when the entry fits in
+    // it, or a new buffer of the right size that replaces the item's buffer once the read has succeeded.
+    Buffer grown;
+    unsigned char* target = nullptr;
+    if (it == walk.package.items.end()) {
+        Buffer buffer = allocateBuffer(static_cast<std::size_t>(size));
+        if (!buffer) return kOutOfMemory;
+        Item item;
+        item.baseName = base;
+        item.capacity = static_cast<std::size_t>(size);
+        item.buffer = std::move(buffer);
+        it = walk.package.items.emplace(key, std::move(item)).first;
+        target = it->second.buffer.get();
+    } else if (size <= it->second.capacity) {
+        target = it->second.buffer.get();
+    } else {
+        grown = allocateBuffer(static_cast<std::size_t>(size));
+        if (!grown) return kOutOfMemory;
+        target = grown.get();
+    }
+
+    const std::int64_t code = readCode(readEntry(walk, info, target, entryOpen), size);
+    if (code != kOk) return code;
+
+    engine::addBuffer(base, target, static_cast<std::int64_t>(size));
+    if (grown) {
+        // The engine now reads the new buffer; the old one can go.
+        it->second.buffer = std::move(grown);
+        it->second.capacity = static_cast<std::size_t>(size);
+    }
+    engine::print({"\nQX Engine: ", "+ ", base.c_str()});
+    return kOk;
+}
+
+std::int64_t unloadEntry(Walk& walk, const std::string& base, const unz_file_info64& info) {
+    engine::addBuffer(base, nullptr, static_cast<std::int64_t>(std::min<std::uint64_t>(info.uncompressed_size, INT64_MAX)));
+    walk.package.items.erase(qx::asciiLower(base));
+    engine::print({"\nQX Engine: ", "- ", base.c_str()});
+    return kOk;
+}
+
+std::int64_t extractEntry(Walk& walk, const std::string& base, const unz_file_info64& info, bool& entryOpen) {
+    const std::uint64_t size = info.uncompressed_size;
+    if (!fitsInMemory(size)) return kOutOfMemory;
+    Buffer buffer = allocateBuffer(static_cast<std::size_t>(size));
+    if (!buffer) return kOutOfMemory;
+    const std::string path = outputPath(walk.destination, base);
+
+    platform::OutputFile out;
+    std::int64_t code = kOk;
+    if (!out.create(path)) {
+        code = kWriteFailed;
+    } else {
+        code = readCode(readEntry(walk, info, buffer.get(), entryOpen), size);
+        if (code == kOk && !out.writeAll(buffer.get(), static_cast<std::size_t>(size))) code = kWriteFailed;
+        if (code == kOk) engine::print({"\nQX Engine: ", "x ", path.c_str()});
+    }
+    // Clean-up: close the file; a successful file gets the entry's stored date and time.
+    if (out.isOpen() && !out.close() && code == kOk) code = kWriteFailed;
+    if (code == kOk) platform::setFileDosTime(path, static_cast<std::uint32_t>(info.dosDate));
+    return code;
+}
+
+std::int64_t entryStep(Walk& walk) {
+    unz_file_info64 info{};
+    std::string stored;
+    std::string base;
+    bool entryOpen = false;
+    std::int64_t code = currentEntryInfo(walk.file.zip(), info, stored);
+    if (code != UNZ_OK) {
+        engine::print({"\nQX Engine: ", " can't locate next file in ", walk.package.name.c_str(), "\n"});
+    } else {
+        base = baseName(stored);
+        switch (walk.mode) {
+        case EntryMode::Load: code = loadEntry(walk, base, info, entryOpen); break;
+        case EntryMode::Unload: code = unloadEntry(walk, base, info); break;
+        case EntryMode::Extract: code = extractEntry(walk, base, info, entryOpen); break;
+        }
+    }
+    // The close would report a checksum mismatch; like the engine's loaders, the step does not look at it.
+    if (entryOpen) unzCloseCurrentFile(asZip(walk.file.zip()));
+    if (code != kOk) engine::print({"\nQX Engine: ", base.c_str(), " is corrupted in ", walk.package.name.c_str(), "\n"});
+    return code;
+}
+
+}  // namespace
+
+struct PackageFile::Inflater {
+    z_stream stream{};
+    bool ready = false;
+    ~Inflater() {
+        if (ready) inflateEnd(&stream);
+    }
+};
+
+namespace {
+
+// The reader's file functions over the platform's file calls; the package file keeps the stream so that
+// entry data can be read without the reader's intermediate copies.
+uLong readStream(voidpf, voidpf stream, void* buffer, uLong size) {
+    return static_cast<uLong>(std::fread(buffer, 1, size, static_cast<std::FILE*>(stream)));
+}
+uLong writeStream(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T tellStream(voidpf, voidpf stream) {
+    const std::int64_t position = platform::tellFile(static_cast<std::FILE*>(stream));
+    return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
+}
+long seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+    return platform::seekFile(static_cast<std::FILE*>(stream), static_cast<std::int64_t>(offset), whence) == 0 ? 0 : -1;
+}
+int closeStream(voidpf, voidpf stream) { return std::fclose(static_cast<std::FILE*>(stream)); }
+int errorStream(voidpf, voidpf stream) { return std::ferror(static_cast<std::FILE*>(stream)); }
+
+}  // namespace
+
+void* PackageFile::openStream(void* self, const void* path, int mode) {
+    if (path == nullptr || (mode & ZLIB_FILEFUNC_MODE_READ) == 0) return nullptr;
+    auto* file = static_cast<PackageFile*>(self);
+    file->stream_ = platform::openForReading(static_cast<const char*>(path));
+    return file->stream_;
+}
+
+PackageFile::PackageFile(const std::string& path) {
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = &PackageFile::openStream;
+    functions.zread_file = &readStream;
+    functions.zwrite_file = &writeStream;
+    functions.ztell64_file = &tellStream;
+    functions.zseek64_file = &seekStream;
+    functions.zclose_file = &closeStream;
+    functions.zerror_file = &errorStream;
+    functions.opaque = this;
+    zip_ = unzOpen2_64(path.c_str(), &functions);
+    if (zip_ == nullptr) stream_ = nullptr;  // the reader closed it
+}
+
+PackageFile::~PackageFile() {
+    if (zip_ != nullptr) unzClose(asZip(zip_));
+}
+
+std::int64_t PackageFile::readCurrentEntry(std::uint64_t compressedSize, bool encrypted, int method, const char* password,
+                                           unsigned char* target, std::uint64_t size) {
+    if (method != 0 && method != Z_DEFLATED) return UNZ_BADZIPFILE;
+    const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(asZip(zip_));
+    if (stream_ == nullptr || dataStart == 0 || platform::seekFile(stream_, static_cast<std::int64_t>(dataStart), SEEK_SET) != 0)
+        return UNZ_ERRNO;
+
+    ZipDecryptor decryptor(password);
+    std::uint64_t remaining = compressedSize;
+    if (encrypted) {
+        unsigned char header[ZipDecryptor::kHeaderSize];
+        if (remaining < sizeof header) return UNZ_BADZIPFILE;
+        if (std::fread(header, 1, sizeof header, stream_) != sizeof header) return UNZ_ERRNO;
+        decryptor.decrypt(header, sizeof header);
+        remaining -= sizeof header;
+    }
+
+    if (method == 0) {
+        const std::uint64_t count = std::min(size, remaining);
+        if (std::fread(target, 1, static_cast<std::size_t>(count), stream_) != count) return UNZ_ERRNO;
+        if (encrypted) decryptor.decrypt(target, static_cast<std::size_t>(count));
+        return static_cast<std::int64_t>(count);
+    }
+
+    if (!inflater_) inflater_ = std::make_unique<Inflater>();
+    z_stream& z = inflater_->stream;
+    if (!inflater_->ready) {
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Z_MEM_ERROR;
+        inflater_->ready = true;
+    } else if (inflateReset(&z) != Z_OK) {
+        return Z_STREAM_ERROR;
+    }
+    if (scratch_.empty()) scratch_.resize(256 * 1024);
+    z.next_in = nullptr;
+    z.avail_in = 0;
+    std::uint64_t produced = 0;
+    while (produced < size) {
+        if (z.avail_in == 0) {
+            if (remaining == 0) break;  // the stored data ends before the entry's size is reached
+            const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, scratch_.size()));
+            if (std::fread(scratch_.data(), 1, chunk, stream_) != chunk) return UNZ_ERRNO;
+            if (encrypted) decryptor.decrypt(scratch_.data(), chunk);
+            remaining -= chunk;
+            z.next_in = scratch_.data();
+            z.avail_in = static_cast<uInt>(chunk);
+        }
+        const uInt room = static_cast<uInt>(std::min<std::uint64_t>(size - produced, 1u << 30));
+        z.next_out = target + produced;
+        z.avail_out = room;
+        const int status = inflate(&z, Z_SYNC_FLUSH);
+        produced += room - z.avail_out;
+        if (status == Z_STREAM_END) break;
+        if (status == Z_NEED_DICT) return Z_DATA_ERROR;
+        if (status != Z_OK && status != Z_BUF_ERROR) return status;
+    }
+    return static_cast<std::int64_t>(produced);
+}
+
+int PackageFile::entryCount(std::uint64_t& count) const {
+    unz_global_info64 global{};
+    const int code = unzGetGlobalInfo64(asZip(zip_), &global);
+    count = code == UNZ_OK ? global.number_entry : 0;
+    return code;
+}
+
+int currentEntryName(void* zip, std::string& name) {
+    unz_file_info64 info{};
+    return currentEntryInfo(zip, info, name);
+}
+
+std::string baseName(const std::string& storedName) {
+    const auto separator = storedName.find_last_of("/\\");
+    return separator == std::string::npos ? storedName : storedName.substr(separator + 1);
+}
+
+int locateEntry(PackageFile& file, const char* text) {
+    std::uint64_t count = 0;
+    int code = file.entryCount(count);
+    if (code != UNZ_OK) return code;
+    if (count == 0) return kNotFound;
+    std::string name;
+    for (code = unzGoToFirstFile(asZip(file.zip())); code == UNZ_OK; code = unzGoToNextFile(asZip(file.zip()))) {
+        code = currentEntryName(file.zip(), name);
+        if (code != UNZ_OK) return code;
+        if (qx::equalsIgnoreCase(name, text)) return UNZ_OK;
+    }
+    return code;
+}
+
+std::int64_t walkAll(Walk& walk) {
+    std::uint64_t count = 0;
+    const int counted = walk.file.entryCount(count);
+    if (counted != UNZ_OK) return counted;
+    if (count == 0) return kOk;
+    // Opening the package made its first entry the current one.
+    for (std::uint64_t i = 0;; ++i) {
+        const std::int64_t code = entryStep(walk);
+        if (code != kOk) return code;
+        if (i + 1 >= count) return kOk;
+        const int moved = unzGoToNextFile(asZip(walk.file.zip()));
+        if (moved != UNZ_OK) return moved;
+    }
+}
+
+std::int64_t walkNth(Walk& walk, var index) {
+    std::uint64_t count = 0;
+    const int counted = walk.file.entryCount(count);
+    if (counted != UNZ_OK) return counted;
+    // A negative index, compared as an unsigned number, is too large.
+    const std::uint32_t k = static_cast<std::uint32_t>(index >> 10);
+    if (k >= count) return kWrongParameters;
+    if (unzGoToFirstFile(asZip(walk.file.zip())) == UNZ_OK) {
+        for (std::uint32_t moved = 0; moved < k; ++moved) {
+            if (unzGoToNextFile(asZip(walk.file.zip())) != UNZ_OK) break;
+        }
+    }
+    return entryStep(walk);
+}
+
+std::int64_t walkNamed(Walk& walk, const char* text) {
+    const int code = locateEntry(walk.file, text);
+    if (code != UNZ_OK) {
+        engine::print({"\nQX Engine: ", text, " was not found in ", walk.package.name.c_str(), "\n"});
+        return code;
+    }
+    return entryStep(walk);
+}
+
+std::string outputPath(const std::string& destination, const std::string& base) {
+    if (destination.empty()) return base;
+    const char last = destination.back();
+    if (last == '/' || last == '\\') return destination + base;
+    return destination + platform::kPathSeparator + base;
+}
+
+}  // namespace qxpack

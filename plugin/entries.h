@@ -1,0 +1,85 @@
+// Entry walks over an open package file and the entry step in its load, unload and extract modes.
+// Codes are the plug-in's result codes; reader and decompressor codes pass through unchanged.
+#pragma once
+
+#include "a6_engine.h"
+#include "package_table.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+#include <string>
+
+namespace qxpack {
+
+enum : int {
+    kOk = 0,
+    kWriteFailed = -1,
+    kDataError = -3,
+    kOutOfMemory = -4,
+    kNotFound = -100,
+    kWrongParameters = -102,
+    kBadFile = -103,
+    kBusy = -104
+};
+
+// A package file opened by name for one call, closed when the object goes. The ZIP reader walks the
+// central directory and checks each local header; entry data is read straight from the file into its
+// destination, decrypted in place and inflated there.
+class PackageFile {
+public:
+    explicit PackageFile(const std::string& path);
+    ~PackageFile();
+    PackageFile(const PackageFile&) = delete;
+    PackageFile& operator=(const PackageFile&) = delete;
+
+    bool isOpen() const { return zip_ != nullptr; }
+    void* zip() const { return zip_; }
+    // The entry count; the reader's code on failure.
+    int entryCount(std::uint64_t& count) const;
+
+    // Reads the current entry (already opened raw by the reader) into target: exactly size bytes when the
+    // entry yields them. Returns the count it yielded, or a negative reader or decompressor code.
+    std::int64_t readCurrentEntry(std::uint64_t compressedSize, bool encrypted, int method, const char* password,
+                                  unsigned char* target, std::uint64_t size);
+
+private:
+    struct Inflater;
+    static void* openStream(void* self, const void* path, int mode);
+
+    void* zip_ = nullptr;
+    std::FILE* stream_ = nullptr;
+    std::unique_ptr<Inflater> inflater_;
+    std::vector<unsigned char> scratch_;
+};
+
+enum class EntryMode { Load, Unload, Extract };
+
+struct Walk {
+    PackageFile& file;
+    Package& package;
+    EntryMode mode;
+    // Extract mode: the destination folder text; empty writes into the current directory.
+    std::string destination;
+};
+
+// The stored name of the current entry: the whole name, however long, cut at a zero byte.
+int currentEntryName(void* zip, std::string& name);
+
+// The part of a stored name after its last slash or backslash.
+std::string baseName(const std::string& storedName);
+
+// Makes the entry whose full stored name equals the text (ASCII letters folded) the current one.
+// Returns 0, -100 when there is none, or the reader's code.
+int locateEntry(PackageFile& file, const char* text);
+
+std::int64_t walkAll(Walk& walk);
+std::int64_t walkNth(Walk& walk, var index);
+std::int64_t walkNamed(Walk& walk, const char* text);
+
+// The output path of an extracted file: the destination, a separator unless it already ends in one, then
+// the base name; the base name alone without a destination.
+std::string outputPath(const std::string& destination, const std::string& base);
+
+}  // namespace qxpack

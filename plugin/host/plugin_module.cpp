@@ -1,0 +1,52 @@
+#include "plugin_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace qxhost {
+
+PluginModule::~PluginModule() {
+    // The library is not unloaded: the host may still hold names of buffers it served.
+}
+
+bool PluginModule::load(const std::string& path, std::string& error) {
+    // A bare file name would make dlopen search the library path; a plug-in is always taken from the path given.
+    const std::string target = path.find('/') == std::string::npos ? "./" + path : path;
+    handle_ = dlopen(target.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        const char* reason = dlerror();
+        error = reason != nullptr ? reason : "cannot load " + target;
+        return false;
+    }
+    return true;
+}
+
+void* PluginModule::symbol(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
+
+void PluginModule::notify(int reason) {
+    using Notify = int (*)(int);
+    if (auto* entry = reinterpret_cast<Notify>(symbol("qxpack_notify"))) entry(reason);
+}
+
+int PluginModule::start(A6EngineBlock* block) {
+    using Bind = int (*)(A6EngineBlock*);
+    notify(A6_PROCESS_ATTACH);
+    int result = 0;
+    if (auto* bind = reinterpret_cast<Bind>(symbol("A6_DLLAPI"))) result = bind(block);
+    notify(A6_THREAD_ATTACH);
+    notify(A6_THREAD_ATTACH);
+    return result;
+}
+
+std::string programDirectory() {
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    const std::string text(path, static_cast<std::size_t>(length));
+    const auto slash = text.find_last_of('/');
+    return slash == std::string::npos ? "." : text.substr(0, slash);
+}
+
+}  // namespace qxhost

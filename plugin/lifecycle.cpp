@@ -1,0 +1,103 @@
+#include "lifecycle.h"
+
+#include "engine.h"
+#include "entries.h"
+#include "package_table.h"
+#include "platform.h"
+#include "qxpack.h"
+
+#include "package/install_settings.h"
+#include "package/scramble.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace qxpack {
+namespace {
+
+constexpr const char* kVersion = "1.3";
+constexpr const char* kDefaultPackageName = "resource.gsr";
+
+std::atomic<int> g_attachCount{0};
+const var* g_autoLoadSwitch = nullptr;
+A6String* g_fileNameObject = nullptr;
+A6String* g_scriptPassword = nullptr;
+bool g_passwordFromFunction = false;
+
+bool autoLoadRequested() { return g_autoLoadSwitch != nullptr && *g_autoLoadSwitch != 0; }
+
+void autoLoad() {
+    const std::string name = engine::hasText(g_fileNameObject) ? engine::textOf(g_fileNameObject) : kDefaultPackageName;
+    engine::print({"\nQX Engine: ", "Resource file is ", name.c_str()});
+    PackageFile file(name);
+    if (!file.isOpen()) {
+        engine::print({"\nQX Engine: ", "bad file or file does not exists\n"});
+        return;
+    }
+    std::string password;
+    if (engine::hasText(g_scriptPassword)) {
+        password = engine::textOf(g_scriptPassword);
+    } else {
+        password = defaultPackagePassword();
+        engine::print({"\nQX Engine: ", "Empty password was given"});
+    }
+    Package& package = packageTable().add(name, qx::scramble(password));
+    Walk walk{file, package, EntryMode::Load, {}};
+    walkAll(walk);
+}
+
+void bindScript() {
+    g_autoLoadSwitch = reinterpret_cast<const var*>(engine::getObj("QX_AutoLoadPackage"));
+    if (autoLoadRequested()) g_fileNameObject = reinterpret_cast<A6String*>(engine::getObj("QX_FileName_str"));
+    if (const A6Word function = engine::getScript("QX_PassFunc"); function != 0) {
+        g_scriptPassword = reinterpret_cast<A6String*>(engine::callScript4(function, 0, 0, 0, 0));
+        g_passwordFromFunction = true;
+    } else {
+        g_scriptPassword = reinterpret_cast<A6String*>(engine::getObj("QX_CustomPassword_str"));
+        g_passwordFromFunction = false;
+    }
+    if (autoLoadRequested()) autoLoad();
+}
+
+void onThreadAttach() {
+    const int count = g_attachCount.load(std::memory_order_relaxed);
+    if (count == 0) {
+        engine::print({"\n== QX engine v", kVersion, "\n== ", " Support for custom resources", " engaged.", "\n"});
+    } else if (count == 1) {
+        try {
+            bindScript();
+        } catch (...) {
+            // Out of memory during the auto-load: the packages opened so far stay as they are.
+        }
+    } else {
+        engine::print({"\nQX Engine: ", " Support for custom resources", " re-engaged."});
+    }
+    g_attachCount.fetch_add(1);
+}
+
+}  // namespace
+
+void onLoaderNotification(int reason) {
+    switch (reason) {
+    case A6_PROCESS_DETACH:
+        packageTable().clear();
+        engine::print({" (QX engine unloaded)"});
+        break;
+    case A6_THREAD_ATTACH: onThreadAttach(); break;
+    default: break;
+    }
+}
+
+A6String* scriptPassword() { return g_scriptPassword; }
+bool passwordFromFunction() { return g_passwordFromFunction; }
+
+std::string defaultPackagePassword() {
+    return qx::InstallSettings::load(qx::InstallSettings::pathFor(platform::moduleDirectory())).defaultPackagePassword();
+}
+
+}  // namespace qxpack
+
+extern "C" QXPACK_API int A6_DLLAPI(A6EngineBlock* block) {
+    qxpack::engine::bind(block);
+    return 630;
+}

@@ -1,0 +1,100 @@
+// POSIX implementation of the platform layer, and the notification entry that a host on a platform without
+// library thread notifications calls in the loader's order.
+#include "platform.h"
+
+#include "lifecycle.h"
+#include "qxpack.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace qxpack::platform {
+
+const char kPathSeparator = '/';
+
+std::string moduleDirectory() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&moduleDirectory), &info) == 0 || info.dli_fname == nullptr) return {};
+    std::string path = info.dli_fname;
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::FILE* openForReading(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+    if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
+    return file;
+}
+
+int seekFile(std::FILE* file, std::int64_t offset, int origin) { return ::fseeko(file, static_cast<off_t>(offset), origin); }
+
+std::int64_t tellFile(std::FILE* file) { return static_cast<std::int64_t>(::ftello(file)); }
+
+bool pathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+OutputFile::~OutputFile() { close(); }
+
+bool OutputFile::create(const std::string& path) {
+    close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    handle_ = fd;
+    return true;
+}
+
+bool OutputFile::writeAll(const void* data, std::size_t size) {
+    if (!isOpen()) return false;
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(static_cast<int>(handle_), bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool OutputFile::close() {
+    if (!isOpen()) return true;
+    const int fd = static_cast<int>(handle_);
+    handle_ = kClosed;
+    return ::close(fd) == 0;
+}
+
+bool setFileDosTime(const std::string& path, std::uint32_t dosDateTime) {
+    const unsigned date = dosDateTime >> 16;
+    const unsigned time = dosDateTime & 0xFFFFu;
+    std::tm local{};
+    local.tm_year = static_cast<int>((date >> 9) & 0x7Fu) + 80;
+    local.tm_mon = static_cast<int>((date >> 5) & 0x0Fu) - 1;
+    local.tm_mday = static_cast<int>(date & 0x1Fu);
+    local.tm_hour = static_cast<int>((time >> 11) & 0x1Fu);
+    local.tm_min = static_cast<int>((time >> 5) & 0x3Fu);
+    local.tm_sec = static_cast<int>(time & 0x1Fu) * 2;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<std::time_t>(-1)) return false;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // last access stays
+    times[1].tv_sec = seconds;
+    times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+}  // namespace qxpack::platform
+
+extern "C" QXPACK_API int qxpack_notify(int reason) {
+    qxpack::onLoaderNotification(reason);
+    return 1;
+}

@@ -1,0 +1,25 @@
+// Decryption of the traditional PKWARE ZIP cipher (12-byte encryption header before the entry's data).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qxpack {
+
+class ZipDecryptor {
+public:
+    static constexpr std::size_t kHeaderSize = 12;
+
+    // Keys set up from the password, a C string (the bytes before its first zero byte).
+    explicit ZipDecryptor(const char* password);
+
+    // Decrypts in place; the encryption header is the first 12 bytes decrypted.
+    void decrypt(unsigned char* data, std::size_t size);
+
+private:
+    void update(unsigned char plain);
+    std::uint32_t keys_[3];
+    const std::uint32_t* crcTable_;
+};
+
+}  // namespace qxpack
