@@ -1,0 +1,136 @@
+// Low-level pieces of the ZIP container: a 64-bit capable file handle, the central-directory reader,
+// the record writers, the traditional PKWARE cipher and MS-DOS time stamps. No policy lives here:
+// TZipMaster decides what to write; this file only knows how the bytes look.
+#pragma once
+
+#include "editor/archive/archive_entry.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zord::zip {
+
+inline constexpr std::uint32_t kLocalSig = 0x04034b50;
+inline constexpr std::uint32_t kCentralSig = 0x02014b50;
+inline constexpr std::uint32_t kEndSig = 0x06054b50;
+inline constexpr std::uint32_t kEnd64Sig = 0x06064b50;
+inline constexpr std::uint32_t kEnd64LocatorSig = 0x07064b50;
+inline constexpr std::uint32_t kDescriptorSig = 0x08074b50;
+
+inline constexpr std::uint16_t kFlagEncrypted = 0x0001;
+inline constexpr std::uint16_t kFlagDescriptor = 0x0008;
+inline constexpr std::uint16_t kFlagUtf8 = 0x0800;
+inline constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
+inline constexpr std::size_t kCryptHeaderSize = 12;
+
+// A binary file with 64-bit positions. Closed by the destructor.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+
+    // mode as for fopen ("rb", "r+b", "wbx" ...).
+    bool open(const std::string& path, const char* mode);
+    bool isOpen() const { return f_ != nullptr; }
+    bool close();  // flushes; false when the flush or close failed
+    bool seek(std::uint64_t pos);
+    bool seekEnd();
+    std::uint64_t tell() const;
+    bool readExact(void* data, std::size_t size);
+    std::size_t readSome(void* data, std::size_t size);
+    bool write(const void* data, std::size_t size);
+    bool write(std::string_view data) { return write(data.data(), data.size()); }
+    bool flushToDisk();  // flush and ask the system to commit the bytes to the device
+    bool truncate(std::uint64_t size);
+    std::uint64_t size();
+
+private:
+    std::FILE* f_ = nullptr;
+};
+
+// Everything the central directory says about one entry.
+struct CentralRecord {
+    ArchiveEntry entry;             // name, sizes, CRC, time, method, encrypted flag, comment
+    std::uint16_t versionMadeBy = 20;
+    std::uint16_t versionNeeded = 20;
+    std::uint16_t flags = 0;
+    std::uint16_t internalAttr = 0;
+    std::uint32_t externalAttr = 0;
+    std::uint64_t localHeaderOffset = 0;  // as stored, without the prefix adjustment
+    std::string extra;                    // central extra fields other than the ZIP64 one
+
+    bool isFolder() const;
+};
+
+struct Directory {
+    std::vector<CentralRecord> records;
+    std::string comment;
+    std::uint64_t prefix = 0;       // bytes before the archive proper (a stub in front of it)
+    std::uint64_t endOffset = 0;    // position of the end-of-central-directory record
+    std::uint64_t centralOffset = 0;  // real position of the central directory
+};
+
+enum class ReadStatus { Ok, NotZip, Damaged, IoError };
+
+// Reads the end record and the central directory. why receives a short English reason on failure.
+ReadStatus readDirectory(File& file, Directory& dir, std::string& why);
+
+// The local header of an entry: where its data starts, and the bytes that follow the data when a data
+// descriptor is present.
+struct LocalInfo {
+    std::uint64_t dataOffset = 0;
+    std::uint16_t flags = 0;
+    std::string extra;
+    std::uint8_t fixed[30] = {};  // the local header's fixed part as found
+};
+bool readLocalHeader(File& file, const Directory& dir, const CentralRecord& rec, LocalInfo& info);
+
+// Record writers. Each appends to out.
+void appendLocalHeader(std::string& out, const CentralRecord& rec, bool zip64Sizes);
+void appendCentralHeader(std::string& out, const CentralRecord& rec);
+void appendEnd(std::string& out, std::uint64_t count, std::uint64_t centralOffset, std::uint64_t centralSize,
+               std::uint64_t endOffset, const std::string& comment);
+
+// Little-endian helpers.
+void put16(std::string& out, std::uint16_t v);
+void put32(std::string& out, std::uint32_t v);
+void put64(std::string& out, std::uint64_t v);
+std::uint16_t get16(const std::uint8_t* p);
+std::uint32_t get32(const std::uint8_t* p);
+std::uint64_t get64(const std::uint8_t* p);
+
+// The traditional PKWARE stream cipher.
+class ZipCrypto {
+public:
+    explicit ZipCrypto(std::string_view key);
+    void encrypt(std::uint8_t* data, std::size_t size);
+    void decrypt(std::uint8_t* data, std::size_t size);
+
+private:
+    std::uint8_t streamByte() const;
+    void update(std::uint8_t plain);
+    std::uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
+};
+
+// The 12-byte encryption header, encrypted, for an entry whose check byte is given: 11 random bytes
+// and the check byte (the high byte of the CRC when the entry has no data descriptor).
+void makeCryptHeader(ZipCrypto& cipher, std::uint8_t check, std::uint8_t out[kCryptHeaderSize]);
+// The check byte a reader expects for an entry.
+std::uint8_t cryptCheckByte(std::uint16_t flags, std::uint32_t crc, std::uint16_t dosTime);
+
+std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size);
+
+// MS-DOS date and time of a local time stamp, and back. Years before 1980 clamp to 1980-01-01.
+void toDosTime(std::time_t t, std::uint16_t& date, std::uint16_t& time);
+std::time_t fromDosTime(std::uint16_t date, std::uint16_t time);
+inline std::uint32_t dosStamp(std::uint16_t date, std::uint16_t time) { return (std::uint32_t{date} << 16) | time; }
+
+}  // namespace zord::zip
