@@ -1,0 +1,48 @@
+#include "editor/archive/load_archive_options.h"
+
+#include "editor/archive/zip_master.h"
+#include "editor/config/config_store.h"
+
+#include <algorithm>
+
+namespace zord {
+
+void LoadArchiveOptions(TZipMaster& zm, ConfigStore& config) {
+    zm.AddCompLevel = std::clamp(config.value(keys::AddLevel), 0, 9);
+
+    unsigned add = AddZipTime | AddResetArchive | AddEncrypt;
+    switch (std::clamp(config.value(keys::AddMode), 0, 3)) {
+        case 1: add |= AddMove; break;
+        case 2: add |= AddFreshen; break;
+        case 3: add |= AddUpdate; break;
+        default: break;
+    }
+
+    qx::StoredKindSet kinds;
+    for (int kind = 0; kind < qx::kStoredSuffixKindCount; ++kind) kinds.set(static_cast<std::size_t>(kind), config.value(storeFilesKey(kind)));
+    zm.AddStoreSuffixes = kinds;
+
+    std::string custom;
+    if (kinds.test(qx::kCustomSuffixKind)) {
+        for (const std::string& item : config.value(keys::AddCustomStoreFiles)) {
+            if (!custom.empty()) custom += ',';
+            if (item.empty() || item.front() != '.') custom += '.';
+            custom += item;
+        }
+    }
+    zm.ExtAddStoreSuffixes = custom;
+    zm.FSpecArgsExcl = config.value(keys::AddCustomExcludedFiles);
+    if (config.value(keys::AddRecurseDirs)) add |= AddRecurseDirs;
+    zm.AddOptions = add;
+
+    unsigned extract = ExtrDirNames | ExtrForceDirs;
+    switch (std::clamp(config.value(keys::ExtractMode), 0, 2)) {
+        case 1: extract |= ExtrFreshen; break;
+        case 2: extract |= ExtrUpdate; break;
+        default: break;
+    }
+    if (config.value(keys::ExtractOverwriteExisting)) extract |= ExtrOverWrite;
+    zm.ExtrOptions = extract;
+}
+
+}  // namespace zord
