@@ -201,7 +201,41 @@ PackageFile::PackageFile(const std::string& path) {
     functions.zerror_file = &errorStream;
     functions.opaque = this;
     zip_ = unzOpen2_64(path.c_str(), &functions);
-    if (zip_ == nullptr) stream_ = nullptr;  // the reader closed it
+    if (zip_ == nullptr) {
+        stream_ = nullptr;  // the reader closed it
+        empty_ = isEmptyArchive(path);
+    }
+}
+
+// The ZIP reader refuses an archive without entries; such a package is still a package (every entry
+// deleted), so it is recognised here: an end-of-central-directory record that ends the file (after its
+// comment) and counts no entries.
+bool PackageFile::isEmptyArchive(const std::string& path) {
+    std::FILE* file = platform::openForReading(path);
+    if (file == nullptr) return false;
+    bool empty = false;
+    if (platform::seekFile(file, 0, SEEK_END) == 0) {
+        const std::int64_t size = platform::tellFile(file);
+        const std::int64_t tail = std::min<std::int64_t>(size, 22 + 0xFFFF);
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(tail > 0 ? tail : 0));
+        if (tail >= 22 && platform::seekFile(file, size - tail, SEEK_SET) == 0 &&
+            std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()) {
+            auto u16 = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | (bytes[at + 1] << 8)); };
+            for (std::size_t at = bytes.size() - 22 + 1; at-- > 0;) {
+                if (bytes[at] == 0x50 && bytes[at + 1] == 0x4B && bytes[at + 2] == 5 && bytes[at + 3] == 6) {
+                    const bool endsFile = at + 22 + u16(at + 20) == bytes.size();
+                    const bool noEntries = u16(at + 8) == 0 && u16(at + 10) == 0;
+                    const bool noDirectory = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at + 12),
+                                                         bytes.begin() + static_cast<std::ptrdiff_t>(at + 20),
+                                                         [](unsigned char b) { return b == 0; });
+                    empty = endsFile && noEntries && noDirectory && size - tail + static_cast<std::int64_t>(at) == 0;
+                    break;
+                }
+            }
+        }
+    }
+    std::fclose(file);
+    return empty;
 }
 
 PackageFile::~PackageFile() {
@@ -267,6 +301,10 @@ std::int64_t PackageFile::readCurrentEntry(std::uint64_t compressedSize, bool en
 }
 
 int PackageFile::entryCount(std::uint64_t& count) const {
+    if (zip_ == nullptr) {
+        count = 0;
+        return empty_ ? UNZ_OK : UNZ_PARAMERROR;
+    }
     unz_global_info64 global{};
     const int code = unzGetGlobalInfo64(asZip(zip_), &global);
     count = code == UNZ_OK ? global.number_entry : 0;

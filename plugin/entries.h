@@ -34,7 +34,8 @@ public:
     PackageFile(const PackageFile&) = delete;
     PackageFile& operator=(const PackageFile&) = delete;
 
-    bool isOpen() const { return zip_ != nullptr; }
+    bool isOpen() const { return zip_ != nullptr || empty_; }
+    // The reader's handle; null for an archive without entries.
     void* zip() const { return zip_; }
     // The entry count; the reader's code on failure.
     int entryCount(std::uint64_t& count) const;
@@ -47,9 +48,11 @@ public:
 private:
     struct Inflater;
     static void* openStream(void* self, const void* path, int mode);
+    static bool isEmptyArchive(const std::string& path);
 
     void* zip_ = nullptr;
     std::FILE* stream_ = nullptr;
+    bool empty_ = false;
     std::unique_ptr<Inflater> inflater_;
     std::vector<unsigned char> scratch_;
 };

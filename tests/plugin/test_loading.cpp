@@ -1,0 +1,179 @@
+// Loading entries into engine memory and unloading them: the three walks, the list functions, buffer
+// ownership and damaged or wrongly keyed entries.
+#include "plugin_harness.h"
+
+namespace qxtest {
+namespace {
+
+const std::string kLine = "\nQX Engine: ";
+
+class Loading : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        start();
+        package = dir / "game.gsr";
+        writePackage(package,
+                     {{"readme.txt", sampleData(500, 1)},
+                      {"models/ship.mdl", sampleData(20000, 2)},
+                      {"tex\\wall.png", sampleData(3000, 3), false},
+                      {"empty.dat", ""}},
+                     "s3cret");
+        ASSERT_EQ(open(package, "s3cret"), 0);
+        p = S(package.string());
+        take();
+    }
+    std::string head(const char* function) const { return kLine + function + package.string(); }
+    fs::path package;
+    A6String* p = nullptr;
+};
+
+TEST_F(Loading, AddAllLoadsEveryEntryUnderItsBaseName) {
+    EXPECT_EQ(addall(package), 0);
+    EXPECT_EQ(take(), head("QX_addall_ ") + kLine + "+ readme.txt" + kLine + "+ ship.mdl" + kLine + "+ wall.png" + kLine + "+ empty.dat");
+    EXPECT_EQ(registered("readme.txt"), sampleData(500, 1));
+    EXPECT_EQ(registered("ship.mdl"), sampleData(20000, 2));
+    EXPECT_EQ(registered("wall.png"), sampleData(3000, 3));
+    EXPECT_EQ(registered("empty.dat"), "");
+    EXPECT_EQ(engine->files().size(), 4u);
+}
+
+TEST_F(Loading, AddAllOfAPackageWithoutEntriesPrintsOnlyItsLine) {
+    const fs::path none = dir / "none.gsr";
+    writePackage(none, {}, "pw");
+    ASSERT_EQ(open(none, "pw"), 0);
+    take();
+    EXPECT_EQ(addall(none), 0);
+    EXPECT_EQ(take(), kLine + "QX_addall_ " + none.string());
+    EXPECT_EQ(addone(none, "x"), -100);
+}
+
+TEST_F(Loading, AddNthCountsInStoredOrderAndRefusesIndicesOutOfRangeSilently) {
+    EXPECT_EQ(code(QX_EXPORT(QX_addn_)(p, 2 << 10)), 0);
+    EXPECT_EQ(take(), head("QX_addn_ ") + kLine + "+ wall.png");
+    for (int index : {4, -1, 2097151, -2097152}) {
+        EXPECT_EQ(code(QX_EXPORT(QX_addn_)(p, static_cast<var>(static_cast<std::uint32_t>(index) << 10))), -102) << index;
+        EXPECT_EQ(take(), head("QX_addn_ ")) << index;
+    }
+    EXPECT_EQ(code(QX_EXPORT(QX_deln_)(p, 2 << 10)), 0);
+    EXPECT_EQ(take(), head("QX_deln_ ") + kLine + "- wall.png");
+    EXPECT_TRUE(engine->files().empty());
+}
+
+TEST_F(Loading, AddOneNeedsTheFullStoredName) {
+    EXPECT_EQ(addone(package, "ship.mdl"), -100);
+    EXPECT_EQ(take(), head("QX_addone_ ") + kLine + "ship.mdl was not found in " + package.string() + "\n");
+    EXPECT_EQ(addone(package, "Models/SHIP.mdl"), 0);
+    EXPECT_EQ(take(), head("QX_addone_ ") + kLine + "+ ship.mdl");
+    EXPECT_EQ(registered("ship.mdl"), sampleData(20000, 2));
+}
+
+TEST_F(Loading, LoadingTwiceKeepsOneBufferRegisteredTwice) {
+    ASSERT_EQ(addone(package, "readme.txt"), 0);
+    ASSERT_EQ(addone(package, "README.TXT"), 0);
+    const auto& log = engine->addBufferLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].buffer, nullptr);
+    EXPECT_EQ(log[0].buffer, log[1].buffer);
+    EXPECT_EQ(log[1].size, 500);
+}
+
+TEST_F(Loading, ALargerEntryOfALoadedBaseNameGetsABufferOfItsOwnSize) {
+    const fs::path twins = dir / "twins.gsr";
+    writePackage(twins, {{"low/x.bin", "small"}, {"high/x.bin", sampleData(5000, 9)}, {"tiny/x.bin", "ab"}}, "pw");
+    ASSERT_EQ(open(twins, "pw"), 0);
+    ASSERT_EQ(addone(twins, "low/x.bin"), 0);
+    const void* first = engine->file("x.bin")->buffer;
+    ASSERT_EQ(addone(twins, "high/x.bin"), 0);
+    EXPECT_NE(engine->file("x.bin")->buffer, first) << "a new buffer of the right size";
+    EXPECT_EQ(registered("x.bin"), sampleData(5000, 9));
+    const void* grown = engine->file("x.bin")->buffer;
+    ASSERT_EQ(addone(twins, "tiny/x.bin"), 0);
+    EXPECT_EQ(engine->file("x.bin")->buffer, grown) << "a smaller entry is read into the buffer it fits";
+    EXPECT_EQ(registered("x.bin"), "ab");
+}
+
+TEST_F(Loading, ListsLoadInOrderAndStopAtTheFirstFailure) {
+    // An absent list or a list without strings delegates to the all-entries function before its own line.
+    for (A6Text* list : {static_cast<A6Text*>(nullptr), T({})}) {
+        EXPECT_EQ(code(QX_EXPORT(QX_add_)(p, list)), 0);
+        EXPECT_EQ(take(), head("QX_addall_ ") + kLine + "+ readme.txt" + kLine + "+ ship.mdl" + kLine + "+ wall.png" + kLine +
+                              "+ empty.dat");
+    }
+    EXPECT_EQ(code(QX_EXPORT(QX_del_)(p, T({S(""), nullptr}))), 0);
+    EXPECT_EQ(take(), head("QX_del_ "));
+    EXPECT_EQ(code(QX_EXPORT(QX_del_)(p, T({S("readme.txt"), S("nothing.txt"), S("empty.dat")}))), -100);
+    EXPECT_EQ(take(), head("QX_del_ ") + kLine + "- readme.txt" + kLine + "nothing.txt was not found in " + package.string() + "\n");
+    EXPECT_FALSE(engine->file("readme.txt"));
+    EXPECT_TRUE(engine->file("empty.dat")) << "the list stopped before the third name";
+}
+
+TEST_F(Loading, UnloadTellsTheEngineEvenForFilesNeverLoaded) {
+    EXPECT_EQ(delone(package, "readme.txt"), 0);
+    EXPECT_EQ(take(), head("QX_delone_ ") + kLine + "- readme.txt");
+    ASSERT_EQ(engine->addBufferLog().size(), 1u);
+    EXPECT_EQ(engine->addBufferLog()[0].buffer, nullptr);
+    EXPECT_EQ(engine->addBufferLog()[0].size, 500);
+}
+
+TEST_F(Loading, DelAllUnloadsOnlyTheEntriesNowInThePackageFile) {
+    ASSERT_EQ(addall(package), 0);
+    writePackage(package, {{"readme.txt", "newer"}}, "s3cret");
+    take();
+    EXPECT_EQ(code(QX_EXPORT(QX_delall_)(p)), 0);
+    EXPECT_EQ(take(), head("QX_delall_ ") + kLine + "- readme.txt");
+    EXPECT_FALSE(engine->file("readme.txt"));
+    EXPECT_EQ(registered("ship.mdl"), sampleData(20000, 2)) << "still loaded, its buffer still valid";
+    EXPECT_EQ(code(QX_EXPORT(QX_close_)(p)), 0);
+    EXPECT_EQ(registered("wall.png"), sampleData(3000, 3)) << "buffers the engine still serves outlive the record";
+}
+
+TEST_F(Loading, AWrongPasswordFailsACompressedEntryWithTheDecompressorsCode) {
+    const fs::path other = dir / "other.gsr";
+    writePackage(other, {{"a.txt", sampleData(4000, 4)}, {"b.txt", "b"}}, "right");
+    ASSERT_EQ(open(other, "wrong"), 0);
+    take();
+    const int result = addall(other);
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(take(), kLine + "QX_addall_ " + other.string() + kLine + "a.txt is corrupted in " + other.string() + "\n");
+    EXPECT_FALSE(engine->file("a.txt"));
+    EXPECT_FALSE(engine->file("b.txt")) << "the walk stopped at the failing entry";
+}
+
+TEST_F(Loading, DamagedEntryDataIsReportedNotLoaded) {
+    const fs::path damaged = dir / "damaged.gsr";
+    const std::string big = sampleData(60000, 5);
+    writePackage(damaged, {{"ok.txt", "fine"}, {"big.txt", big}}, "pw");
+    std::string bytes = readFile(damaged);
+    // Overwrite the middle of big.txt's compressed data: the local header is intact, the stream is not.
+    const std::size_t at = bytes.find("big.txt") + 7 + 200;
+    for (std::size_t i = 0; i < 400; ++i) bytes[at + i] = static_cast<char>(i * 37);
+    writeFile(damaged, bytes);
+    ASSERT_EQ(open(damaged, "pw"), 0);
+    take();
+    const int result = addall(damaged);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(take(), kLine + "QX_addall_ " + damaged.string() + kLine + "+ ok.txt" + kLine + "big.txt is corrupted in " +
+                          damaged.string() + "\n");
+    EXPECT_FALSE(engine->file("big.txt"));
+}
+
+TEST_F(Loading, AnEntryShorterThanItsStoredSizeGivesItsByteCount) {
+    // An entry whose recorded size is larger than what its data yields: the short count is the code.
+    const fs::path liar = dir / "liar.gsr";
+    writePackage(liar, {{"a.bin", "0123456789", false}}, "pw");
+    std::string bytes = readFile(liar);
+    // Raise the uncompressed size (local header offset 22, central header offset 24) from 10 to 16.
+    const std::size_t local = bytes.find("PK\x03\x04");
+    const std::size_t central = bytes.find("PK\x01\x02");
+    bytes[local + 22] = 16;
+    bytes[central + 24] = 16;
+    writeFile(liar, bytes);
+    ASSERT_EQ(open(liar, "pw"), 0);
+    take();
+    EXPECT_EQ(addall(liar), 10);
+    EXPECT_EQ(take(), kLine + "QX_addall_ " + liar.string() + kLine + "a.bin is corrupted in " + liar.string() + "\n");
+}
+
+}  // namespace
+}  // namespace qxtest
