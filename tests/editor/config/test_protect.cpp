@@ -1,0 +1,161 @@
+#include "editor/config/protect.h"
+#include "editor/config/xml_store.h"
+
+#include "package/codepage.h"
+#include "package/info_codec.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zord::PasswordProtector;
+
+PasswordProtector::Options fileKey(const fs::path& keyFile) {
+    PasswordProtector::Options options;
+    options.keyFile = keyFile;
+    options.useSecretService = false;
+    return options;
+}
+
+TEST(Protect, RoundTripsThroughTheMarkerForm) {
+    zord::test::TempFolder temp;
+    PasswordProtector protector(fileKey(temp.path() / "zordProtect.key"));
+    const std::string passwords[] = {"a", "correct horse battery staple", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C",
+                                     std::string("with\0zero", 9), std::string(300, 'x')};
+    for (const auto& password : passwords) {
+        const auto stored = protector.protect(password);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->starts_with("{ZP1}"));
+        EXPECT_NE(stored->find_first_not_of(qx::kPackingAlphabet), std::string::npos);
+        if (password.size() >= 8) {
+            EXPECT_EQ(stored->find(password.substr(0, 8)), std::string::npos);
+        }
+        EXPECT_NE(*protector.protect(password), *stored) << "nonce must differ";
+        const auto back = protector.unprotect(*stored);
+        EXPECT_TRUE(back.usable);
+        EXPECT_EQ(back.password, password);
+    }
+    EXPECT_EQ(*protector.protect(""), "");
+    EXPECT_EQ(protector.keySource(), "key-file");
+}
+
+TEST(Protect, KeyFileIsCreatedOwnerOnlyAndReused) {
+    zord::test::TempFolder temp;
+    const fs::path key = temp.path() / "deep" / "zordProtect.key";
+    std::string stored;
+    {
+        PasswordProtector protector(fileKey(key));
+        stored = *protector.protect("pw");
+    }
+    ASSERT_TRUE(fs::exists(key));
+    EXPECT_EQ(fs::file_size(key), 32u);
+    EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    PasswordProtector later(fileKey(key));
+    EXPECT_EQ(later.unprotect(stored).password, "pw");
+    // A key file that others can read is made private again.
+    fs::permissions(key, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    PasswordProtector again(fileKey(key));
+    EXPECT_TRUE(again.unprotect(stored).usable);
+    EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Protect, LegacyCodecFormStaysReadable) {
+    zord::test::TempFolder temp;
+    PasswordProtector protector(fileKey(temp.path() / "k"));
+    EXPECT_EQ(protector.unprotect(qx::encodeInfoText("oldpass")).password, "oldpass");
+    EXPECT_TRUE(protector.unprotect(qx::encodeInfoText("oldpass")).usable);
+    // Old passwords are 8-bit text: Windows-1252 bytes become their characters.
+    EXPECT_EQ(protector.unprotect(qx::encodeInfoText("caf\xE9")).password, "caf\xC3\xA9");
+    EXPECT_EQ(qx::passwordBytes(protector.unprotect(qx::encodeInfoText("\xEF\xE0\xF0")).password), "\xEF\xE0\xF0");
+    EXPECT_EQ(protector.unprotect("").password, "");
+    EXPECT_TRUE(protector.unprotect("").usable);
+    EXPECT_FALSE(fs::exists(temp.path() / "k")) << "reading old forms needs no key";
+}
+
+TEST(Protect, ValuesFromAnotherKeyOrDamagedAreUnusable) {
+    zord::test::TempFolder temp;
+    PasswordProtector mine(fileKey(temp.path() / "mine.key"));
+    PasswordProtector theirs(fileKey(temp.path() / "theirs.key"));
+    const std::string stored = *theirs.protect("their secret");
+    std::string flipped = *mine.protect("my secret");
+    flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
+    const std::string cases[] = {stored, flipped, "{ZP1}", "{ZP1}not base64!", "{ZP1}AAAA", "{ZP1}" + std::string(64, 'A')};
+    for (const auto& value : cases) {
+        const auto result = mine.unprotect(value);
+        EXPECT_FALSE(result.usable) << value;
+        EXPECT_EQ(result.password, "") << value;
+    }
+}
+
+TEST(Protect, DamagedKeyFileIsSetAsideAndReplaced) {
+    zord::test::TempFolder temp;
+    const fs::path key = temp.path() / "zordProtect.key";
+    zord::test::writeAll(key, "short");
+    PasswordProtector protector(fileKey(key));
+    const auto stored = protector.protect("pw");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(fs::file_size(key), 32u);
+    EXPECT_EQ(zord::test::readAll(key.string() + ".damaged"), "short");
+    EXPECT_EQ(protector.unprotect(*stored).password, "pw");
+}
+
+TEST(Protect, WithoutAKeyNothingIsStored) {
+    zord::test::TempFolder temp;
+    zord::test::writeAll(temp.path() / "blocker", "a file, not a folder");
+    PasswordProtector protector(fileKey(temp.path() / "blocker" / "zordProtect.key"));
+    EXPECT_FALSE(protector.protect("pw"));
+    EXPECT_FALSE(protector.keyError().empty());
+
+    zord::XmlStore store("Configuration", zord::ReloadPolicy::EveryAccess);
+    store.attach(temp.path() / "zord.xml");
+    store.setProtector(&protector);
+    std::string reported;
+    store.onWriteError = [&](const std::string& reason) { reported = reason; };
+    EXPECT_FALSE(store.writeProtected("Defaults\\Password", "pw"));
+    EXPECT_FALSE(store.writeProtectedList("History\\DefaultPasswords", {"a", "b"}));
+    EXPECT_FALSE(reported.empty());
+    EXPECT_FALSE(fs::exists(temp.path() / "zord.xml"));
+    EXPECT_EQ(reported.find("pw"), std::string::npos);
+}
+
+TEST(Protect, ProtectedListLeavesOutItemsThatCannotBeOpened) {
+    zord::test::TempFolder temp;
+    PasswordProtector mine(fileKey(temp.path() / "mine.key"));
+    PasswordProtector theirs(fileKey(temp.path() / "theirs.key"));
+    zord::XmlStore store("Configuration", zord::ReloadPolicy::EveryAccess);
+    store.attach(temp.path() / "zord.xml");
+    store.setProtector(&mine);
+    ASSERT_TRUE(store.writeStringList("History\\DefaultPasswords",
+                                      {*mine.protect("one"), *theirs.protect("foreign"), qx::encodeInfoText("legacy"), ""}));
+    std::vector<std::string> list;
+    int unusable = -1;
+    ASSERT_TRUE(store.readProtectedList("History\\DefaultPasswords", list, &unusable));
+    EXPECT_EQ(list, (std::vector<std::string>{"one", "legacy", ""}));
+    EXPECT_EQ(unusable, 1);
+
+    ASSERT_TRUE(store.writeString("Defaults\\Password", *theirs.protect("x")));
+    const auto single = store.readProtected("Defaults\\Password");
+    EXPECT_FALSE(single.usable);
+    // Writing always produces the marker form, also over an old value.
+    ASSERT_TRUE(store.writeString("Defaults\\Password", qx::encodeInfoText("legacy")));
+    ASSERT_TRUE(store.writeProtected("Defaults\\Password", store.readProtected("Defaults\\Password").password));
+    EXPECT_TRUE(store.readString("Defaults\\Password").starts_with("{ZP1}"));
+    EXPECT_EQ(store.readProtected("Defaults\\Password").password, "legacy");
+}
+
+TEST(Protect, Base64FollowsRfc4648) {
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(zord::base64Encode(c.bytes), c.text);
+        EXPECT_EQ(zord::base64Decode(c.text), std::string(c.bytes));
+    }
+    for (const char* bad : {"Zg", "Zg=", "Z!==", "Zm9v\n"}) EXPECT_FALSE(zord::base64Decode(bad)) << bad;
+}
+
+}  // namespace
