@@ -1,6 +1,5 @@
 #include "paths.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -65,25 +64,6 @@ bool isExistingDirectory(const std::string& path) {
 bool isExistingFile(const std::string& path) {
     std::error_code error;
     return !path.empty() && fs::is_regular_file(fs::path(path), error);
-}
-
-std::string userDataFolder() {
-    fs::path base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        base = fs::path(home) / ".config";
-    } else {
-        return {};
-    }
-    return withTrailingSeparator((base / "Varnok" / "ZORD").string());
-}
-
-bool ensureFolder(const std::string& path) {
-    if (path.empty()) return false;
-    std::error_code error;
-    fs::create_directories(fs::path(path), error);
-    return fs::is_directory(fs::path(path), error);
 }
 
 }  // namespace zord

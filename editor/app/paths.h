@@ -36,11 +36,4 @@ std::string resolveAgainst(std::string_view base, std::string_view path);
 bool isExistingDirectory(const std::string& path);
 bool isExistingFile(const std::string& path);
 
-// The user data folder with its trailing separator: $XDG_CONFIG_HOME/Varnok/ZORD/ (HOME/.config when
-// XDG_CONFIG_HOME is unset or relative). Empty when neither variable gives a usable folder.
-std::string userDataFolder();
-
-// Creates the folder with every missing parent; false when it does not exist afterwards.
-bool ensureFolder(const std::string& path);
-
 }  // namespace zord

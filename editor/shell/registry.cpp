@@ -165,6 +165,7 @@ FileRegistryHive::FileRegistryHive(std::string filePath) : filePath_(std::move(f
 
 std::unique_ptr<Key> FileRegistryHive::load() const {
     auto top = std::make_unique<Key>();
+    if (filePath_.empty()) return top;
     std::ifstream in(filePath_, std::ios::binary);
     std::string line;
     Key* current = nullptr;
@@ -201,6 +202,7 @@ std::unique_ptr<Key> FileRegistryHive::load() const {
 }
 
 bool FileRegistryHive::save(const Key& top) const {
+    if (filePath_.empty()) return false;
     const fs::path target(filePath_);
     std::error_code error;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
@@ -292,6 +294,8 @@ std::vector<std::string> FileRegistryHive::subkeys(RegistryRoot root, std::strin
 }
 
 std::unique_ptr<RegistryHive> openUserRegistry(const std::string& userDataFolder) {
+    // Without a user data folder the hive is empty and refuses every write.
+    if (userDataFolder.empty()) return std::make_unique<FileRegistryHive>(std::string());
     return std::make_unique<FileRegistryHive>((fs::path(userDataFolder) / kRegistryFileName).string());
 }
 

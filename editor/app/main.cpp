@@ -1,0 +1,14 @@
+// The package editor zord.
+#include "cmdline_parser.h"
+#include "startup.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZORD"));
+    QApplication::setOrganizationName(QStringLiteral("Varnok"));
+    // The application object has taken its own options out of argv; the rest is the editor's command line.
+    zord::setProcessParameters(argc, argv);
+    return zord::RunProgram();
+}

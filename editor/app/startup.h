@@ -1,0 +1,33 @@
+// Program start: the command-line parser, the data module, then either the command that runs without a
+// main window (options dialog, command-line help) or the main window and the progress window with the
+// application's message loop.
+#pragma once
+
+#include "tdm.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace zord {
+
+// Where later parts of the editor plug into start-up. Unset hooks leave their step out; the commands
+// "S" and "?" then tell the user that they are not available.
+struct StartupHooks {
+    // Command code 5: shows the options dialog on its own, modally.
+    std::function<void(TDM&)> showOptionsAlone;
+    // Command code 7: shows the command-line help topic.
+    std::function<void(TDM&)> showCommandLineHelp;
+    // Makes the progress window, which lives for the whole run.
+    std::function<std::unique_ptr<QWidget>(TDM&)> createProgressWindow;
+    // Chooses the help file for the interface language.
+    std::function<void(TDM&)> selectHelpFile;
+};
+StartupHooks& startupHooks();
+
+// Runs the program once the application object exists and the process's parameters are recorded
+// (setProcessParameters). Returns the process's exit code.
+int RunProgram(const TDM::Options& options = {});
+
+}  // namespace zord

@@ -1,0 +1,157 @@
+#include "tdm.h"
+
+#include "engine_folder.h"
+#include "paths.h"
+#include "editor/config/config_store.h"
+#include "editor/config/user_data.h"
+#include "editor/shell/registry.h"
+#include "editor/ui/messages.h"
+#include "editor/ui/translate.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace zord {
+namespace {
+
+TDM*& currentModule() {
+    static TDM* module = nullptr;
+    return module;
+}
+
+std::function<void(const QString&)>& languageHandler() {
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+}  // namespace
+
+// Swallows tooltip events while tooltips are switched off.
+class TDM::HintFilter final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TDM::TDM(Options options, QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("DM"));
+    currentModule() = this;
+
+    // The user data folder; a folder that cannot be made now is made again by the first save.
+    userDataFolder_ = withTrailingSeparator(options.userDataFolder.isEmpty() ? userDataFolder().string()
+                                                                             : options.userDataFolder.toStdString());
+    ensureFolder(userDataFolder_);
+
+    const QString programPath = options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : options.programPath;
+    const QFileInfo program(programPath);
+    baseName_ = program.completeBaseName().toStdString();
+    if (baseName_.empty()) baseName_ = "zord";
+    programFolder_ = program.absolutePath();
+
+    // The archive component (ZM) is created here and loads its engine once the archive layer provides it.
+
+    smMain.setSkinsFolder(programFolder_ + QStringLiteral("/Skins"));
+
+    registry_ = openUserRegistry(userDataFolder_);
+    engineFolder_ = FindEngineFolder(*registry_);
+
+    installation_ = LoadInstallation(programFolder_.toStdString(), userDataFolder_);
+
+    xmlcnf_ = std::make_unique<ConfigStore>();
+    OpenConfiguration();
+}
+
+TDM::~TDM() {
+    SaveGeneralSettings();
+    delete openDlg_;
+    delete pathDlg_;
+    if (hintFilter_) {
+        if (qApp) qApp->removeEventFilter(hintFilter_);
+        delete hintFilter_;
+    }
+    if (currentModule() == this) currentModule() = nullptr;
+}
+
+TDM* TDM::instance() { return currentModule(); }
+
+void TDM::setLanguageHandler(std::function<void(const QString& code)> handler) { languageHandler() = std::move(handler); }
+
+QFileDialog* TDM::OpenDlg() {
+    if (!openDlg_) {
+        openDlg_ = new QFileDialog(nullptr, tx("Open"));
+        openDlg_->setObjectName(QStringLiteral("OpenDlg"));
+        openDlg_->setDefaultSuffix(QStringLiteral("gsr"));
+        openDlg_->setNameFilter(tx("3DGS Custom Resources") + QStringLiteral(" (*.GSR *.gsr)"));
+        openDlg_->setFileMode(QFileDialog::ExistingFile);
+    }
+    return openDlg_;
+}
+
+QFileDialog* TDM::PathDlg() {
+    if (!pathDlg_) {
+        pathDlg_ = new QFileDialog(nullptr);
+        pathDlg_->setObjectName(QStringLiteral("PathDlg"));
+        pathDlg_->setFileMode(QFileDialog::Directory);
+        pathDlg_->setOption(QFileDialog::ShowDirsOnly, true);
+        pathDlg_->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    }
+    return pathDlg_;
+}
+
+void TDM::setHintsShown(bool shown) {
+    hintsShown_ = shown;
+    if (!qApp) return;
+    if (!shown && !hintFilter_) {
+        hintFilter_ = new HintFilter();
+        qApp->installEventFilter(hintFilter_);
+    } else if (shown && hintFilter_) {
+        qApp->removeEventFilter(hintFilter_);
+        delete hintFilter_;
+        hintFilter_ = nullptr;
+    }
+}
+
+void TDM::OpenConfiguration() {
+    const UserDataPaths paths{userDataFolder_, baseName_};
+    if (const auto damaged = xmlcnf_->open(paths)) {
+        const QString text = tx("Check configuration file for errors,") + QStringLiteral("\n") +
+                             tx(damaged->errorText.c_str()) + QStringLiteral("\n") + tx("config file was stored as ") +
+                             QString::fromStdString(baseName_ + "Old.xml") + QStringLiteral("\n") +
+                             tx("config file with default settings was created.");
+        messages().messageBox(nullptr, tx("Error"), text, MessageKind::Error, ButtonOk);
+    }
+    ApplyGeneralSettings();
+}
+
+void TDM::ApplyGeneralSettings() {
+    const QStringList builtIn = SkinManager::builtInSkins();
+    const GeneralSettings settings = readGeneralSettings(*xmlcnf_, builtIn.isEmpty() ? std::string() : builtIn.first().toStdString());
+    language_ = QString::fromStdString(settings.language);
+    if (languageHandler()) languageHandler()(language_);
+    setHintsShown(settings.showHint);
+    smMain.setActive(settings.skinned);
+    if (settings.skinned && !builtIn.isEmpty()) smMain.setSkinName(QString::fromStdString(settings.skinName));
+    if (settings.skinned) {
+        smMain.setHueOffset(settings.hueOffset);
+        smMain.setSaturation(settings.saturation);
+    }
+    smMain.apply();
+}
+
+void TDM::SaveGeneralSettings() {
+    GeneralSettings settings;
+    settings.language = language_.toStdString();
+    settings.skinned = smMain.active();
+    settings.skinName = smMain.skinName().toStdString();
+    settings.hueOffset = smMain.hueOffset();
+    settings.saturation = smMain.saturation();
+    writeGeneralSettings(*xmlcnf_, settings);
+}
+
+}  // namespace zord

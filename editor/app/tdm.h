@@ -1,0 +1,101 @@
+// TDM, the data module: created first and destroyed last, it owns what every window shares (the
+// configuration store, the archive component, the package open dialog, the folder dialog, the skin manager,
+// the registry layer) and the values found at start: the user data folder, the program's base name, the
+// engine folder and the installation settings.
+#pragma once
+
+#include "installation.h"
+#include "skin_manager.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QFileDialog;
+
+namespace zord {
+
+class ConfigStore;
+class RegistryHive;
+
+class TDM : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        // The running program file (its folder holds "Skins" and the installation settings; its name gives
+        // the base name). Empty: the application's own file.
+        QString programPath;
+        // The user data folder. Empty: $XDG_CONFIG_HOME/Varnok/ZORD/.
+        QString userDataFolder;
+    };
+
+    explicit TDM(Options options = {}, QObject* parent = nullptr);
+    ~TDM() override;
+
+    // The one data module of the program; null before it is created and after it is destroyed.
+    static TDM* instance();
+
+    // The user data folder with its trailing separator.
+    const std::string& UserDataFolder() const { return userDataFolder_; }
+    const std::string& BaseName() const { return baseName_; }
+    const QString& ProgramFolder() const { return programFolder_; }
+    // The engine's installation folder with its trailing separator, or empty when it was not found.
+    const std::string& EngineFolder() const { return engineFolder_; }
+    const Installation& installation() const { return installation_; }
+    RegistryHive& registry() { return *registry_; }
+
+    // The configuration store, open for the whole run.
+    ConfigStore& xmlcnf() { return *xmlcnf_; }
+
+    SkinManager smMain;
+
+    // The package open dialog and the folder dialog, made on first use and kept for the whole run.
+    QFileDialog* OpenDlg();
+    QFileDialog* PathDlg();
+
+    // Sizes kept by the file list (totals of the open package) and by the progress window.
+    std::uint64_t TotalUncompressed = 0;
+    std::uint64_t TotalCompressed = 0;
+    std::uint64_t ProgressTotalSize = 0;
+    std::uint64_t ProgressDoneSize = 0;
+
+    // The interface language and the tooltip switch in force.
+    const QString& language() const { return language_; }
+    bool hintsShown() const { return hintsShown_; }
+
+    // Opens the configuration store (once; a damaged file is moved aside and reported in the four-line
+    // error box) and applies the general settings. Calling it again applies the settings again.
+    void OpenConfiguration();
+    // Applies the general settings: language, tooltips, the skin engine, skin, hue and saturation.
+    void ApplyGeneralSettings();
+    // Writes the general settings from the current state.
+    void SaveGeneralSettings();
+
+    // Called whenever the interface language is applied (the localization layer installs it).
+    static void setLanguageHandler(std::function<void(const QString& code)> handler);
+
+private:
+    class HintFilter;
+
+    void setHintsShown(bool shown);
+
+    std::string userDataFolder_;
+    std::string baseName_;
+    QString programFolder_;
+    std::string engineFolder_;
+    Installation installation_;
+    std::unique_ptr<RegistryHive> registry_;
+    std::unique_ptr<ConfigStore> xmlcnf_;
+    QPointer<QFileDialog> openDlg_;
+    QPointer<QFileDialog> pathDlg_;
+    QString language_ = QStringLiteral("en");
+    bool hintsShown_ = true;
+    HintFilter* hintFilter_ = nullptr;
+};
+
+}  // namespace zord

@@ -1,0 +1,265 @@
+#include "editor/app/cmdline_parser.h"
+#include "editor/app/startup.h"
+#include "editor/app/tdm.h"
+#include "editor/config/config_store.h"
+#include "editor/mainwindow/tmf.h"
+#include "editor/ui/messages.h"
+#include "package/install_settings.h"
+
+#include "temp_folder.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace zord {
+namespace {
+
+struct Shown {
+    QString caption;
+    QString text;
+    MessageKind kind;
+    int buttons;
+    bool mainWindowExisted;
+};
+
+TMF* findMainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* mf = qobject_cast<TMF*>(w)) return mf;
+    }
+    return nullptr;
+}
+
+// Answers every box with OK and records it.
+class ScriptedMessages final : public MessageService {
+public:
+    explicit ScriptedMessages(std::vector<Shown>* log) : log_(log) {}
+    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int buttons,
+                        int) override {
+        log_->push_back({caption, instruction + "\n" + content, MessageKind::Plain, buttons, findMainWindow() != nullptr});
+        return ResultOk;
+    }
+    int messageBox(QWidget*, const QString& caption, const QString& text, MessageKind kind, int buttons) override {
+        log_->push_back({caption, text, kind, buttons, findMainWindow() != nullptr});
+        return ResultOk;
+    }
+
+private:
+    std::vector<Shown>* log_;
+};
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What the running program showed, seen from inside its message loop.
+struct Observed {
+    bool mainWindowVisible = false;
+    QString caption;
+    bool parserExisted = false;
+    std::string engineFolder;
+    std::string baseName;
+    std::string creatorId;
+    std::string defaultPassword;
+    bool hintsShown = false;
+    bool skinned = false;
+    int hueOffset = -1;
+    int saturation = -1;
+    QString language;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    std::string userData = tmp.str() + "/config/Varnok/ZORD/";
+    std::string settingsFile;
+    std::vector<Shown> shown;
+    TDM::Options options;
+
+    void SetUp() override {
+        tmp.mkdir("bin");
+        settingsFile = tmp.write("bin/qxinstall.ini", "[Installation]\nDefaultPackagePassword=00112233445566778899AABBCCDDEEFF\n");
+        setenv(qx::kInstallSettingsEnv, settingsFile.c_str(), 1);
+        fs::create_directories(userData);
+        options.programPath = QString::fromStdString(tmp.str() + "/bin/zord");
+        options.userDataFolder = QString::fromStdString(userData);
+        installMessageService(std::make_unique<ScriptedMessages>(&shown));
+        startupHooks() = {};
+    }
+    void TearDown() override {
+        installMessageService(nullptr);
+        startupHooks() = {};
+        unsetenv(qx::kInstallSettingsEnv);
+        const char* none[] = {"zord"};
+        setProcessParameters(1, none);
+    }
+
+    void setParameters(std::vector<const char*> params) {
+        params.insert(params.begin(), "zord");
+        setProcessParameters(static_cast<int>(params.size()), params.data());
+    }
+
+    // Runs the program; once its message loop runs, records what is on screen and closes the main window.
+    Observed run(int* exitCode) {
+        Observed seen;
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            TMF* mf = findMainWindow();
+            if (mf) {
+                seen.mainWindowVisible = mf->isVisible();
+                seen.caption = mf->windowTitle();
+            }
+            seen.parserExisted = CmdLineParserExists();
+            if (TDM* dm = TDM::instance()) {
+                seen.engineFolder = dm->EngineFolder();
+                seen.baseName = dm->BaseName();
+                seen.creatorId = dm->installation().creatorId;
+                seen.defaultPassword = dm->installation().defaultPackagePassword;
+                seen.hintsShown = dm->hintsShown();
+                seen.skinned = dm->smMain.active();
+                seen.hueOffset = dm->smMain.hueOffset();
+                seen.saturation = dm->smMain.saturation();
+                seen.language = dm->language();
+            }
+            if (mf) mf->close();
+            else QApplication::quit();  // keeps a wrong start from hanging the test
+        });
+        closer.start(0);
+        *exitCode = RunProgram(options);
+        return seen;
+    }
+};
+
+TEST_F(StartupTest, WithoutParametersTheMainWindowComesUp) {
+    const std::string engine = tmp.mkdir("Game Studio");
+    tmp.write("config/Varnok/ZORD/registry.reg",
+              "[HKEY_CLASSES_ROOT\\Applications\\sed.exe\\shell\\open\\command]\n@=\"\\\"" + engine + "/SED.EXE\\\" \\\"%1\\\"\"\n");
+    int exitCode = -1;
+    const Observed seen = run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(seen.mainWindowVisible);
+    EXPECT_EQ(seen.caption, "ZORD: <none>");
+    EXPECT_FALSE(seen.parserExisted);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(seen.baseName, "zord");
+    EXPECT_EQ(seen.engineFolder, engine + "/");
+    EXPECT_EQ(seen.defaultPassword, "00112233445566778899AABBCCDDEEFF");
+    // The creator identity was provisioned into the installation settings.
+    EXPECT_EQ(qx::InstallSettings::load(settingsFile).value(qx::kCreatorIdKey), seen.creatorId);
+    EXPECT_FALSE(seen.creatorId.empty());
+    // Defaults are in force, and the data module wrote the general settings last.
+    EXPECT_TRUE(seen.hintsShown);
+    EXPECT_FALSE(seen.skinned);
+    EXPECT_EQ(seen.language, "en");
+    EXPECT_EQ(TDM::instance(), nullptr);
+    EXPECT_EQ(findMainWindow(), nullptr);
+    const std::string config = readAll(userData + "zord.xml");
+    EXPECT_NE(config.find("<Language>en</Language>"), std::string::npos) << config;
+    EXPECT_NE(config.find("<Skinned>FALSE</Skinned>"), std::string::npos) << config;
+}
+
+TEST_F(StartupTest, OpenCommandKeepsTheParserAndShowsTheMainWindow) {
+    setParameters({"o", "pkg.gsr"});
+    int exitCode = -1;
+    const Observed seen = run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(seen.mainWindowVisible);
+    EXPECT_TRUE(seen.parserExisted);
+    EXPECT_FALSE(CmdLineParserExists());
+}
+
+TEST_F(StartupTest, GeneralSettingsAreAppliedWithTheirRanges) {
+    {
+        ConfigStore store;
+        store.open(UserDataPaths{userData, "zord"});
+        store.setValue(keys::VisualShowHint, false);
+        store.setValue(keys::VisualSkinned, true);
+        store.setValue(keys::VisualSkinHueOffset, 500);
+        store.setValue(keys::VisualSkinSaturation, -3);
+        store.setValue(keys::GeneralLanguage, "de");
+    }
+    int exitCode = -1;
+    const Observed seen = run(&exitCode);
+    EXPECT_FALSE(seen.hintsShown);
+    EXPECT_TRUE(seen.skinned);
+    EXPECT_EQ(seen.hueOffset, 360);
+    EXPECT_EQ(seen.saturation, 0);
+    EXPECT_EQ(seen.language, "de");
+    EXPECT_TRUE(shown.empty());
+    // The skin was switched on for the run; the program leaves the palette to the next start.
+    EXPECT_NE(readAll(userData + "zord.xml").find("<HueOffset>360</HueOffset>"), std::string::npos);
+}
+
+TEST_F(StartupTest, DamagedConfigurationGivesTheFourLineBoxOnceAndDefaults) {
+    const std::string garbage = "this is <not xml";
+    tmp.write("config/Varnok/ZORD/zordOld.xml", "older copy");
+    tmp.write("config/Varnok/ZORD/zord.xml", garbage);
+    int exitCode = -1;
+    const Observed seen = run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(seen.mainWindowVisible);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_EQ(shown[0].kind, MessageKind::Error);
+    EXPECT_EQ(shown[0].buttons, ButtonOk);
+    EXPECT_FALSE(shown[0].mainWindowExisted);
+    const QStringList lines = shown[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 4) << shown[0].text.toStdString();
+    EXPECT_EQ(lines[0], "Check configuration file for errors,");
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_EQ(lines[2], "config file was stored as zordOld.xml");
+    EXPECT_EQ(lines[3], "config file with default settings was created.");
+    EXPECT_EQ(readAll(userData + "zordOld.xml"), garbage);
+    EXPECT_TRUE(seen.hintsShown);
+    EXPECT_EQ(seen.language, "en");
+}
+
+TEST_F(StartupTest, OptionsAndHelpCommandsRunWithoutMainWindow) {
+    for (const char* word : {"S", "-?"}) {
+        SCOPED_TRACE(word);
+        // Without the dialog or the help viewer the program says so and ends.
+        shown.clear();
+        setParameters({word});
+        int exitCode = -1;
+        run(&exitCode);
+        EXPECT_EQ(exitCode, 1);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].kind, MessageKind::Information);
+        EXPECT_FALSE(shown[0].mainWindowExisted);
+        EXPECT_NE(shown[0].text.indexOf("not available"), -1) << shown[0].text.toStdString();
+
+        // With a handler installed, it runs with the data module and nothing else comes up.
+        shown.clear();
+        int handled = 0;
+        bool mainWindowDuringHandler = true;
+        auto handler = [&](TDM& dm) {
+            ++handled;
+            mainWindowDuringHandler = findMainWindow() != nullptr;
+            EXPECT_EQ(&dm, TDM::instance());
+        };
+        startupHooks().showOptionsAlone = handler;
+        startupHooks().showCommandLineHelp = handler;
+        setParameters({word});
+        run(&exitCode);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(handled, 1);
+        EXPECT_FALSE(mainWindowDuringHandler);
+        EXPECT_TRUE(shown.empty());
+        startupHooks() = {};
+    }
+}
+
+}  // namespace
+}  // namespace zord
