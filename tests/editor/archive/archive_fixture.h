@@ -2,6 +2,7 @@
 // component whose events are recorded, and running peer programs with argument arrays.
 #pragma once
 
+#include "editor/archive/zip_format.h"
 #include "editor/archive/zip_master.h"
 #include "package/scramble.h"
 
@@ -76,6 +77,32 @@ inline int run(const std::vector<std::string>& args, std::string* output = nullp
     waitpid(pid, &status, 0);
     if (output) *output = out;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An unencrypted archive of stored entries that each hold `content`, written with the record writers
+// (for names the component would never write itself, and for very many entries).
+inline std::string storedArchive(const std::vector<std::string>& names, const std::string& content = "evil") {
+    namespace zip = zord::zip;
+    std::string archive;
+    std::vector<zip::CentralRecord> records;
+    records.reserve(names.size());
+    const std::uint32_t crc = zip::crc32(0, content.data(), content.size());
+    for (const auto& name : names) {
+        zip::CentralRecord rec;
+        rec.entry.name = name;
+        rec.entry.method = 0;
+        rec.entry.crc = crc;
+        rec.entry.compressedSize = rec.entry.uncompressedSize = content.size();
+        rec.entry.dosDate = (40 << 9) | (1 << 5) | 1;
+        rec.localHeaderOffset = archive.size();
+        zip::appendLocalHeader(archive, rec, false);
+        archive += content;
+        records.push_back(std::move(rec));
+    }
+    const std::uint64_t cd = archive.size();
+    for (const auto& rec : records) zip::appendCentralHeader(archive, rec);
+    zip::appendEnd(archive, records.size(), cd, archive.size() - cd, archive.size(), "");
+    return archive;
 }
 
 struct Recorded {

@@ -412,31 +412,9 @@ TEST_F(ArchiveTest, FullDiskFailsCleanly) {
     EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
 }
 
-// A small unencrypted archive with hostile names, written with the record writers.
-std::string hostileArchive(const std::vector<std::string>& names) {
-    std::string zip;
-    std::vector<zip::CentralRecord> records;
-    for (const auto& name : names) {
-        zip::CentralRecord rec;
-        rec.entry.name = name;
-        rec.entry.method = 0;
-        rec.entry.crc = zip::crc32(0, "evil", 4);
-        rec.entry.compressedSize = rec.entry.uncompressedSize = 4;
-        rec.entry.dosDate = (40 << 9) | (1 << 5) | 1;
-        rec.localHeaderOffset = zip.size();
-        zip::appendLocalHeader(zip, rec, false);
-        zip += "evil";
-        records.push_back(rec);
-    }
-    const std::uint64_t cd = zip.size();
-    for (const auto& rec : records) zip::appendCentralHeader(zip, rec);
-    zip::appendEnd(zip, records.size(), cd, zip.size() - cd, zip.size(), "");
-    return zip;
-}
-
 TEST_F(ArchiveTest, ExtractionStaysInsideTheDestination) {
     const fs::path evil = root / "evil.zip";
-    writeFile(evil, hostileArchive({"../escape1.txt", "/tmp/zord-abs-escape.txt", "C:\\win.txt", "a/../../escape2.txt",
+    writeFile(evil, storedArchive({"../escape1.txt", "/tmp/zord-abs-escape.txt", "C:\\win.txt", "a/../../escape2.txt",
                                     "sub/ok.txt", "link/through.txt"}));
     fs::create_directories(out);
     fs::create_directories(root / "elsewhere");

@@ -1,0 +1,151 @@
+// Packages written by the component open in the engine plug-in (through qxhost) and in Info-ZIP unzip;
+// packages Info-ZIP zip writes open in the component. Passwords reach the peers as argument bytes.
+#include "archive_fixture.h"
+
+#include "package/conventions.h"
+
+using namespace archive_test;
+using namespace zord;
+
+namespace {
+
+class InteropTest : public ArchiveTest {
+protected:
+    void SetUp() override {
+        ArchiveTest::SetUp();
+        zm.Password = qx::scramble(plain);
+        writeFile(src / "level1.wmb", text(120000, 'l'));
+        writeFile(src / "skin.png", text(20000, 's'));
+        writeFile(src / "empty.txt", "");
+        writeFile(src / "sub" / "script.c", text(7000, 'c'));
+        std::string binary(65536, '\0');
+        for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 2654435761u) >> 13);
+        writeFile(src / "noise.bin", binary);
+    }
+    // What the peers receive as password: the scrambled bytes up to the first zero byte.
+    std::string cipherPassword() const { return qx::cipherKey(qx::scramble(plain)); }
+
+    void expectSameFiles(const fs::path& dir, const std::vector<std::string>& files) {
+        for (const auto& name : files) {
+            ASSERT_TRUE(fs::exists(dir / name)) << name;
+            const fs::path original = name == "script.c" ? src / "sub" / name : src / name;
+            EXPECT_TRUE(readFile(dir / name) == readFile(original)) << name;
+        }
+    }
+
+    const std::string plain = "Game Password 7";
+    const std::vector<std::string> files{"level1.wmb", "skin.png", "empty.txt", "script.c", "noise.bin"};
+};
+
+TEST_F(InteropTest, InfoZipUnzipReadsComponentPackages) {
+    zm.AddOptions |= AddRecurseDirs;
+    zm.setZipFileName(package.string());
+    zm.setComment("QXBL9712comment");
+    ASSERT_EQ(addFiles({"*.*"}), ZipOk) << events.all();
+    std::string output;
+    EXPECT_EQ(run({"unzip", "-t", "-P", cipherPassword(), package.string()}, &output), 0) << output;
+    EXPECT_NE(output.find("No errors detected"), std::string::npos) << output;
+    EXPECT_EQ(run({"unzip", "-q", "-P", cipherPassword(), package.string(), "-d", out.string()}, &output), 0) << output;
+    expectSameFiles(out, files);
+    EXPECT_EQ(run({"unzip", "-z", package.string()}, &output), 0);
+    EXPECT_NE(output.find("QXBL9712comment"), std::string::npos) << output;
+    EXPECT_NE(run({"unzip", "-t", "-P", "wrong", package.string()}, &output), 0);
+}
+
+TEST_F(InteropTest, ComponentReadsInfoZipPackages) {
+    const fs::path zipped = root / "infozip.gsr";
+    std::string output;
+    ASSERT_EQ(run({"zip", "-q", "-9", "-j", "-P", cipherPassword(), "-n", ".png", zipped.string(), "level1.wmb", "skin.png",
+                   "empty.txt", "sub/script.c", "noise.bin"},
+                  &output, src.string()),
+              0)
+        << output;
+    zm.setZipFileName(zipped.string());
+    EXPECT_FALSE(events.errors()) << events.all();
+    ASSERT_EQ(zm.count(), 5);
+    EXPECT_TRUE(std::all_of(zm.entries().begin(), zm.entries().end(), [](const ArchiveEntry& e) { return e.encrypted; }));
+    zm.FSpecArgs = {"*.*"};
+    EXPECT_EQ(zm.test(), ZipOk) << events.all();
+    EXPECT_EQ(zm.successCount(), 5);
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrDirNames | ExtrForceDirs;
+    zm.FSpecArgs.clear();
+    ASSERT_EQ(zm.extract(), ZipOk) << events.all();
+    expectSameFiles(out, files);
+
+    // The component's changes keep Info-ZIP's entries readable by Info-ZIP.
+    ASSERT_EQ(zm.rename({{"skin.png", "renamed.png"}}), ZipOk) << events.all();
+    zm.FSpecArgs = {"empty.txt"};
+    ASSERT_EQ(zm.deleteEntries(), ZipOk);
+    ASSERT_EQ(zm.setComment("QXBL9712after"), ZipOk);
+    EXPECT_EQ(run({"unzip", "-t", "-P", cipherPassword(), zipped.string()}, &output), 0) << output;
+    EXPECT_NE(output.find("renamed.png"), std::string::npos) << output;
+
+    zm.Password = qx::scramble("not it");
+    zm.FSpecArgs = {"*.*"};
+    EXPECT_EQ(zm.test(), ZipBadData);
+    EXPECT_EQ(zm.successCount(), 0);
+}
+
+TEST_F(InteropTest, FolderEntriesOfForeignArchivesAreCountedAndRecreated) {
+    const fs::path zipped = root / "tree.zip";
+    std::string output;
+    ASSERT_EQ(run({"zip", "-q", "-r", "-P", cipherPassword(), zipped.string(), "sub", "skin.png"}, &output, src.string()), 0) << output;
+    zm.setZipFileName(zipped.string());
+    EXPECT_EQ(zm.count(), 2);
+    EXPECT_EQ(zm.folderEntryCount(), 1);
+    zm.FSpecArgs = {"*.*"};
+    EXPECT_EQ(zm.test(), ZipOk);
+    EXPECT_EQ(zm.successCount(), zm.count() + zm.folderEntryCount());
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrDirNames | ExtrForceDirs;
+    zm.FSpecArgs.clear();
+    ASSERT_EQ(zm.extract(), ZipOk);
+    EXPECT_TRUE(readFile(out / "sub" / "script.c") == readFile(src / "sub" / "script.c"));
+}
+
+TEST_F(InteropTest, EnginePluginLoadsAndExtractsComponentPackages) {
+    const char* bin = std::getenv("QX_TEST_BIN");
+    if (!bin || !fs::exists(fs::path(bin) / "qxhost")) GTEST_SKIP() << "qxhost is not built";
+    zm.AddOptions |= AddRecurseDirs;
+    ASSERT_EQ(addFiles({"*.*"}), ZipOk) << events.all();
+    const fs::path script = root / "script.txt";
+    const fs::path dest = root / "engine-out";
+    fs::create_directories(dest);
+    writeFile(script, "QX_open_ \"" + package.string() + "\" \"" + plain + "\"\n" +
+                          "QX_getfcount_ \"" + package.string() + "\"\n" +
+                          "QX_addall_ \"" + package.string() + "\"\n" +
+                          "files\n" +
+                          "QX_extractall_ \"" + package.string() + "\" \"" + dest.string() + "/\"\n" +
+                          "QX_close_ \"" + package.string() + "\"\n");
+    std::string output;
+    EXPECT_EQ(run({(fs::path(bin) / "qxhost").string(), script.string()}, &output), 0) << output;
+    for (const auto& name : files) {
+        const std::string size = std::to_string(fs::file_size(name == "script.c" ? src / "sub" / name : src / name));
+        EXPECT_NE(output.find(name + " " + size + "\n"), std::string::npos) << name << "\n" << output;
+    }
+    expectSameFiles(dest, files);
+}
+
+TEST_F(InteropTest, ManyEntriesUseTheLargeDirectoryFormat) {
+    // More than 65535 entries need the ZIP64 end records: written by the component when it rewrites such
+    // an archive, and read back by Info-ZIP and the component alike.
+    const int count = 66000;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("f" + std::to_string(i) + ".txt");
+    writeFile(package, storedArchive(names, "x"));
+    zm.setZipFileName(package.string());
+    ASSERT_EQ(zm.count(), count) << events.all();
+    ASSERT_EQ(zm.rename({{"f0.txt", "first.txt"}}), ZipOk) << events.all();
+    std::string output;
+    EXPECT_EQ(run({"unzip", "-tq", package.string()}, &output), 0) << output;
+    EXPECT_NE(output.find("No errors detected"), std::string::npos) << output;
+    EXPECT_EQ(run({"unzip", "-Z1", package.string(), "first.txt"}, &output), 0) << output;
+    zord::TZipMaster reader;
+    reader.setZipFileName(package.string());
+    EXPECT_TRUE(reader.isValidArchive());
+    EXPECT_EQ(reader.count(), count);
+    EXPECT_EQ(reader.entry(0).name, "first.txt");
+}
+
+}  // namespace
