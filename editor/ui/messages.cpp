@@ -7,14 +7,19 @@
 namespace zord {
 namespace {
 
-QMessageBox::StandardButtons standardButtons(int buttons, bool closeIsAbort) {
+QMessageBox::StandardButtons standardButtons(int buttons, bool taskButtons) {
     QMessageBox::StandardButtons result;
     if (buttons & ButtonOk) result |= QMessageBox::Ok;
     if (buttons & ButtonYes) result |= QMessageBox::Yes;
     if (buttons & ButtonNo) result |= QMessageBox::No;
     if (buttons & ButtonCancel) result |= QMessageBox::Cancel;
     if (buttons & ButtonRetry) result |= QMessageBox::Retry;
-    if (buttons & (closeIsAbort ? int(TaskClose) : int(ButtonAbort))) result |= QMessageBox::Abort;
+    // The two-level message's Close button is a real Close button; the ordinary box has Abort.
+    if (taskButtons) {
+        if (buttons & TaskClose) result |= QMessageBox::Close;
+    } else if (buttons & ButtonAbort) {
+        result |= QMessageBox::Abort;
+    }
     if (result == QMessageBox::NoButton) result = QMessageBox::Ok;
     return result;
 }
@@ -26,6 +31,7 @@ int resultOf(int pressed) {
         case QMessageBox::No: return ResultNo;
         case QMessageBox::Retry: return ResultRetry;
         case QMessageBox::Abort: return ResultAbort;
+        case QMessageBox::Close: return ResultAbort;  // the two-level message's Close gives 3 as well
         case QMessageBox::Cancel: return ResultCancel;
         default: return ResultCancel;
     }
@@ -83,9 +89,30 @@ std::unique_ptr<MessageService> installMessageService(std::unique_ptr<MessageSer
     return previous;
 }
 
+namespace {
+
+QString cutTaskText(QString text) {
+    if (text.size() <= kTaskTextLimit) return text;
+    text.truncate(kTaskTextLimit);
+    // Never leave half of a surrogate pair at the end.
+    if (text.back().isHighSurrogate()) text.chop(1);
+    return text;
+}
+
+}  // namespace
+
 int ShowTaskMessage(QWidget* owner, const QString& caption, const QString& instruction, const QString& content,
                     int buttons, int icon) {
-    return messages().showTaskMessage(owner, caption, instruction, content, buttons, icon);
+    QString flatContent = content;
+    flatContent.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    const int result = messages().showTaskMessage(owner, cutTaskText(caption), cutTaskText(instruction),
+                                                  cutTaskText(flatContent), buttons, icon);
+    switch (result) {
+        case ResultNone: case ResultOk: case ResultRetry: case ResultYes: case ResultNo: case ResultAbort:
+            return result;
+        default:
+            return ResultCancel;
+    }
 }
 
 bool askConfirmation(QWidget* owner, const QString& text) {

@@ -41,9 +41,16 @@ std::unique_ptr<MessageService> installMessageService(std::unique_ptr<MessageSer
 // The default service's own way of showing a box, for services that want to fall back to it.
 std::unique_ptr<MessageService> makeDialogMessageService();
 
-// Shorthands.
+// The limit of each text of a two-level message, in UTF-16 code units.
+inline constexpr int kTaskTextLimit = 2050;
+
+// Shows a two-level message through the service in force: the content loses every carriage return and line
+// feed, and caption, main instruction and content are each cut at kTaskTextLimit. Returns 1 (OK), 4 (Retry),
+// 6 (Yes), 7 (No), 3 (Close), 0 when nothing was shown, and 2 for anything else (Cancel, the window closed).
 int ShowTaskMessage(QWidget* owner, const QString& caption, const QString& instruction, const QString& content,
                     int buttons, int icon);
+
+// Shorthands.
 // A Yes/No question captioned "Confirm"; true for Yes.
 bool askConfirmation(QWidget* owner, const QString& text);
 void showError(QWidget* owner, const QString& text);
