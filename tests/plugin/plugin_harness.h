@@ -23,11 +23,13 @@ protected:
     void SetUp() override {
         settings = writeInstallSettings(dir.path());
         setenv("QX_INSTALL_SETTINGS", settings.c_str(), 1);
+        engine.reset();
         engine = std::make_unique<qxhost::Engine>([this](const char* text) {
             out += text;
             if (onDiag) onDiag(text);
         });
-        const fs::path copy = dir / "libqxpack.so";
+        static int copies = 0;
+        const fs::path copy = dir / ("libqxpack-" + std::to_string(++copies) + ".so");
         fs::copy_file(binDir() / "libqxpack.so", copy);
         std::string error;
         ASSERT_TRUE(module.load(copy.string(), error)) << error;
