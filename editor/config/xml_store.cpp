@@ -398,7 +398,11 @@ ProtectedText openStored(PasswordProtector* protector, std::string_view stored) 
 
 }  // namespace
 
-ProtectedText XmlStore::readProtected(std::string_view path) { return openStored(protector_, readString(path)); }
+ProtectedText XmlStore::readProtected(std::string_view path) {
+    ProtectedText result = openStored(protector_, readString(path));
+    if (!result.usable && onUnusableProtectedValue) onUnusableProtectedValue(std::string(path));
+    return result;
+}
 
 bool XmlStore::writeProtected(std::string_view path, std::string_view password) {
     if (readOnly_) return false;
@@ -420,9 +424,10 @@ bool XmlStore::readProtectedList(std::string_view path, std::vector<std::string>
         ProtectedText item = openStored(protector_, value);
         if (item.usable) {
             list.push_back(std::move(item.password));
-        } else if (unusable) {
-            ++*unusable;
+            continue;
         }
+        if (unusable) ++*unusable;
+        if (onUnusableProtectedValue) onUnusableProtectedValue(std::string(path));
     }
     return true;
 }

@@ -105,6 +105,11 @@ public:
     // Saves the current document now (whatever the policy). False when it could not be saved.
     bool save();
 
+    // Called with the key path whenever a stored protected value cannot be opened (sealed under another
+    // user's key, or damaged). The value reads as no usable password; the Qt side tells the user once
+    // (watchUnusablePasswords in config_notices.h).
+    std::function<void(const std::string& path)> onUnusableProtectedValue;
+
     // Called with a short description whenever a write could not be saved.
     std::function<void(const std::string& reason)> onWriteError;
     const std::string& lastError() const { return lastError_; }
