@@ -1,0 +1,403 @@
+#include "editor/addfiles/settings_access.h"
+#include "editor/addfiles/tfm_mask.h"
+#include "editor/mainwindow/arc_files_model.h"
+#include "editor/mainwindow/tmf.h"
+#include "scripted_messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* os) { *os << '[' << texts.join("|").toStdString() << ']'; }
+
+namespace zord {
+namespace {
+
+ArchiveEntry entry(const char* name, std::uint64_t compressed, std::uint64_t original, std::uint16_t dosTime = 0) {
+    ArchiveEntry e;
+    e.name = name;
+    e.compressedSize = compressed;
+    e.uncompressedSize = original;
+    e.dosDate = (26 << 9) | (3 << 5) | 14;  // 2006-03-14
+    e.dosTime = dosTime;
+    return e;
+}
+
+std::vector<ArchiveEntry> sampleEntries() {
+    return {entry("sky.dds", 10000, 30000), entry("level.wmb", 900, 10000), entry("rock.dds", 35, 100),
+            entry("readme.txt", 0, 0), entry("grown.dat", 120, 100)};
+}
+
+// A main window with a package of the sample entries; every action has a command that counts its runs.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        package = dir.filePath("a.gsr");
+        std::ofstream(package.toStdString()) << "x";
+        window = std::make_unique<TMF>();
+        window->setSettings(&settings);
+        for (const ActionInfo& info : kActions)
+            if (!window->hasActionHandler(info.id))
+                window->setActionHandler(info.id, [this, id = info.id] { ++runs[static_cast<std::size_t>(id)]; });
+        window->renameEntry = [this](const std::string& oldName, const std::string& newName) {
+            renamed.emplace_back(oldName, newName);
+            std::vector<ArchiveEntry> entries = sampleEntries();
+            for (ArchiveEntry& e : entries)
+                if (e.name == oldName) e.name = newName;
+            window->RefreshFileList(entries);
+        };
+    }
+
+    void open(bool editable = true) {
+        window->setPackage(package, editable);
+        window->RefreshFileList(sampleEntries());
+    }
+
+    int modelRowOf(const QString& name) const {
+        for (int row = 0; row < window->fileModel()->rowCount(); ++row)
+            if (window->fileModel()->entryName(row) == name) return row;
+        return -1;
+    }
+
+    void select(std::initializer_list<const char*> names) {
+        auto* selection = window->lvArcFiles()->selectionModel();
+        selection->clearSelection();
+        for (const char* name : names)
+            selection->select(window->fileModel()->index(modelRowOf(QString::fromUtf8(name)), 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    bool enabled(ActionId id) {
+        window->updateActions();
+        return window->action(id)->isEnabled();
+    }
+
+    // What a menu click does once the idle update has run.
+    void trigger(ActionId id) {
+        window->updateActions();
+        window->action(id)->trigger();
+    }
+
+    int runsOf(ActionId id) const { return runs[static_cast<std::size_t>(id)]; }
+
+    QStringList columnTexts(int column) const {
+        QStringList texts;
+        for (int row = 0; row < window->fileModel()->rowCount(); ++row)
+            texts << window->fileModel()->index(row, column).data().toString();
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    QString package;
+    MemorySettings settings;
+    std::unique_ptr<TMF> window;
+    std::array<int, kActionCount> runs{};
+    std::vector<std::pair<std::string, std::string>> renamed;
+};
+
+TEST_F(MainWindowTest, EnablingFollowsPackageAndSelection) {
+    using A = ActionId;
+    const A entryCommands[] = {A::acTest, A::acAdd, A::acExtract, A::acExtractTo, A::acCopyRepToClbrd, A::acDelete,
+                               A::acRename, A::acCopyToClpbrd, A::acExtractNOpen, A::acAddCurrent};
+    for (A id : entryCommands) EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
+    EXPECT_FALSE(enabled(A::acProperties));
+    EXPECT_FALSE(enabled(A::acDestroy));
+    EXPECT_TRUE(enabled(A::acNew));
+    EXPECT_TRUE(enabled(A::acOpen));
+
+    open();
+    EXPECT_TRUE(enabled(A::acTest));
+    EXPECT_TRUE(enabled(A::acAdd));
+    EXPECT_FALSE(enabled(A::acDelete));
+    select({"sky.dds"});
+    for (A id : {A::acDelete, A::acRename, A::acCopyToClpbrd, A::acExtractNOpen}) EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
+    select({"sky.dds", "rock.dds"});
+    EXPECT_FALSE(enabled(A::acRename));
+    EXPECT_FALSE(enabled(A::acExtractNOpen));
+    EXPECT_TRUE(enabled(A::acDelete));
+    EXPECT_TRUE(enabled(A::acCopyToClpbrd));
+
+    window->setPackage(package, false);  // a foreign package
+    window->RefreshFileList(sampleEntries());
+    select({"sky.dds"});
+    for (A id : entryCommands) EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
+    EXPECT_TRUE(enabled(A::acProperties));
+    EXPECT_TRUE(enabled(A::acDestroy));
+    EXPECT_TRUE(window->statusPanel(5)->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ActionWithoutCommandStaysDisabled) {
+    open();
+    EXPECT_TRUE(enabled(ActionId::acNews));
+    window->setActionHandler(ActionId::acNews, nullptr);
+    EXPECT_FALSE(enabled(ActionId::acNews));
+    window->action(ActionId::acNews)->trigger();
+    EXPECT_EQ(runsOf(ActionId::acNews), 0);
+}
+
+TEST_F(MainWindowTest, ColumnsRatioAndTotals) {
+    open();
+    QTreeView* list = window->lvArcFiles();
+    const QStringList captions{"Name", "Type", "Compressed", "Original", "Modified", "Ratio"};
+    const int widths[] = {100, 130, 100, 100, 100, 40};
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
+        EXPECT_EQ(list->columnWidth(c), widths[c]);
+    }
+    const int grown = modelRowOf("grown.dat");
+    EXPECT_EQ(list->model()->index(grown, 5).data().toString(), "120%");
+    EXPECT_EQ(list->model()->index(modelRowOf("readme.txt"), 5).data().toString(), "0%");
+    EXPECT_EQ(list->model()->index(grown, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(list->model()->index(grown, 4).data().toString(), "3/14/06  12:00 AM");
+    EXPECT_FALSE(list->model()->index(grown, 1).data().toString().isEmpty());
+    EXPECT_EQ(window->statusPanel(5)->text(), "Total: 5 Uncompressed: 40200 Compressed: 11055");
+}
+
+TEST_F(MainWindowTest, HeaderClicksSortAndStateIsSaved) {
+    open();
+    QHeaderView* header = window->lvArcFiles()->header();
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 5, 5));
+    };
+    window->show();
+    EXPECT_EQ(columnTexts(0), (QStringList{"grown.dat", "level.wmb", "readme.txt", "rock.dds", "sky.dds"}));  // unsorted becomes Name ascending
+    clickHeader(0);
+    EXPECT_EQ(window->sortState(), -1);
+    EXPECT_EQ(columnTexts(0).first(), "sky.dds");
+    clickHeader(2);
+    EXPECT_EQ(columnTexts(2), (QStringList{"0", "35", "120", "900", "10000"}));
+    clickHeader(5);
+    EXPECT_EQ(columnTexts(5), (QStringList{"0%", "9%", "33%", "35%", "120%"}));
+    clickHeader(3);
+    clickHeader(3);
+    EXPECT_EQ(window->sortState(), -4);
+    window->close();
+    EXPECT_EQ(settings.readInt("Visual\\FileList\\SortColumn", 0), -4);
+
+    TMF next;
+    next.setSettings(&settings);
+    next.ApplyMainWindowSettings();
+    next.setPackage(package, true);
+    next.RefreshFileList(sampleEntries());
+    EXPECT_EQ(next.sortState(), -4);
+    EXPECT_EQ(next.fileModel()->index(0, 3).data().toString(), "30000");
+}
+
+TEST_F(MainWindowTest, GroupingListsTheTypeMetSecondFirst) {
+    window->setPackage(package, true);
+    window->setGrouped(true);
+    window->RefreshFileList({entry("a.dds", 1, 2), entry("b.wmb", 1, 2), entry("c.dds", 1, 2)});
+    ArcFilesModel* model = window->fileModel();
+    ASSERT_EQ(model->rowCount(), 5);
+    EXPECT_TRUE(model->isHeader(0));
+    EXPECT_EQ(model->entryName(1), "b.wmb");
+    EXPECT_TRUE(model->isHeader(2));
+    EXPECT_EQ(model->entryName(3), "a.dds");
+    EXPECT_TRUE(window->action(ActionId::acGrouped)->isChecked());
+    trigger(ActionId::acGrouped);
+    EXPECT_EQ(model->rowCount(), 3);
+}
+
+// Answers the mask dialog that a key opens with the given text.
+void answerMaskDialog(const QString& masks) {
+    QTimer::singleShot(0, [masks] {
+        auto* dialog = qobject_cast<TfmMask*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->edMask->setEditText(masks);
+        dialog->bbOk->click();
+    });
+}
+
+TEST_F(MainWindowTest, SelectionKeysUseTheMaskDialog) {
+    open();
+    window->show();
+    QTreeView* list = window->lvArcFiles();
+    select({"level.wmb"});
+    answerMaskDialog("*.dds");
+    QTest::keyClick(list, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(window->selectedNames(), (QStringList{"rock.dds", "sky.dds"}));  // the earlier selection is dropped
+    answerMaskDialog("sky*");
+    QTest::keyClick(list, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(window->selectedNames(), (QStringList{"rock.dds"}));
+    QTest::keyClick(list, Qt::Key_Asterisk, Qt::KeypadModifier);
+    EXPECT_EQ(window->selectedNames(), (QStringList{"grown.dat", "level.wmb", "readme.txt", "sky.dds"}));
+    EXPECT_EQ(settings.readString("History\\CurrentFileMask", ""), "sky*");
+    std::vector<std::string> history;
+    settings.readList("History\\FileMask", history);
+    EXPECT_EQ(history, (std::vector<std::string>{"sky*", "*.dds"}));
+    list->clearSelection();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window->selectedCount(), 5);
+}
+
+TEST_F(MainWindowTest, QuickActionRunsTheConfiguredCommand) {
+    open();
+    window->show();
+    select({"sky.dds"});
+    struct Case {
+        int choice;
+        ActionId expected;
+    };
+    for (const Case& c : {Case{0, ActionId::acExtract}, Case{1, ActionId::acExtractTo}, Case{2, ActionId::acExtractNOpen},
+                          Case{3, ActionId::acTest}}) {
+        window->mainSettings().quickAction = c.choice;
+        const int before = runsOf(c.expected);
+        QTest::keyClick(window->lvArcFiles(), Qt::Key_Return);
+        EXPECT_EQ(runsOf(c.expected), before + 1) << c.choice;
+    }
+    bool busy = true;
+    window->isBusy = [&busy] { return busy; };
+    QTest::keyClick(window->lvArcFiles(), Qt::Key_Return);
+    EXPECT_EQ(runsOf(ActionId::acTest), 1);  // not while the archive component is busy
+}
+
+TEST_F(MainWindowTest, RenameRefusalsConfirmationAndReselection) {
+    test::ScopedMessages messages;
+    open();
+    for (const char* typed : {"a<b.dds", "a>b.dds", ".txt", "   ", "x/y.dds", "sky.dds "}) {
+        select({"sky.dds"});
+        window->finishRename("sky.dds", QString::fromUtf8(typed));
+    }
+    EXPECT_TRUE(renamed.empty());
+    EXPECT_TRUE(messages.script->shown.isEmpty());
+
+    window->mainSettings().confirmRename = true;
+    messages.script->answers = {ResultNo, ResultYes};
+    window->finishRename("sky.dds", "clouds.dds");
+    EXPECT_TRUE(renamed.empty());
+    window->finishRename("sky.dds", "clouds.dds");
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(messages.script->shown.last(), "Confirm|Change Filename: sky.dds to: clouds.dds?");
+    EXPECT_EQ(window->selectedNames(), QStringList{"clouds.dds"});
+
+    window->setPackage(package, false);  // a foreign package refuses the edit
+    window->show();
+    window->startRename();
+    EXPECT_EQ(window->lvArcFiles()->findChild<QLineEdit*>(), nullptr);
+}
+
+TEST_F(MainWindowTest, InPlaceEditEndsInTheRenameHandler) {
+    open();
+    window->show();
+    select({"rock.dds"});
+    trigger(ActionId::acRename);
+    QTreeView* list = window->lvArcFiles();
+    auto* editor = list->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "stone.dds");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(renamed.size(), std::size_t(1));
+    EXPECT_EQ(renamed[0], (std::pair<std::string, std::string>{"rock.dds", "stone.dds"}));
+    EXPECT_EQ(window->selectedNames(), QStringList{"stone.dds"});
+}
+
+TEST_F(MainWindowTest, CopyReportInBothForms) {
+    test::ScopedMessages messages;
+    open();
+    std::vector<ArchiveEntry> entries = sampleEntries();
+    entries[2].comment = "granite";
+    window->RefreshFileList(entries);
+    select({"rock.dds"});
+    messages.script->answers = {ResultNo};
+    trigger(ActionId::acCopyRepToClbrd);
+    const QString rockType = window->fileModel()->index(modelRowOf("rock.dds"), 1).data().toString();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Name\tType\tCompressed\tOriginal\tModified\tRatio\t\r\n"
+              "rock.dds\t" + rockType + "\t35\t100\t3/14/06  12:00 AM\t35%\tgranite\r\n");
+    EXPECT_EQ(messages.script->shown.last(), "Confirm|Do you want to place filenames only into the clipboard?");
+
+    window->lvArcFiles()->clearSelection();
+    messages.script->answers = {ResultYes};
+    trigger(ActionId::acCopyRepToClbrd);
+    EXPECT_EQ(QApplication::clipboard()->text(), "grown.dat\r\nlevel.wmb\r\nreadme.txt\r\nrock.dds\r\nsky.dds\r\n");
+}
+
+TEST_F(MainWindowTest, SettingsAppliedWithClamps) {
+    settings.writeInt("Visual\\PauseHint", 100);
+    settings.writeInt("Visual\\FileList\\ViewStyle", 0);
+    settings.writeBool("Visual\\ToolBar\\Visible", false);
+    window->ApplyMainWindowSettings();
+    EXPECT_EQ(window->lvArcFiles()->toolTipDuration(), 900);
+    EXPECT_EQ(window->viewStyle(), 0);
+    EXPECT_EQ(window->iconView()->viewMode(), QListView::IconMode);
+    EXPECT_TRUE(window->tbMain()->isHidden());
+}
+
+TEST_F(MainWindowTest, MenusToolbarAndTitleButtons) {
+    const QList<QAction*> toolbar = window->tbMain()->actions();
+    QStringList names;
+    for (QAction* a : toolbar) names << (a->isSeparator() ? "-" : a->objectName());
+    EXPECT_EQ(names.join(' '), "acNew acOpen acFileClose acProperties - acDestroy - acAdd acExtract - acRename - acDelete - "
+                               "acAddCurrent - acPassMan acGeneratePwd - acHelpIndex acNews");
+    auto* newButton = qobject_cast<QToolButton*>(window->tbMain()->widgetForAction(window->action(ActionId::acNew)));
+    ASSERT_NE(newButton, nullptr);
+    EXPECT_EQ(newButton->size(), QSize(23, 22));
+    EXPECT_EQ(window->action(ActionId::acDelete)->shortcut(), QKeySequence("Ctrl+Del"));
+    EXPECT_EQ(window->action(ActionId::acExtractNOpen)->text(), "Extract && &Open");
+    EXPECT_EQ(window->action(ActionId::acTest)->toolTip(), "Test package for errors");
+    QStringList popup;
+    for (QAction* a : window->pmDefAction()->actions()) popup << a->objectName();
+    EXPECT_EQ(popup, (QStringList{"acExtract", "acExtractTo", "acExtractNOpen", "acTest"}));
+
+    auto* hue = window->findChild<QToolButton*>("tbHUE");
+    ASSERT_NE(hue, nullptr);
+    for (int i = 0; i < 37; ++i) hue->click();
+    EXPECT_EQ(window->hueOffset(), 0);
+}
+
+TEST_F(MainWindowTest, StatusBarWebLinkFollowsOnlineState) {
+    bool online = false;
+    window->isOnline = [&online] { return online; };
+    window->setWebSite("https://example.org/");
+    window->Timer1Timer();
+    window->updateActions();
+    EXPECT_FALSE(window->statusPanel(0)->isEnabled());
+    EXPECT_EQ(window->statusPanel(0)->toolTip(), "You are not connected to the Internet, sorry.");
+    online = true;
+    window->Timer1Timer();
+    window->updateActions();
+    EXPECT_TRUE(window->statusPanel(0)->isEnabled());
+    EXPECT_EQ(window->statusPanel(1)->width(), window->statusPanel(3)->width());
+}
+
+TEST_F(MainWindowTest, HundredThousandEntriesFillSortAndSelect) {
+    std::vector<ArchiveEntry> entries(100000);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].name = "tex" + std::to_string(i) + (i % 3 ? ".dds" : ".wav");
+        entries[i].compressedSize = i % 977;
+        entries[i].uncompressedSize = 1000;
+        entries[i].dosDate = (26 << 9) | (1 << 5) | (1 + i % 28);
+    }
+    window->setPackage(package, true);
+    window->RefreshFileList(entries);
+    window->SortByColumn(2);
+
+    ASSERT_EQ(window->fileModel()->rowCount(), 100000);
+    EXPECT_EQ(window->fileModel()->index(0, 2).data().toString(), "0");
+    EXPECT_EQ(window->fileModel()->index(99999, 2).data().toString(), "976");
+    window->selectByMask("*.wav", true);
+    EXPECT_EQ(window->selectedCount(), 33334);
+}
+
+}  // namespace
+}  // namespace zord
