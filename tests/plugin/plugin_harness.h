@@ -24,6 +24,7 @@ protected:
         settings = writeInstallSettings(dir.path());
         setenv("QX_INSTALL_SETTINGS", settings.c_str(), 1);
         engine.reset();
+        out.clear();
         engine = std::make_unique<qxhost::Engine>([this](const char* text) {
             out += text;
             if (onDiag) onDiag(text);
