@@ -54,8 +54,6 @@ TDM::TDM(Options options, QObject* parent) : QObject(parent) {
     if (baseName_.empty()) baseName_ = "zord";
     programFolder_ = program.absolutePath();
 
-    // The archive component (ZM) is created here and loads its engine once the archive layer provides it.
-
     smMain.setSkinsFolder(programFolder_ + QStringLiteral("/Skins"));
 
     registry_ = openUserRegistry(userDataFolder_);

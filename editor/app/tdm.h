@@ -6,6 +6,7 @@
 
 #include "installation.h"
 #include "skin_manager.h"
+#include "editor/archive/zip_master.h"
 
 #include <QObject>
 #include <QPointer>
@@ -53,6 +54,10 @@ public:
     ConfigStore& xmlcnf() { return *xmlcnf_; }
 
     SkinManager smMain;
+
+    // The archive component. Its events are bound by the archive layer's handlers (progress window,
+    // messages); sources removed after a "move" add are deleted for good, which is the component's own rule.
+    TZipMaster ZM;
 
     // The package open dialog and the folder dialog, made on first use and kept for the whole run.
     QFileDialog* OpenDlg();
