@@ -47,6 +47,18 @@ std::string markNames(std::string_view in) {
     return out;
 }
 
+// Documents nested deeper than this are refused: none of ours comes near it, and the writer recurses.
+constexpr int kMaxDepth = 200;
+
+struct DepthCheck : pugi::xml_tree_walker {
+    bool tooDeep = false;
+    bool for_each(pugi::xml_node&) override {
+        if (depth() < kMaxDepth) return true;
+        tooDeep = true;
+        return false;
+    }
+};
+
 bool hasChildElements(pugi::xml_node node) {
     for (auto child : node.children()) {
         if (child.type() == pugi::node_element) return true;
@@ -159,6 +171,12 @@ std::optional<std::string> load(pugi::xml_document& document, std::string_view b
     if (!document.document_element()) {
         document.reset();
         return std::string("No document element found");
+    }
+    DepthCheck check;
+    document.traverse(check);
+    if (check.tooDeep) {
+        document.reset();
+        return std::string("Elements are nested too deeply");
     }
     return std::nullopt;
 }

@@ -32,7 +32,8 @@ std::string internalName(std::string_view name);
 std::string writtenName(const char* internal);
 
 // Parses the bytes into the document (replacing its content). Returns the parser's error text on failure,
-// with the document left empty. Text that holds no element at all is an error too.
+// with the document left empty. Text that holds no element at all, or elements nested more than 200 deep,
+// is an error too.
 std::optional<std::string> load(pugi::xml_document& document, std::string_view bytes);
 
 // The document in its written form.

@@ -129,6 +129,21 @@ TEST(InfoBlock, InvalidCommentsLeaveValidFalse) {
     }
 }
 
+TEST(InfoBlock, HostileCommentsAreRefusedWithoutHarm) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    for (int i = 0; i < 100000; ++i) deep += "</a>";
+    const std::string nested = "<QXINFO><Id>" + deep + "</Id></QXINFO>";
+    std::string huge = "<QXINFO><Comments>" + std::string(4 << 20, 'x') + "</Comments></QXINFO>";
+    qx::TQXInfoBlock block(kCreator, "1.0");
+    block.FromComment(packedComment(nested));
+    EXPECT_FALSE(block.Valid());
+    EXPECT_FALSE(block.ToComment().empty());  // writing what is left does not recurse without end
+    block.FromComment(packedComment(huge));
+    ASSERT_TRUE(block.Valid());
+    EXPECT_EQ(block.Field(qx::kFieldComments).size(), 4u << 20);
+}
+
 TEST(InfoBlock, ForeignLayoutsAndPartialBlocksAreRead) {
     qx::TQXInfoBlock block(kCreator, "1.0");
     block.FromComment(packedComment("<?xml version=\"1.0\"?><QXINFO>\n\t<Project>Game &amp; Co</Project></QXINFO>"));

@@ -350,6 +350,42 @@ TEST(XmlStoreRecovery, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
     }
 }
 
+TEST(XmlStoreRecovery, HostileFilesAreTreatedAsDamaged) {
+    std::string deep = "<Configuration>";
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    for (int i = 0; i < 100000; ++i) deep += "</a>";
+    deep += "</Configuration>";
+    zord::test::TempFolder temp;
+    const fs::path file = temp.path() / "zord.xml";
+    zord::test::writeAll(file, deep);
+    XmlStore store("Configuration", ReloadPolicy::EveryAccess);
+    const auto report = zord::openWithRecovery(store, file, temp.path() / "zordOld.xml");
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(store.writeString("A", "x"));
+    EXPECT_EQ(store.readString("A"), "x");
+}
+
+TEST(XmlStoreRecovery, ElementNamesOfEveryShapeLoad) {
+    zord::test::TempFolder temp;
+    const fs::path file = temp.path() / "zord.xml";
+    zord::test::writeAll(file,
+                         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<!DOCTYPE Configuration>\r\n<!-- <7 comment -->\r\n"
+                         "<Configuration version=\"2\"><7Zp>1</7Zp><-x>2</-x><.y>3</.y><a:b>4</a:b><_9>5</_9>"
+                         "<N\xC3\xA9>6</N\xC3\xA9><Mixed>t<Inner>7</Inner></Mixed><?pi data?><C><![CDATA[<8>]]></C></Configuration>");
+    XmlStore store("Configuration", ReloadPolicy::EveryAccess);
+    ASSERT_FALSE(zord::openWithRecovery(store, file, temp.path() / "zordOld.xml"));
+    const struct {
+        const char* path;
+        const char* value;
+    } cases[] = {{"7Zp", "1"}, {"-x", "2"}, {".y", "3"}, {"a:b", "4"}, {"_9", "5"}, {"Mixed\\Inner", "7"}, {"C", "<8>"}};
+    for (const auto& c : cases) EXPECT_EQ(store.readString(c.path), c.value) << c.path;
+    // A write keeps every element, whatever its name.
+    ASSERT_TRUE(store.writeString("New", "9"));
+    for (const auto& c : cases) EXPECT_EQ(store.readString(c.path), c.value) << c.path;
+    EXPECT_EQ(store.readString("Mixed"), "t");
+    EXPECT_NE(zord::test::readAll(file).find("<N\xC3\xA9>6</N\xC3\xA9>"), std::string::npos);
+}
+
 TEST(XmlStoreRecovery, SoundOrMissingFilesAreLeftAlone) {
     zord::test::TempFolder temp;
     const fs::path file = temp.path() / "zord.xml";
