@@ -1,0 +1,101 @@
+// TfmAdd: the dialog in which the user picks the files and folders to add and the options of this one add.
+#pragma once
+
+#include "editor/addfiles/add_request.h"
+
+#include <QDialog>
+#include <QString>
+
+class QAbstractItemView;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+class QTreeView;
+class QStackedWidget;
+
+namespace zord {
+
+class SettingsAccess;
+
+class TfmAdd : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfmAdd(QWidget* owner = nullptr);
+    void retranslate();
+
+    // Before every showing: the starting folder and options from the configuration.
+    void PrepareAddDialog(SettingsAccess& settings, const QString& engineFolder);
+    // The folder the list shows; empty at the computer's top level.
+    QString shownFolder() const { return folder_; }
+    void showFolder(const QString& folder);
+    // The choices as they stand.
+    AddChoices choices() const;
+    void setViewStyle(int style);  // 0 icons, 1 small icons, 2 list, 3 report
+    int viewStyle() const { return viewStyle_; }
+    QAbstractItemView* fileView() const;
+    QFileSystemModel* fileModel() const { return model_; }
+
+    QTabWidget* sPageControl1 = nullptr;
+    QComboBox* sPathComboBox1 = nullptr;
+    QTreeView* lvFiles = nullptr;
+    QListView* lvFilesIcons = nullptr;
+    QToolButton* sSpeedButton1 = nullptr;
+    QToolButton* sSpeedButton2 = nullptr;
+    QMenu* ppmLVStyle = nullptr;
+    QPushButton* bbDesk = nullptr;
+    QPushButton* bbDocs = nullptr;
+    QPushButton* bbMyComp = nullptr;
+    QPushButton* bbGSFolder = nullptr;
+    QSlider* trbComprLevel = nullptr;
+    QButtonGroup* rgAddMode = nullptr;
+    QListWidget* clbStoredExt = nullptr;
+    QLineEdit* edCustStoredExt = nullptr;
+    QLineEdit* edCustExclExt = nullptr;
+    QCheckBox* cbRecurseDirs = nullptr;
+    QCheckBox* cbSaveVisited = nullptr;
+    QPushButton* bbOk = nullptr;
+    QPushButton* bbCancel = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void updateOk();
+    void selectByMask(bool select);
+    QList<int> selectedRows() const;
+
+    SettingsAccess* settings_ = nullptr;
+    QFileSystemModel* model_ = nullptr;
+    QStackedWidget* views_ = nullptr;
+    QString folder_;
+    QString engineFolder_;
+    int viewStyle_ = 3;
+    QLabel* lbPath_ = nullptr;
+    QLabel* lbFiles_ = nullptr;
+    QLabel* lbFaster_ = nullptr;
+    QLabel* lbBetter_ = nullptr;
+    QLabel* lbCustom_ = nullptr;
+    QLabel* lbExclude_ = nullptr;
+    QWidget* gbMode_ = nullptr;
+    QWidget* gbStored_ = nullptr;
+    QWidget* gbExcluded_ = nullptr;
+};
+
+// The dialog, created on first use and kept for the run.
+TfmAdd* AddFilesDialog();
+
+// Shows the add-files dialog; only OK (1) fills the add settings of the archive component.
+int ShowAddFilesDialog(QWidget* owner, SettingsAccess& settings, AddSettings& component, const QString& engineFolder = QString());
+
+}  // namespace zord

@@ -1,0 +1,170 @@
+#include "editor/addfiles/settings_access.h"
+#include "editor/addfiles/tfm_add.h"
+#include "editor/addfiles/tfm_mask.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zord {
+namespace {
+
+// A folder "game" with a sub-folder "textures", the files a.txt and b.dds, and a hidden file.
+class AddDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir(dir.path()).mkpath("game/textures"));
+        game = dir.filePath("game");
+        for (const char* name : {"a.txt", "b.dds", ".hidden"}) {
+            QFile file(game + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        settings.writeString("History\\Add\\DefaultFolder", game.toStdString());
+    }
+
+    // Runs the dialog; `drive` acts on it once its folder is listed, and must end it.
+    int run(const std::function<void(TfmAdd*)>& drive) {
+        QTimer::singleShot(0, [drive] {
+            auto* dialog = qobject_cast<TfmAdd*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            drive(dialog);
+        });
+        return ShowAddFilesDialog(nullptr, settings, component);
+    }
+
+    static bool waitForListing(TfmAdd* dialog, int rows) {
+        return QTest::qWaitFor([&] { return dialog->fileModel()->rowCount(dialog->lvFiles->rootIndex()) == rows; }, 5000);
+    }
+
+    static void selectNames(TfmAdd* dialog, const QStringList& names) {
+        const QModelIndex root = dialog->lvFiles->rootIndex();
+        for (int row = 0; row < dialog->fileModel()->rowCount(root); ++row) {
+            const QModelIndex index = dialog->fileModel()->index(row, 0, root);
+            if (names.contains(dialog->fileModel()->fileName(index)))
+                dialog->lvFiles->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    QTemporaryDir dir;
+    QString game;
+    MemorySettings settings;
+    AddSettings component;
+};
+
+TEST_F(AddDialogTest, OkFillsRootAndSpecificationsFromTheSelection) {
+    const int result = run([](TfmAdd* dialog) {
+        ASSERT_TRUE(waitForListing(dialog, 3));  // the hidden file is not listed
+        EXPECT_EQ(dialog->sPageControl1->currentIndex(), 0);
+        EXPECT_FALSE(dialog->bbOk->isEnabled());
+        selectNames(dialog, {"textures", "a.txt"});
+        EXPECT_TRUE(dialog->bbOk->isEnabled());
+        dialog->rgAddMode->button(2)->setChecked(true);
+        dialog->cbRecurseDirs->setChecked(true);
+        dialog->edCustExclExt->setText("*.bak, *.tmp");
+        dialog->bbOk->click();
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(component.RootDir, (game + "/").toStdString());
+    std::vector<std::string> specs = component.FSpecArgs;
+    std::sort(specs.begin(), specs.end());
+    EXPECT_EQ(specs, (std::vector<std::string>{"a.txt", "textures/*.*"}));
+    EXPECT_EQ(component.AddOptions, AddFreshen | AddRecurseDirs);
+    EXPECT_EQ(component.FSpecArgsExcl, (std::vector<std::string>{"*.bak", "*.tmp"}));
+    EXPECT_EQ(component.AddCompLevel, 9);
+    EXPECT_EQ(settings.readString("History\\Add\\DefaultFolder", ""), game.toStdString());
+}
+
+TEST_F(AddDialogTest, CancelLeavesTheComponentAlone) {
+    component.FSpecArgs = {"kept"};
+    const int result = run([](TfmAdd* dialog) {
+        ASSERT_TRUE(waitForListing(dialog, 3));
+        selectNames(dialog, {"a.txt"});
+        dialog->bbCancel->click();
+    });
+    EXPECT_NE(result, 1);
+    EXPECT_EQ(component.FSpecArgs, std::vector<std::string>{"kept"});
+}
+
+TEST_F(AddDialogTest, WithoutSaveVisitedOpensAtTheTopLevel) {
+    settings.writeBool("History\\Add\\SaveLastVisited", false);
+    run([](TfmAdd* dialog) {
+        EXPECT_TRUE(dialog->shownFolder().isEmpty());
+        EXPECT_EQ(dialog->lvFiles->selectionMode(), QAbstractItemView::SingleSelection);
+        EXPECT_FALSE(dialog->bbOk->isEnabled());
+        dialog->bbCancel->click();
+    });
+    EXPECT_EQ(settings.readString("History\\Add\\DefaultFolder", "x"), "");
+}
+
+TEST_F(AddDialogTest, UncheckingExtDisablesAndEmptiesTheCustomField) {
+    settings.writeList("Compression\\Add\\CustomStoreFiles", {"pak", "wad"});
+    run([](TfmAdd* dialog) {
+        ASSERT_TRUE(waitForListing(dialog, 3));
+        EXPECT_EQ(dialog->edCustStoredExt->text(), "pak,wad");
+        EXPECT_TRUE(dialog->edCustStoredExt->isEnabled());
+        dialog->clbStoredExt->item(18)->setCheckState(Qt::Unchecked);
+        EXPECT_FALSE(dialog->edCustStoredExt->isEnabled());
+        selectNames(dialog, {"b.dds"});
+        dialog->bbOk->click();
+    });
+    EXPECT_EQ(component.ExtAddStoreSuffixes, "");
+    EXPECT_FALSE(component.AddStoreSuffixes.test(18));
+}
+
+TEST_F(AddDialogTest, KeypadPlusAddsMatchesToTheSelection) {
+    run([](TfmAdd* dialog) {
+        ASSERT_TRUE(waitForListing(dialog, 3));
+        dialog->show();
+        selectNames(dialog, {"a.txt"});
+        QTimer::singleShot(0, [] {
+            auto* mask = qobject_cast<TfmMask*>(QApplication::activeModalWidget());
+            ASSERT_NE(mask, nullptr);
+            mask->edMask->setEditText("*.dds");
+            mask->bbOk->click();
+        });
+        QTest::keyClick(dialog->lvFiles, Qt::Key_Plus, Qt::KeypadModifier);
+        QStringList selected;
+        for (const QModelIndex& index : dialog->lvFiles->selectionModel()->selectedRows())
+            selected << dialog->fileModel()->fileName(index);
+        selected.sort();
+        EXPECT_EQ(selected, (QStringList{"a.txt", "b.dds"}));
+        QTest::keyClick(dialog->lvFiles, Qt::Key_Asterisk, Qt::KeypadModifier);
+        EXPECT_EQ(dialog->lvFiles->selectionModel()->selectedRows().size(), 1);
+        dialog->bbCancel->click();
+    });
+}
+
+TEST_F(AddDialogTest, ViewStyleButtonCycles) {
+    run([](TfmAdd* dialog) {
+        dialog->setViewStyle(0);
+        std::vector<int> seen;
+        for (int i = 0; i < 4; ++i) {
+            QTest::mouseClick(dialog->sSpeedButton2, Qt::LeftButton, {}, QPoint(4, 4));
+            seen.push_back(dialog->viewStyle());
+        }
+        EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0}));
+        dialog->bbCancel->click();
+    });
+}
+
+}  // namespace
+}  // namespace zord
