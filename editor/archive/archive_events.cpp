@@ -1,0 +1,78 @@
+#include "editor/archive/archive_events.h"
+
+#include "editor/archive/tfm_progress.h"
+#include "editor/ui/messages.h"
+#include "editor/ui/translate.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QWidget>
+
+namespace zord {
+
+QString shortenPathToWidth(const QString& path, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(path) <= width) return path;
+    const QChar separator = path.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+    QStringList parts = path.split(separator);
+    if (parts.size() < 2) return metrics.elidedText(path, Qt::ElideMiddle, width);
+    const QString root = parts.front();
+    const QString name = parts.back();
+    QStringList folders = parts.mid(1, parts.size() - 2);
+    const QString dots = QStringLiteral("...");
+    while (!folders.isEmpty()) {
+        folders.removeFirst();
+        const QString candidate = (QStringList{root, dots} + folders + QStringList{name}).join(separator);
+        if (metrics.horizontalAdvance(candidate) <= width) return candidate;
+    }
+    const QString candidate = dots + separator + name;
+    if (metrics.horizontalAdvance(candidate) <= width) return candidate;
+    return metrics.elidedText(name, Qt::ElideMiddle, width);
+}
+
+ArchiveEvents::ArchiveEvents(TZipMaster& zm, TfmProgress* progress, std::function<QWidget*()> mainWindow,
+                             std::function<void()> refreshFileList)
+    : zm_(zm), progress_(progress), mainWindow_(std::move(mainWindow)), refreshFileList_(std::move(refreshFileList)) {}
+
+void ArchiveEvents::attach() {
+    zm_.OnMessage = [this](int code, const std::string& text) { ZMMessage(code, text); };
+    zm_.OnZipDialog = [this](const std::string& title, const std::string& text, int buttons) { return ZMZipDialog(title, text, buttons); };
+    zm_.OnCRC32Error = [this](const std::string& name) { return ZMCRC32Error(name); };
+    zm_.OnDirUpdate = [this] { ZMDirUpdate(); };
+    attachProgress();
+    if (progress_) progress_->setArchive(&zm_);
+}
+
+void ArchiveEvents::detachProgress() { zm_.OnProgress = nullptr; }
+
+void ArchiveEvents::attachProgress() {
+    zm_.OnProgress = [this](ProgressKind kind, const std::string& name, std::int64_t number) { ZMProgress(kind, name, number); };
+}
+
+void ArchiveEvents::ZMMessage(int errorCode, const std::string& text) {
+    if (errorCode <= 0) return;
+    messages().messageBox(mainWindow_ ? mainWindow_() : nullptr, tx("Error!"), QString::fromStdString(text), MessageKind::Error, ButtonOk);
+}
+
+void ArchiveEvents::ZMProgress(ProgressKind kind, const std::string& name, std::int64_t number) {
+    if (progress_) progress_->ZMProgress(kind, name, number);
+    else QApplication::processEvents();
+}
+
+int ArchiveEvents::ZMZipDialog(const std::string& title, const std::string& text, int buttons) {
+    return messages().messageBox(mainWindow_ ? mainWindow_() : nullptr, QString::fromStdString(title), QString::fromStdString(text),
+                                 MessageKind::Information, buttons);
+}
+
+bool ArchiveEvents::ZMCRC32Error(const std::string& fileName) {
+    QWidget* owner = mainWindow_ ? mainWindow_() : nullptr;
+    const QFontMetrics metrics(owner ? owner->font() : QApplication::font());
+    const QString shortened = shortenPathToWidth(QString::fromStdString(fileName), metrics, 300);
+    const QString text = tx("File %s has bad CRC,").replace(QStringLiteral("%s"), shortened) + QLatin1Char('\n') + tx("process anyway?");
+    return messages().messageBox(owner, tx("CRC Error"), text, MessageKind::Error, ButtonYes | ButtonNo) == ResultYes;
+}
+
+void ArchiveEvents::ZMDirUpdate() {
+    if (mainWindow_ && mainWindow_() && refreshFileList_) refreshFileList_();
+}
+
+}  // namespace zord

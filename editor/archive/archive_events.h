@@ -1,0 +1,49 @@
+// The data module's answers to the archive component's events: engine errors and questions as message
+// boxes (through the editor's message seam), progress to the progress window, the directory update to the
+// main window's file list.
+#pragma once
+
+#include "editor/archive/zip_master.h"
+
+#include <QFontMetrics>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace zord {
+
+class TfmProgress;
+
+// A path shortened to fit `width` pixels: folder parts are replaced by "..." from the left, then the
+// root goes, and at last the file name itself is elided.
+QString shortenPathToWidth(const QString& path, const QFontMetrics& metrics, int width);
+
+class ArchiveEvents {
+public:
+    // mainWindow gives the main window while it exists (else null); refreshFileList rebuilds and re-sorts
+    // its file list.
+    ArchiveEvents(TZipMaster& zm, TfmProgress* progress, std::function<QWidget*()> mainWindow,
+                  std::function<void()> refreshFileList);
+
+    // Binds every handler to the component's events.
+    void attach();
+    // Delete and rename run without the progress window.
+    void detachProgress();
+    void attachProgress();
+
+    void ZMMessage(int errorCode, const std::string& text);
+    void ZMProgress(ProgressKind kind, const std::string& name, std::int64_t number);
+    int ZMZipDialog(const std::string& title, const std::string& text, int buttons);
+    bool ZMCRC32Error(const std::string& fileName);
+    void ZMDirUpdate();
+
+private:
+    TZipMaster& zm_;
+    TfmProgress* progress_;
+    std::function<QWidget*()> mainWindow_;
+    std::function<void()> refreshFileList_;
+};
+
+}  // namespace zord

@@ -1,0 +1,41 @@
+// The arithmetic of the progress window: two gauges driven by the archive component's progress reports.
+// Kept apart from the widgets so that every rule can be checked without a window.
+#pragma once
+
+#include "editor/archive/zip_master.h"
+
+#include <cstdint>
+#include <string>
+
+namespace zord {
+
+// The system's multiply-then-divide: a * b / c on 32-bit values with a 64-bit product, rounded half away
+// from zero; -1 when c is 0 or the result does not fit 32 bits.
+std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
+
+struct Gauge {
+    std::int64_t position = 0;
+    std::int64_t maximum = 100;
+    std::string suffix = "%";
+
+    void setPosition(std::int64_t value);  // clamped into 0..maximum
+    int percent() const;                   // position as a whole percentage of maximum
+    std::string text() const { return std::to_string(percent()) + suffix; }
+};
+
+class ProgressModel {
+public:
+    enum class WindowAction { None, Show, Close };
+
+    // Applies one report. `ofText` is the translated " of " placed between percentage and file name.
+    WindowAction apply(ProgressKind kind, const std::string& name, std::int64_t number, const std::string& ofText);
+
+    Gauge item;   // pbItem
+    Gauge total;  // pbTotal
+    std::int64_t itemSize = 0;
+    std::int64_t itemDone = 0;
+    std::int64_t batchTotal = 0;
+    std::int64_t batchDone = 0;
+};
+
+}  // namespace zord
