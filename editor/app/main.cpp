@@ -1,6 +1,7 @@
 // The package editor zord.
 #include "cmdline_parser.h"
 #include "startup.h"
+#include "termination.h"
 
 #include <QApplication>
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Varnok"));
     // The application object has taken its own options out of argv; the rest is the editor's command line.
     zord::setProcessParameters(argc, argv);
+    zord::installTerminationHandler();
     return zord::RunProgram();
 }

@@ -1,5 +1,6 @@
 #include "editor/app/cmdline_parser.h"
 #include "editor/app/startup.h"
+#include "editor/app/skin_manager.h"
 #include "editor/app/tdm.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/tmf.h"
@@ -9,7 +10,15 @@
 #include "temp_folder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QProcess>
+#include <QStyle>
+#include <QThread>
 #include <QTimer>
+#include <QWidget>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +268,119 @@ TEST_F(StartupTest, OptionsAndHelpCommandsRunWithoutMainWindow) {
         EXPECT_TRUE(shown.empty());
         startupHooks() = {};
     }
+}
+
+TEST_F(StartupTest, UnusableUserDataFolderStillStarts) {
+    // The user data folder lies below a regular file: it can be neither made nor written.
+    const std::string blocker = tmp.write("blocker", "x");
+    options.userDataFolder = QString::fromStdString(blocker + "/Varnok/ZORD");
+    int exitCode = -1;
+    const Observed seen = run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(seen.mainWindowVisible);
+    EXPECT_EQ(seen.caption, "ZORD: <none>");
+    EXPECT_EQ(seen.engineFolder, "");
+    EXPECT_TRUE(seen.hintsShown);
+    EXPECT_TRUE(fs::is_regular_file(blocker));
+}
+
+// Counts the tooltip events that reach it.
+class TooltipProbe final : public QWidget {
+public:
+    int tooltips = 0;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip) ++tooltips;
+        return QWidget::event(e);
+    }
+};
+
+int tooltipsReaching(TooltipProbe& probe) {
+    probe.tooltips = 0;
+    QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+    QApplication::sendEvent(&probe, &help);
+    return probe.tooltips;
+}
+
+TEST_F(StartupTest, DataModuleAppliesTooltipsAndSkinAgainOnRequest) {
+    ConfigStore store;
+    store.open(UserDataPaths{userData, "zord"});
+    store.setValue(keys::VisualShowHint, false);
+    store.setValue(keys::VisualSkinned, true);
+    store.setValue(keys::VisualSkinHueOffset, 120);
+
+    TooltipProbe probe;
+    const QColor standardWindow = QApplication::style()->standardPalette().color(QPalette::Window);
+    {
+        TDM dm(options);
+        EXPECT_EQ(tooltipsReaching(probe), 0);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), dm.smMain.skinPalette().color(QPalette::Window));
+        EXPECT_NE(QApplication::palette().color(QPalette::Window), standardWindow);
+
+        store.setValue(keys::VisualShowHint, true);
+        store.setValue(keys::VisualSkinned, false);
+        dm.OpenConfiguration();
+        EXPECT_EQ(tooltipsReaching(probe), 1);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), standardWindow);
+
+        store.setValue(keys::VisualShowHint, false);
+        dm.ApplyGeneralSettings();
+        EXPECT_EQ(tooltipsReaching(probe), 0);
+    }
+    // The data module's end takes its filter with it.
+    EXPECT_EQ(tooltipsReaching(probe), 1);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST(SkinManager, HueAndSaturationTransform) {
+    const struct {
+        QColor in;
+        int hue, saturation;
+        QColor out;
+    } cases[] = {
+        {QColor(255, 0, 0), 0, 0, QColor(255, 0, 0)},
+        {QColor(255, 0, 0), 120, 0, QColor(0, 255, 0)},
+        {QColor(255, 0, 0), 360, 0, QColor(255, 0, 0)},
+        {QColor(0, 0, 255), 240, 0, QColor(0, 255, 0)},
+        {QColor(128, 128, 128), 90, 100, QColor(128, 128, 128)},  // grey has no hue to turn
+        {QColor::fromHslF(0.5f, 0.25f, 0.5f), 0, 100, QColor::fromHslF(0.5f, 0.5f, 0.5f)},
+        {QColor::fromHslF(0.5f, 0.75f, 0.5f), 0, 100, QColor::fromHslF(0.5f, 1.0f, 0.5f)},
+    };
+    for (const auto& c : cases) {
+        const QColor got = SkinManager::transform(c.in, c.hue, c.saturation);
+        EXPECT_EQ(got.rgb(), c.out.rgb()) << c.in.name().toStdString() << " " << c.hue << " " << c.saturation << " gave "
+                                          << got.name().toStdString();
+    }
+    SkinManager skins;
+    skins.setHueOffset(400);
+    skins.setSaturation(-1);
+    EXPECT_EQ(skins.hueOffset(), 360);
+    EXPECT_EQ(skins.saturation(), 0);
+}
+
+TEST_F(StartupTest, ProgramEndsInOrderOnTermination) {
+    const char* bin = std::getenv("QX_TEST_BIN");
+    ASSERT_NE(bin, nullptr);
+    QProcess zord;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(tmp.str() + "/config"));
+    env.insert(qx::kInstallSettingsEnv, QString::fromStdString(settingsFile));
+    zord.setProcessEnvironment(env);
+    zord.start(QString::fromUtf8(bin) + "/zord", {});
+    ASSERT_TRUE(zord.waitForStarted());
+    // The creator identity is stored while the data module comes up, after the handlers are in place.
+    QElapsedTimer waited;
+    waited.start();
+    while (qx::InstallSettings::load(settingsFile).value(qx::kCreatorIdKey).empty() && waited.elapsed() < 30000) {
+        QThread::msleep(20);
+    }
+    ASSERT_FALSE(qx::InstallSettings::load(settingsFile).value(qx::kCreatorIdKey).empty());
+    ::kill(static_cast<pid_t>(zord.processId()), SIGTERM);
+    ASSERT_TRUE(zord.waitForFinished(30000));
+    EXPECT_EQ(zord.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zord.exitCode(), 0);
+    // The data module's end wrote the general settings.
+    EXPECT_NE(readAll(userData + "zord.xml").find("<Language>en</Language>"), std::string::npos);
 }
 
 }  // namespace
