@@ -42,3 +42,50 @@ inline void onNextModal(std::function<void(QWidget*)> act, int attempts = 200) {
 }
 
 }  // namespace zord::testing
+
+#include "editor/ui/messages.h"
+
+#include <deque>
+
+namespace zord::testing {
+
+// Answers the editor's questions from a queue (Yes when it runs empty) and records every text shown.
+class ScriptedMessages final : public MessageService {
+public:
+    struct Shown {
+        QString caption, text;
+    };
+    std::deque<int> answers;
+    std::vector<Shown> shown;
+
+    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int,
+                        int) override {
+        shown.push_back({caption, instruction + QLatin1Char('\n') + content});
+        return next();
+    }
+    int messageBox(QWidget*, const QString& caption, const QString& text, MessageKind, int) override {
+        shown.push_back({caption, text});
+        return next();
+    }
+
+private:
+    int next() {
+        if (answers.empty()) return ResultYes;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// Installs a ScriptedMessages for the lifetime of the object.
+struct ScopedMessages {
+    ScriptedMessages* script;
+    ScopedMessages() {
+        auto owned = std::make_unique<ScriptedMessages>();
+        script = owned.get();
+        installMessageService(std::move(owned));
+    }
+    ~ScopedMessages() { installMessageService(nullptr); }
+};
+
+}  // namespace zord::testing
