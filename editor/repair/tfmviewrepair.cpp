@@ -112,9 +112,11 @@ void TfmViewRepair::setLineImages(const QIcon& accepted, const QIcon& rejected) 
 }
 
 QIcon TfmViewRepair::lineImage(bool accepted) {
-    const QIcon& set = accepted ? acceptedImage() : rejectedImage();
-    if (!set.isNull()) return set;
-    return QApplication::style()->standardIcon(accepted ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton);
+    // Taken from the style once: every line is drawn with one of the two.
+    QIcon& image = accepted ? acceptedImage() : rejectedImage();
+    if (image.isNull())
+        image = QApplication::style()->standardIcon(accepted ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton);
+    return image;
 }
 
 QString TfmViewRepair::proposedSaveName(const QString& damagedPath) {
