@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -144,6 +149,34 @@ TEST(Protect, ProtectedListLeavesOutItemsThatCannotBeOpened) {
     ASSERT_TRUE(store.writeProtected("Defaults\\Password", store.readProtected("Defaults\\Password").password));
     EXPECT_TRUE(store.readString("Defaults\\Password").starts_with("{ZP1}"));
     EXPECT_EQ(store.readProtected("Defaults\\Password").password, "legacy");
+}
+
+// A session bus that is missing, or that accepts connections and never answers, must not stall the editor:
+// the key file takes over.
+TEST(Protect, UnansweringSessionBusFallsBackToTheKeyFile) {
+    zord::test::TempFolder temp;
+    const fs::path socketPath = temp.path() / "silent-bus";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+
+    for (const std::string& bus : {"unix:path=" + (temp.path() / "no-such-bus").string(), "unix:path=" + socketPath.string()}) {
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        PasswordProtector::Options options = fileKey(temp.path() / "zordProtect.key");
+        options.useSecretService = true;
+        options.secretServiceTimeout = std::chrono::milliseconds(300);
+        PasswordProtector protector(options);
+        const auto stored = protector.protect("pw");
+        ASSERT_TRUE(stored) << bus;
+        EXPECT_EQ(protector.keySource(), "key-file") << bus;
+        EXPECT_EQ(protector.unprotect(*stored).password, "pw");
+    }
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::close(listener);
 }
 
 TEST(Protect, Base64FollowsRfc4648) {
