@@ -149,6 +149,7 @@ std::optional<std::uint64_t> TZipFix::judge(ByteView input, std::uint64_t header
         record.compressedSize = get32(g + 8);
         record.uncompressedSize = get32(g + 12);
         end = *descriptor + kDataDescriptorSize;
+        record.descriptorLength = kDataDescriptorSize;
         // The descriptor must sit exactly where the compressed data ends (a window may start before the data).
         if (*descriptor < dataStart || *descriptor - dataStart != record.compressedSize) return std::nullopt;
     } else {
@@ -189,13 +190,19 @@ void TZipFix::Rebuild(const ByteView* input, ByteSink* output) {
     // Offsets and sizes of the classic records are 32-bit: refuse to write an archive they cannot describe.
     std::uint64_t total = kEndRecordSize + 56 + 20;
     for (const TFileInfo& r : candidates_)
-        total += kLocalHeaderSize + r.nameLength + r.extraLength + r.compressedSize + kCentralHeaderSize + r.nameLength;
+        total += kLocalHeaderSize + r.nameLength + r.extraLength + r.compressedSize + r.descriptorLength + kCentralHeaderSize +
+                 r.nameLength;
     if (total > std::numeric_limits<std::uint32_t>::max())
         throw ZipFixError("The repaired archive would be larger than 4 GB");
 
+    // Each entry is copied unchanged: local header, name, extra field, data and, where flag bit 3 is set, its
+    // data descriptor. Readers of an entry with bit 3 expect the descriptor after the data (Info-ZIP's unzip
+    // refuses the archive without it), and the flag cannot be cleared instead: an encrypted entry written with
+    // a descriptor checks its password against the time stamp, not the CRC.
     Writer out(*output);
     for (TFileInfo& r : candidates_) {
-        const std::uint64_t length = kLocalHeaderSize + r.nameLength + r.extraLength + std::uint64_t{r.compressedSize};
+        const std::uint64_t length =
+            kLocalHeaderSize + r.nameLength + r.extraLength + std::uint64_t{r.compressedSize} + r.descriptorLength;
         r.localHeaderOffset = static_cast<std::uint32_t>(out.position());
         out.bytes(input->data() + r.sourceOffset, static_cast<std::size_t>(length));
         r.extraLength = 0;

@@ -64,6 +64,7 @@ struct TFileInfo {
     std::string name;
 
     std::uint64_t sourceOffset = 0;  // the local header's offset in the damaged file (not limited to 32 bits)
+    std::uint32_t descriptorLength = 0;  // 16 when a data descriptor follows the data (flag bit 3)
 };
 
 class TZipFix;

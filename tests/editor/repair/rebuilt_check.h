@@ -1,5 +1,5 @@
 // Checks a rebuilt archive against the records the scan accepted: every entry copied byte for byte from the
-// damaged file, one central directory header per record with the record's fields, and an end record that
+// damaged file (with its data descriptor when it has one), one central directory header per record with the record's fields, and an end record that
 // describes the directory. Returns an empty text when the archive is sound, else what is wrong.
 // Used by the tests and by the fuzz target, so it needs nothing but the scanner.
 #pragma once
@@ -21,7 +21,8 @@ inline std::string checkRebuilt(zord::ByteView input, const std::vector<zord::TF
     std::uint64_t pos = 0;
     std::vector<std::uint64_t> offsets;
     for (const zord::TFileInfo& r : accepted) {
-        const std::uint64_t length = 30ull + r.nameLength + r.extraLength + r.compressedSize;
+        const std::uint64_t length = 30ull + r.nameLength + r.extraLength + r.compressedSize + r.descriptorLength;
+        if (r.descriptorLength != ((r.flags & 8) ? 16u : 0u)) return "descriptor not kept with " + r.name;
         if (r.sourceOffset + length > input.size()) return "record " + r.name + " reaches past the input";
         if (r.name.size() != r.nameLength || r.nameLength == 0 || r.nameLength > 80) return "bad name length of " + r.name;
         if (pos + length > out.size()) return "output too short for " + r.name;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 using namespace repairtest;
@@ -114,6 +115,26 @@ TEST(ZipFixRebuild, CutDirectoryRecoversEveryEntryAndTheResultTestsGood) {
     for (const ReadEntry& e : rebuilt.entries) EXPECT_TRUE(e.crcGood) << e.name;
     // A wrong password shows as failed entries, so the good CRCs above do test decryption.
     for (const ReadEntry& e : readArchive(r.output, "other").entries) EXPECT_FALSE(e.crcGood && !e.data.empty()) << e.name;
+}
+
+// Info-ZIP's zip writes every encrypted entry with a data descriptor (flag bit 3). The rebuilt archive keeps
+// them, so Info-ZIP's unzip tests it good (it refuses entries whose descriptor is missing).
+TEST(ZipFixRebuild, InfoZipPackageWithDescriptorsTestsGoodInUnzip) {
+    if (std::system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0) GTEST_SKIP() << "zip or unzip missing";
+    TempDir dir;
+    writeFile(dir.path("a.txt"), bytesOf(text(5000, 12)));
+    writeFile(dir.path("b.png"), bytesOf(noise(3000, 13)));
+    writeFile(dir.path("empty.cfg"), {});
+    const std::string zipCommand = "cd '" + dir.dir() + "' && zip -q -9 -j -P secret -n .png pkg.zip a.txt b.png empty.cfg";
+    ASSERT_EQ(std::system(zipCommand.c_str()), 0);
+    const Bytes package = readFile(dir.path("pkg.zip"));
+    ASSERT_TRUE(get16(package, 6) & 8) << "zip wrote no data descriptor; this test needs one";
+
+    const Repair r = repair(cutDirectory(package));
+    EXPECT_EQ(r.found, (std::vector<Found>{{"a.txt", true}, {"b.png", true}, {"empty.cfg", true}}));
+    writeFile(dir.path("rebuilt.zip"), r.output);
+    EXPECT_EQ(std::system(("unzip -tqq -P secret '" + dir.path("rebuilt.zip") + "' >/dev/null").c_str()), 0);
+    EXPECT_EQ(std::system(("unzip -p -P secret '" + dir.path("rebuilt.zip") + "' a.txt | cmp -s - '" + dir.path("a.txt") + "'").c_str()), 0);
 }
 
 TEST(ZipFixRebuild, MissingStreamRaisesAndNothingAcceptedWritesNothing) {
@@ -245,10 +266,13 @@ TEST(ZipFixScan, DataDescriptorMustFollowTheData) {
         EXPECT_EQ(r.accepted[0].crc32, 0xCAFEF00Du);
         EXPECT_EQ(r.accepted[0].compressedSize, 20u);
         EXPECT_EQ(r.accepted[0].uncompressedSize, 8u);
-        // The descriptor is not copied; the next entry follows the data directly and flag bit 3 stays.
+        // The descriptor is copied with its entry, and flag bit 3 stays.
         const Layout layout = layoutOf(r.output);
-        EXPECT_EQ(layout.localHeaders, (std::vector<std::uint64_t>{0, 30 + 5 + 20}));
+        EXPECT_EQ(layout.localHeaders, (std::vector<std::uint64_t>{0, 30 + 5 + 20 + 16}));
+        EXPECT_EQ(get32(r.output, 30 + 5 + 20), 0x08074B50u);
+        EXPECT_EQ(get32(r.output, 30 + 5 + 20 + 4), 0xCAFEF00Du);
         EXPECT_EQ(get16(r.output, layout.directoryStart + 8), 1 | 8);
+        EXPECT_EQ(get32(r.output, layout.directoryStart + 16), 0xCAFEF00Du);
     }
     // The first descriptor found says the data is longer than it is: rejected, the next entry survives.
     {
