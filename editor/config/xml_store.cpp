@@ -123,6 +123,10 @@ void XmlStore::detach() {
 
 bool XmlStore::reload() {
     if (policy_ != ReloadPolicy::EveryAccess || !attached()) return !loadFailed_;
+    if (batchDepth_ > 0) {
+        if (batchLoaded_) return !loadFailed_;
+        batchLoaded_ = true;
+    }
     document_.reset();
     loadFailed_ = false;
     std::error_code error;
@@ -153,7 +157,22 @@ bool XmlStore::prepareWrite() {
     return true;
 }
 
-bool XmlStore::commit() { return save(); }
+bool XmlStore::commit() {
+    if (batchDepth_ > 0) {
+        batchDirty_ = true;
+        return true;
+    }
+    return save();
+}
+
+void XmlStore::endBatch() {
+    if (--batchDepth_ > 0) return;
+    batchLoaded_ = false;
+    if (batchDirty_) {
+        batchDirty_ = false;
+        save();
+    }
+}
 
 bool XmlStore::save() {
     if (!attached()) return false;

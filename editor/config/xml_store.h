@@ -105,6 +105,21 @@ public:
     // Saves the current document now (whatever the policy). False when it could not be saved.
     bool save();
 
+    // A group of reads and writes that the store treats as one access: the file is reloaded once at the
+    // first access inside the batch and saved once when the batch ends (when anything was written). Writes
+    // inside a batch report save failures when it ends; what another running copy writes during the batch is
+    // lost, as for any write between a reload and a save. Batches nest; the outermost one counts.
+    class Batch {
+    public:
+        explicit Batch(XmlStore& store) : store_(store) { ++store_.batchDepth_; }
+        ~Batch() { store_.endBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        XmlStore& store_;
+    };
+
     // Called with the key path whenever a stored protected value cannot be opened (sealed under another
     // user's key, or damaged). The value reads as no usable password; the Qt side tells the user once
     // (watchUnusablePasswords in config_notices.h).
@@ -129,6 +144,7 @@ private:
     void setText(std::string_view path, std::string_view value);
     void writeListInto(std::string_view path, const std::vector<std::string>& list);
     void fail(std::string reason);
+    void endBatch();
 
     std::string rootName_;
     ReloadPolicy policy_;
@@ -138,6 +154,9 @@ private:
     bool loadFailed_ = false;
     PasswordProtector* protector_ = nullptr;
     std::string lastError_;
+    int batchDepth_ = 0;
+    bool batchLoaded_ = false;
+    bool batchDirty_ = false;
 };
 
 // What opening a store with recovery found: a damaged file and where it went.

@@ -253,6 +253,39 @@ TEST_F(XmlStoreTest, EveryAccessSeesOtherWritersAndADeletedFile) {
     EXPECT_EQ(text.find("<One>"), std::string::npos);
 }
 
+TEST_F(XmlStoreTest, BatchReloadsOnceAndSavesOnceAtItsEnd) {
+    ASSERT_TRUE(store.writeString("A\\Old", "1"));
+    XmlStore other("Configuration", ReloadPolicy::EveryAccess);
+    ASSERT_FALSE(other.attach(file));
+    {
+        XmlStore::Batch batch(store);
+        ASSERT_TRUE(store.writeString("A\\One", "1"));
+        ASSERT_TRUE(other.writeString("A\\Outside", "lost"));  // falls between the batch's reload and save
+        {
+            XmlStore::Batch inner(store);
+            ASSERT_TRUE(store.writeStringList("A\\L", {"x", "y"}));
+        }
+        EXPECT_EQ(fileText().find("<One>"), std::string::npos) << "saved before the batch ended";
+        EXPECT_EQ(store.readString("A\\One"), "1");  // the batch's own document
+        EXPECT_EQ(store.readString("A\\Outside", "unseen"), "unseen");
+    }
+    const std::string text = fileText();
+    EXPECT_NE(text.find("<One>1</One>"), std::string::npos);
+    EXPECT_NE(text.find("<Item1>y</Item1>"), std::string::npos);
+    EXPECT_NE(text.find("<Old>1</Old>"), std::string::npos);
+    // After the batch every access reloads again.
+    ASSERT_TRUE(other.writeString("A\\Later", "seen"));
+    EXPECT_EQ(store.readString("A\\Later"), "seen");
+}
+
+TEST_F(XmlStoreTest, BatchWithoutWritesLeavesNoFile) {
+    {
+        XmlStore::Batch batch(store);
+        EXPECT_EQ(store.readString("A", "d"), "d");
+    }
+    EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(XmlStoreTest, NothingIsWrittenUntilTheFirstWrite) {
     EXPECT_EQ(store.readString("A\\B", "d"), "d");
     EXPECT_FALSE(store.exists("A"));
