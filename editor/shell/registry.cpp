@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -206,7 +207,8 @@ bool FileRegistryHive::save(const Key& top) const {
     const fs::path target(filePath_);
     std::error_code error;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-    const fs::path temporary = target.string() + ".tmp";
+    // A name of its own, so that two editors saving at once never write into one temporary file.
+    const fs::path temporary = target.string() + ".tmp" + std::to_string(std::random_device()());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         if (!out) return false;

@@ -58,7 +58,10 @@ TEST_F(RegistryTest, ValuesPersistAndNamesIgnoreCase) {
     ASSERT_TRUE(again.writeValue(HKCR, ".gsr", "", "other"));
     EXPECT_EQ(again.readDefault(HKCR, ".GSR"), "other");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    // No temporary file is left beside the hive.
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(fs::path(file).parent_path())) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"registry.reg"});
 }
 
 TEST_F(RegistryTest, DeletingKeysAndTrees) {
