@@ -7,6 +7,7 @@
 #include "package/conventions.h"
 
 #include <minizip/unzip.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -240,6 +241,7 @@ bool PackageFile::isEmptyArchive(const std::string& path) {
 
 PackageFile::~PackageFile() {
     if (zip_ != nullptr) unzClose(asZip(zip_));
+    if (fastInflater_ != nullptr) libdeflate_free_decompressor(fastInflater_);
 }
 
 std::int64_t PackageFile::readCurrentEntry(std::uint64_t compressedSize, bool encrypted, int method, const char* password,
@@ -266,6 +268,26 @@ std::int64_t PackageFile::readCurrentEntry(std::uint64_t compressedSize, bool en
         return static_cast<std::int64_t>(count);
     }
 
+    // Entries up to kWholeEntryLimit are read and decrypted at once and decompressed by libdeflate in
+    // one pass. Whatever it does not finish cleanly (damaged data, a stream longer than the entry's size)
+    // is decided by zlib's streaming inflate over the same input, so results never depend on the fast path.
+    constexpr std::uint64_t kWholeEntryLimit = 64u << 20;
+    const bool whole = remaining <= kWholeEntryLimit;
+    if (scratch_.size() < (whole ? remaining : 256 * 1024)) scratch_.resize(whole ? remaining : 256 * 1024);
+    if (whole) {
+        const std::size_t length = static_cast<std::size_t>(remaining);
+        if (std::fread(scratch_.data(), 1, length, stream_) != length) return UNZ_ERRNO;
+        if (encrypted) decryptor.decrypt(scratch_.data(), length);
+        if (fastInflater_ == nullptr) fastInflater_ = libdeflate_alloc_decompressor();
+        if (fastInflater_ != nullptr) {
+            std::size_t used = 0;
+            std::size_t produced = 0;
+            if (libdeflate_deflate_decompress_ex(fastInflater_, scratch_.data(), length, target, static_cast<std::size_t>(size), &used,
+                                                 &produced) == LIBDEFLATE_SUCCESS)
+                return static_cast<std::int64_t>(produced);
+        }
+    }
+
     if (!inflater_) inflater_ = std::make_unique<Inflater>();
     z_stream& z = inflater_->stream;
     if (!inflater_->ready) {
@@ -274,9 +296,9 @@ std::int64_t PackageFile::readCurrentEntry(std::uint64_t compressedSize, bool en
     } else if (inflateReset(&z) != Z_OK) {
         return Z_STREAM_ERROR;
     }
-    if (scratch_.empty()) scratch_.resize(256 * 1024);
-    z.next_in = nullptr;
-    z.avail_in = 0;
+    z.next_in = whole ? scratch_.data() : nullptr;
+    z.avail_in = whole ? static_cast<uInt>(remaining) : 0;
+    if (whole) remaining = 0;
     std::uint64_t produced = 0;
     while (produced < size) {
         if (z.avail_in == 0) {

@@ -11,6 +11,8 @@
 #include <vector>
 #include <string>
 
+struct libdeflate_decompressor;
+
 namespace qxpack {
 
 enum : int {
@@ -54,6 +56,7 @@ private:
     std::FILE* stream_ = nullptr;
     bool empty_ = false;
     std::unique_ptr<Inflater> inflater_;
+    struct libdeflate_decompressor* fastInflater_ = nullptr;
     std::vector<unsigned char> scratch_;
 };
 

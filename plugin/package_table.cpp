@@ -1,11 +1,15 @@
 #include "package_table.h"
 
+#include "platform.h"
+
 #include "package/conventions.h"
 
 namespace qxpack {
 
+void BufferDeleter::operator()(unsigned char* p) const { platform::freeBuffer(p, size); }
+
 Buffer allocateBuffer(std::size_t size) {
-    return Buffer(static_cast<unsigned char*>(std::malloc(size > 0 ? size : 1)));
+    return Buffer(static_cast<unsigned char*>(platform::allocateBuffer(size)), BufferDeleter{size});
 }
 
 Package* PackageTable::find(const std::string& name) {

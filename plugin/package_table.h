@@ -11,12 +11,14 @@
 
 namespace qxpack {
 
-struct FreeDeleter {
-    void operator()(unsigned char* p) const { std::free(p); }
+// Returns a file buffer to the platform's allocator, which needs its size.
+struct BufferDeleter {
+    std::size_t size = 0;
+    void operator()(unsigned char* p) const;
 };
-using Buffer = std::unique_ptr<unsigned char[], FreeDeleter>;
+using Buffer = std::unique_ptr<unsigned char[], BufferDeleter>;
 
-// A buffer from malloc (never null for size 0), or null when memory runs out.
+// A buffer for a file's bytes (never null for size 0), or null when memory runs out.
 Buffer allocateBuffer(std::size_t size);
 
 // A loaded file: its base name and the buffer the engine reads it from. capacity is the size the buffer

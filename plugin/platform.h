@@ -15,6 +15,11 @@ extern const char kPathSeparator;
 // The folder holding this library, without a trailing separator (empty when unknown).
 std::string moduleDirectory();
 
+// Memory for a file's bytes, which the engine reads in place: never null for size 0, null when memory
+// runs out. Large buffers are mapped whole up front rather than faulted in page by page while they fill.
+void* allocateBuffer(std::size_t size);
+void freeBuffer(void* buffer, std::size_t size);
+
 // A file opened for reading raw bytes, with 64-bit positions; null when it cannot be opened.
 std::FILE* openForReading(const std::string& path);
 // Seeks like fseek (SEEK_SET, SEEK_CUR, SEEK_END) with a 64-bit offset; 0 on success.

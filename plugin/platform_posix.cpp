@@ -7,10 +7,12 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 namespace qxpack::platform {
@@ -24,6 +26,25 @@ std::string moduleDirectory() {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+namespace {
+constexpr std::size_t kMappedBufferSize = 256 * 1024;
+}
+
+void* allocateBuffer(std::size_t size) {
+    if (size < kMappedBufferSize) return std::malloc(size > 0 ? size : 1);
+    void* buffer = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    return buffer == MAP_FAILED ? nullptr : buffer;
+}
+
+void freeBuffer(void* buffer, std::size_t size) {
+    if (buffer == nullptr) return;
+    if (size < kMappedBufferSize) {
+        std::free(buffer);
+    } else {
+        ::munmap(buffer, size);
+    }
 }
 
 std::FILE* openForReading(const std::string& path) {

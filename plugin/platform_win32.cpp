@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace qxpack::platform {
 
 const char kPathSeparator = '\\';
@@ -23,6 +25,10 @@ std::string moduleDirectory() {
     const auto separator = text.find_last_of("\\/");
     return separator == std::string::npos ? std::string(".") : text.substr(0, separator);
 }
+
+void* allocateBuffer(std::size_t size) { return std::malloc(size > 0 ? size : 1); }
+
+void freeBuffer(void* buffer, std::size_t) { std::free(buffer); }
 
 std::FILE* openForReading(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rbN");

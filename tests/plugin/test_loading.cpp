@@ -158,21 +158,33 @@ TEST_F(Loading, DamagedEntryDataIsReportedNotLoaded) {
     EXPECT_FALSE(engine->file("big.txt"));
 }
 
-TEST_F(Loading, AnEntryShorterThanItsStoredSizeGivesItsByteCount) {
-    // An entry whose recorded size is larger than what its data yields: the short count is the code.
-    const fs::path liar = dir / "liar.gsr";
-    writePackage(liar, {{"a.bin", "0123456789", false}}, "pw");
-    std::string bytes = readFile(liar);
-    // Raise the uncompressed size (local header offset 22, central header offset 24) from 10 to 16.
-    const std::size_t local = bytes.find("PK\x03\x04");
-    const std::size_t central = bytes.find("PK\x01\x02");
-    bytes[local + 22] = 16;
-    bytes[central + 24] = 16;
-    writeFile(liar, bytes);
-    ASSERT_EQ(open(liar, "pw"), 0);
-    take();
-    EXPECT_EQ(addall(liar), 10);
-    EXPECT_EQ(take(), kLine + "QX_addall_ " + liar.string() + kLine + "a.bin is corrupted in " + liar.string() + "\n");
+TEST_F(Loading, RecordedSizesDecideHowManyBytesAreRead) {
+    // An entry's recorded size may disagree with its data: a larger size leaves a short read whose count is
+    // the code; a smaller one reads that many bytes, compressed or not.
+    struct Case {
+        bool deflate;
+        char recorded;
+        int code;
+        std::string loaded;
+    };
+    for (const Case& c : {Case{false, 16, 10, ""}, Case{true, 16, 10, ""}, Case{false, 4, 0, "0123"}, Case{true, 4, 0, "0123"}}) {
+        SCOPED_TRACE(std::to_string(c.deflate) + " " + std::to_string(c.recorded));
+        const fs::path liar = dir / ("liar" + std::to_string(c.deflate) + std::to_string(c.recorded) + ".gsr");
+        writePackage(liar, {{"a.bin", "0123456789", c.deflate}}, "pw");
+        std::string bytes = readFile(liar);
+        // The uncompressed size sits at offset 22 of the local header and 24 of the central header.
+        bytes[bytes.find("PK\x03\x04") + 22] = c.recorded;
+        bytes[bytes.find("PK\x01\x02") + 24] = c.recorded;
+        writeFile(liar, bytes);
+        ASSERT_EQ(open(liar, "pw"), 0);
+        take();
+        EXPECT_EQ(addall(liar), c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(registered("a.bin"), c.loaded);
+        } else {
+            EXPECT_EQ(take(), kLine + "QX_addall_ " + liar.string() + kLine + "a.bin is corrupted in " + liar.string() + "\n");
+        }
+    }
 }
 
 }  // namespace
