@@ -59,6 +59,15 @@ struct DepthCheck : pugi::xml_tree_walker {
     }
 };
 
+// Element text. A value of white space alone would be dropped by the parser as layout, so its characters
+// are written as character references.
+std::string escapeValue(std::string_view text) {
+    if (text.empty() || text.find_first_not_of(" \t\n\r") != std::string_view::npos) return escape(text);
+    std::string out;
+    for (char c : text) out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+    return out;
+}
+
 bool hasChildElements(pugi::xml_node node) {
     for (auto child : node.children()) {
         if (child.type() == pugi::node_element) return true;
@@ -94,7 +103,7 @@ void writeCompact(std::string& out, pugi::xml_node node) {
         if (child.type() == pugi::node_element) {
             writeCompact(out, child);
         } else if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-            out += escape(child.value());
+            out += escapeValue(child.value());
         }
     }
     writeEndTag(out, node);
@@ -107,7 +116,7 @@ void writeElement(std::string& out, pugi::xml_node node, int depth) {
     if (!hasChildElements(node)) {
         writeStartTag(out, node, text.empty());
         if (!text.empty()) {
-            out += escape(text);
+            out += escapeValue(text);
             writeEndTag(out, node);
         }
     } else if (!text.empty()) {

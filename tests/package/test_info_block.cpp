@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 namespace {
@@ -90,7 +91,7 @@ TEST(InfoBlock, WritesTheDocumentLineByLineWithCrLf) {
 TEST(InfoBlock, CommentRoundTripKeepsEveryFieldIncludingReservedCharacters) {
     qx::TQXInfoBlock writer(kCreator, "1.3");
     writer.Recreate();
-    const std::string values[] = {"Ann & Bob", "(c) <2026>", "a>b<c&d;", "Pack \"one\" 'x'", "1.0", "15.12.2026",
+    const std::string values[] = {"Ann & Bob", "(c) <2026>", "a>b<c&d;", "Pack \"one\" 'x'", "   ", "15.12.2026",
                                   "line one\r\nline two\ttab", "Caf\xC3\xA9 \xE2\x82\xAC"};
     for (int i = 0; i < 8; ++i) writer.SetField(qx::kFieldAuthor + i, values[i]);
     const std::string comment = writer.ToComment();
@@ -142,6 +143,46 @@ TEST(InfoBlock, HostileCommentsAreRefusedWithoutHarm) {
     block.FromComment(packedComment(huge));
     ASSERT_TRUE(block.Valid());
     EXPECT_EQ(block.Field(qx::kFieldComments).size(), 4u << 20);
+}
+
+// Package comments come from outside. Whatever a damaged or hostile comment holds, FromComment must not fail
+// in any other way than Valid() == false, and a block it accepts must survive its own round trip.
+TEST(InfoBlock, MutatedCommentsAreEitherRefusedOrRoundTrip) {
+    qx::TQXInfoBlock source(kCreator, "1.3");
+    source.Recreate();
+    source.SetField(qx::kFieldProject, "Game & <Co>");
+    const std::string documentText = source.DocumentText();
+    std::mt19937 random(20261215);
+    int accepted = 0;
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = documentText;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = random() % (text.size() + 1);
+            switch (random() % 4) {
+            case 0: if (at < text.size()) text[at] = static_cast<char>(random()); break;
+            case 1: text.insert(at, 1, "<>&/\"!?x0"[random() % 10]); break;
+            case 2: text.erase(at, random() % 8); break;
+            default: text.insert(at, text.substr(random() % text.size(), random() % 16)); break;
+            }
+        }
+        std::string comment = packedComment(text);
+        if (round % 5 == 0 && comment.size() > 8) comment[8 + random() % (comment.size() - 8)] = static_cast<char>(random());
+        qx::TQXInfoBlock block(kCreator, "1.0");
+        block.FromComment(comment);
+        if (!block.Valid()) {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+        qx::TQXInfoBlock again(kCreator, "1.0");
+        again.FromComment(block.ToComment());
+        ASSERT_TRUE(again.Valid()) << text;
+        for (int i = 0; i < qx::kInfoFieldCount; ++i) ASSERT_EQ(again.Field(i), block.Field(i)) << text;
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(InfoBlock, ForeignLayoutsAndPartialBlocksAreRead) {
@@ -246,14 +287,16 @@ TEST(XmlText, ElementNamesBeginningWithADigitLoadAndWriteBack) {
 }
 
 TEST(XmlText, EscapedValuesReadBackUnchanged) {
-    const std::string value = "a&b<c>d\"e'f\rg\nh\ti\x01j";
-    pugi::xml_document document;
-    qx::xml::setElementText(document.append_child("R").append_child("V"), value);
-    const std::string text = qx::xml::write(document);
-    EXPECT_EQ(text.find('\r', text.find("<V>")), text.find("</V>") + 4);  // the value's CR is a reference
-    pugi::xml_document again;
-    ASSERT_FALSE(qx::xml::load(again, text));
-    EXPECT_EQ(qx::xml::elementText(again.child("R").child("V")), value);
+    const std::string values[] = {"a&b<c>d\"e'f\rg\nh\ti\x01j", " ", "   ", "\t\n", "\r\n", "  lead and trail  ", "\nx\n"};
+    for (const auto& value : values) {
+        pugi::xml_document document;
+        qx::xml::setElementText(document.append_child("R").append_child("V"), value);
+        const std::string text = qx::xml::write(document);
+        EXPECT_EQ(text.find('\r', text.find("<V>")), text.find("</V>") + 4) << "a CR of the value is a reference";
+        pugi::xml_document again;
+        ASSERT_FALSE(qx::xml::load(again, text));
+        EXPECT_EQ(qx::xml::elementText(again.child("R").child("V")), value) << text;
+    }
 }
 
 TEST(XmlText, LoadErrorsAreReported) {

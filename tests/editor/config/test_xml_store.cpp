@@ -145,7 +145,7 @@ TEST_F(XmlStoreTest, LeadingRootNameAndEmptyNamesAreSkipped) {
 }
 
 TEST_F(XmlStoreTest, ValuesWithReservedAndNonAsciiCharactersReadBackUnchanged) {
-    const std::string values[] = {"/home/me/R&D <old>/pack.gsr", "quote \" and ' apostrophe", "  padded  ", "line1\r\nline2\n",
+    const std::string values[] = {"/home/me/R&D <old>/pack.gsr", "quote \" and ' apostrophe", "  padded  ", " ", "\t", "line1\r\nline2\n",
                                   "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x82\xAC", "]]> not CDATA", "&amp; literally"};
     for (const auto& value : values) {
         ASSERT_TRUE(store.writeString("History\\Add\\DefaultFolder", value));
