@@ -185,7 +185,13 @@ TfmProp::TfmProp(ConfigStore& config, PropertiesContext context, QWidget* parent
     groups->addWidget(gbMark_);
     groups->addStretch(1);
     auto* infoLayout = new QHBoxLayout(info);
-    infoLayout->addWidget(pbRatio);
+    // A vertical bar does not draw its text on every style: the percentage also stands below it.
+    lbGauge_ = new QLabel(info);
+    lbGauge_->setAlignment(Qt::AlignHCenter);
+    auto* gaugeLayout = new QVBoxLayout;
+    gaugeLayout->addWidget(pbRatio, 1, Qt::AlignHCenter);
+    gaugeLayout->addWidget(lbGauge_);
+    infoLayout->addLayout(gaugeLayout);
     infoLayout->addLayout(groups, 1);
     pcProp->addTab(info, QString());
 
@@ -290,6 +296,7 @@ void TfmProp::FormCreate() {
     lbCompressed->setText(shown(locale.toString(static_cast<qulonglong>(totals.compressed))));
     lbRatio->setText(shown(compressionRatioText(totals)));
     pbRatio->setValue(compressionGauge(totals).position);
+    lbGauge_->setText(pbRatio->text());
     lbMark->setText(shown(qs(block.Field(qx::kFieldZord))));
     lbMarkVersion->setText(shown(qs(block.Field(qx::kFieldZordVersion))));
     lbFileId->setText(shown(qs(block.Field(qx::kFieldId))));

@@ -112,6 +112,7 @@ private:
     QList<QLabel*> captions_;
     QGroupBox* gbTotals_ = nullptr;
     QGroupBox* gbMark_ = nullptr;
+    QLabel* lbGauge_ = nullptr;
 };
 
 // Shows the properties dialog modally and returns its result (QDialog::Accepted for OK). The caller runs
