@@ -33,7 +33,7 @@ bool ensureFolder(const fs::path& folder, std::string* reason) {
     std::error_code error;
     fs::path target = folder;
     if (!target.has_filename()) target = target.parent_path();
-    if (fs::is_directory(target, error)) return true;
+    if (target.empty() || fs::is_directory(target, error)) return true;
     // Create the missing ancestors one by one so that only the folders made here get owner-only modes.
     std::vector<fs::path> missing;
     for (fs::path p = target; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {

@@ -176,13 +176,20 @@ void XmlStore::endBatch() {
 
 bool XmlStore::save() {
     if (!attached()) return false;
+    // A settings file kept as a symbolic link is updated where the link points, so the link survives.
+    fs::path target = file_;
+    std::error_code linkError;
+    if (fs::is_symlink(file_, linkError)) {
+        const fs::path resolved = fs::weakly_canonical(file_, linkError);
+        if (!linkError) target = resolved;
+    }
     std::string reason;
-    if (!ensureFolder(file_.parent_path(), &reason)) {
+    if (!ensureFolder(target.parent_path(), &reason)) {
         fail("Cannot create the folder: " + reason);
         return false;
     }
     const std::string text = qx::xml::write(document_);
-    std::string temporary = file_.string() + ".XXXXXX";
+    std::string temporary = target.string() + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         fail("Cannot write " + file_.string() + ": " + std::error_code(errno, std::generic_category()).message());
@@ -199,7 +206,7 @@ bool XmlStore::save() {
     const bool written = done == text.size() && ::fsync(fd) == 0;
     const int writeErrno = errno;
     ::close(fd);
-    if (!written || std::rename(temporary.c_str(), file_.c_str()) != 0) {
+    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
         const int code = written ? errno : writeErrno;
         ::unlink(temporary.c_str());
         fail("Cannot write " + file_.string() + ": " + std::error_code(code, std::generic_category()).message());

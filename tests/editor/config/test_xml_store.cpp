@@ -63,6 +63,18 @@ TEST_F(XmlStoreTest, FileIsOwnerOnlyAndNoTemporaryIsLeftBehind) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(XmlStoreTest, SymbolicLinkToTheFileSurvivesASave) {
+    const fs::path real = temp.path() / "dotfiles" / "zord.xml";
+    fs::create_directories(real.parent_path());
+    fs::create_directories(file.parent_path());
+    writeAll(real, "<Configuration><A>old</A></Configuration>");
+    fs::create_symlink(real, file);
+    ASSERT_TRUE(store.writeString("B", "new"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_NE(readAll(real).find("<B>new</B>"), std::string::npos);
+    EXPECT_EQ(store.readString("A"), "old");
+}
+
 TEST_F(XmlStoreTest, BooleanReadingRules) {
     const struct {
         const char* text;
