@@ -1,0 +1,403 @@
+#include "editor/session/package_session.h"
+
+#include "editor/archive/load_archive_options.h"
+#include "editor/archive/zip_master.h"
+#include "editor/config/config_store.h"
+#include "editor/mainwindow/tmf.h"
+#include "editor/passwords/pass_actions.h"
+#include "editor/passwords/pass_qt.h"
+#include "editor/ui/dialogs.h"
+#include "editor/ui/messages.h"
+#include "editor/ui/translate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+
+namespace zord {
+
+namespace {
+
+constexpr int kOpenDialogHelpContext = 1010;
+
+std::string toStd(const QString& text) { return text.toStdString(); }
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+// The standard package file dialog, when no hook answers it.
+QString packageFileDialog(QWidget* owner, const PackageSession::FileRequest& request) {
+    QFileDialog dialog(owner, request.title);
+    prepareDialog(&dialog, kOpenDialogHelpContext);
+    dialog.setNameFilters({tx("ZORD packages (*.gsr)"), tx("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("gsr"));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (request.mustExist) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        // New asks its own overwrite question.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+}  // namespace
+
+PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config, Identity identity, QObject* parent)
+    : QObject(parent),
+      window_(window),
+      zm_(zm),
+      config_(config),
+      identity_(std::move(identity)),
+      password_(identity_.defaultPackagePassword),
+      infoBlock_(identity_.creatorId, identity_.editorVersion) {
+    const auto bind = [this](ActionId id, void (PackageSession::*command)()) {
+        window_.setActionHandler(id, [this, command] { (this->*command)(); });
+    };
+    bind(ActionId::acNew, &PackageSession::acNewExecute);
+    bind(ActionId::acOpen, &PackageSession::acOpenExecute);
+    bind(ActionId::acFileClose, &PackageSession::acFileCloseExecute);
+    bind(ActionId::acDestroy, &PackageSession::acDestroyExecute);
+    bind(ActionId::acExit, &PackageSession::acExitExecute);
+    bind(ActionId::acAdd, &PackageSession::acAddExecute);
+    bind(ActionId::acExtract, &PackageSession::acExtractExecute);
+    bind(ActionId::acExtractTo, &PackageSession::acExtractToExecute);
+    bind(ActionId::acTest, &PackageSession::acTestExecute);
+    bind(ActionId::acDelete, &PackageSession::acDeleteExecute);
+    bind(ActionId::acRename, &PackageSession::acRenameExecute);
+    window_.renameEntry = [this](const std::string& oldName, const std::string& newName) { renameEntry(oldName, newName); };
+    window_.isBusy = [this] { return zm_.busy(); };
+    if (!zm_.OnDirUpdate) zm_.OnDirUpdate = [this] { refreshList(); };
+    window_.installEventFilter(this);
+
+    // The window starts with no package and the default package password.
+    OpenPackage({}, false);
+}
+
+PackageSession::~PackageSession() {
+    window_.removeEventFilter(this);
+    window_.renameEntry = nullptr;
+    window_.isBusy = nullptr;
+}
+
+// --- state ---------------------------------------------------------------------------------------------
+
+QString PackageSession::packageFileName() const { return fromStd(zm_.ZipFileName()); }
+
+bool PackageSession::SetCurrentPassword(const QString& text) {
+    const bool ok = password_.set(toStd(text));
+    zm_.Password = password_.scrambled();
+    return ok;
+}
+
+QString PackageSession::UserPassword() const { return fromStd(password_.user()); }
+
+bool PackageSession::packageReady() const {
+    return packageOpen() && QFileInfo::exists(packageFileName()) && zm_.count() > 0;
+}
+
+bool PackageSession::idle() const { return !zm_.busy(); }
+
+int PackageSession::textWidth(const QString& text) const { return QFontMetrics(window_.font()).horizontalAdvance(text); }
+
+QString PackageSession::shortened(const QString& path, int width) const {
+    return fromStd(ShortenPath(toStd(path), width, [this](const std::string& text) { return textWidth(fromStd(text)); }));
+}
+
+void PackageSession::refreshList() { window_.RefreshFileList(zm_.entries()); }
+
+void PackageSession::writeInfoBlock() { zm_.setComment(infoBlock_.ToComment()); }
+
+void PackageSession::runWithoutProgress(const std::function<void()>& operation) {
+    // Delete and rename run without the progress window; the handler comes back whatever happens.
+    auto progress = std::move(zm_.OnProgress);
+    zm_.OnProgress = nullptr;
+    struct Restore {
+        TZipMaster& zm;
+        std::function<void(ProgressKind, const std::string&, std::int64_t)>& handler;
+        ~Restore() { zm.OnProgress = std::move(handler); }
+    } restore{zm_, progress};
+    operation();
+}
+
+// --- opening and the caption ---------------------------------------------------------------------------
+
+void PackageSession::OpenPackage(const QString& fileName, bool open) {
+    if (open) {
+        if (!idle()) return;
+        if (packageOpen() && addRecent) addRecent(packageFileName());
+        zm_.setZipFileName(toStd(fileName));
+        const PackageMarkCheck check = checkPackageMark(zm_, infoBlock_, identity_.creatorId, [this] {
+            ShowTaskMessage(&window_, tx("Information"), tx("ZORD mark not found in the package."),
+                            tx("ZORD mark was recreated.") + QLatin1Char('\n') + tx("Goto 'Properties' and review changes."),
+                            TaskOk, TaskIconInformation);
+        });
+        editable_ = check.editable;
+        if (check.readable && !editable_) {
+            ShowTaskMessage(&window_, tx("Warning!"), tx("This package created with other version of ZORD."),
+                            tx("You are not allowed to edit this package."), TaskOk, TaskIconWarning);
+        }
+        window_.setPackage(packageFileName(), editable_);
+    }
+    SetCurrentPassword({});
+    if (passwordActions_) {
+        passwordActions_->autoManage = window_.action(ActionId::acAutoPM)->isChecked();
+        passwordActions_->PackageOpened();
+    }
+    if (packageOpen() && removeRecent) removeRecent(packageFileName());
+    UpdateCaption();
+}
+
+void PackageSession::UpdateCaption() {
+    const QString prefix = QStringLiteral("ZORD: ");
+    if (!packageOpen()) {
+        window_.setWindowTitle(prefix + tx("<none>"));
+        return;
+    }
+    const QString path = QDir::toNativeSeparators(packageFileName());
+    window_.setWindowTitle(prefix + shortened(path, window_.width() - 300));
+}
+
+bool PackageSession::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &window_) {
+        if (event->type() == QEvent::Close) {
+            // The window itself refuses to close while the component is busy.
+            if (idle() && packageOpen() && addRecent) addRecent(packageFileName());
+        } else if (event->type() == QEvent::Resize) {
+            UpdateCaption();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// --- package commands -----------------------------------------------------------------------------------
+
+void PackageSession::acNewExecute() {
+    if (!idle()) return;
+    const FileRequest request{tx("Create New Custom Resource"), false};
+    const QString chosen = choosePackageFile ? choosePackageFile(request) : packageFileDialog(&window_, request);
+    if (chosen.isEmpty()) return;
+    const QString name = fromStd(zord::packageFileName(toStd(QFileInfo(chosen).absoluteFilePath())));
+    if (QFileInfo::exists(name)) {
+        if (window_.mainSettings().confirmOverwrite &&
+            !askConfirmation(&window_, tx("Overwrite Existing File: ") + name + QLatin1Char('?')))
+            return;
+        const bool moved = moveToTrash ? moveToTrash(name) : QFile::moveToTrash(name);
+        // Opening the old file as the "new" package would silently keep its entries.
+        if (!moved || QFileInfo::exists(name)) {
+            showError(&window_, tx("The file could not be moved to the recycle bin: ") + name);
+            return;
+        }
+    }
+    OpenPackage(name, true);
+    const MainWindowSettings& settings = window_.mainSettings();
+    SetCurrentPassword(settings.usePassword ? fromStd(settings.userPassword) : QString());
+    const bool confirmed = showProperties ? showProperties() : true;
+    if (confirmed) {
+        if (passwordActions_) {
+            passwordActions_->autoManage = window_.action(ActionId::acAutoPM)->isChecked();
+            passwordActions_->PackageCreated();
+        }
+    } else {
+        zm_.setZipFileName({});
+        window_.setPackage({}, editable_);
+        UpdateCaption();
+    }
+}
+
+void PackageSession::acOpenExecute() {
+    if (!idle()) return;
+    const FileRequest request{tx("Open Custom Resource"), true};
+    const QString chosen = choosePackageFile ? choosePackageFile(request) : packageFileDialog(&window_, request);
+    if (chosen.isEmpty() || !QFileInfo::exists(chosen)) return;
+    SetCurrentPassword({});
+    OpenPackage(QFileInfo(chosen).absoluteFilePath(), true);
+}
+
+void PackageSession::acFileCloseExecute() {
+    if (!idle()) return;
+    if (packageOpen() && addRecent) addRecent(packageFileName());
+    zm_.setZipFileName({});
+    window_.setPackage({}, editable_);
+    UpdateCaption();
+}
+
+void PackageSession::acDestroyExecute() {
+    if (!idle() || !packageOpen()) return;
+    const QString name = packageFileName();
+    if (QFileInfo::exists(name) && window_.mainSettings().confirmDestroy &&
+        !askConfirmation(&window_, tx("Are you sure you want to delete: ") + name + QLatin1Char('?')))
+        return;
+    // Silently: a failure is not reported and the package is closed all the same.
+    if (moveToTrash) moveToTrash(name);
+    else QFile::moveToTrash(name);
+    if (removeRecent) removeRecent(name);
+    zm_.setZipFileName({});
+    window_.setPackage({}, editable_);
+    UpdateCaption();
+}
+
+void PackageSession::acExitExecute() {
+    if (window_.mainSettings().confirmExit && !askConfirmation(&window_, tx("Are you sure you want close the ZORD Tool?"))) return;
+    window_.close();
+}
+
+// --- entry commands -------------------------------------------------------------------------------------
+
+void PackageSession::acAddExecute() {
+    if (!packageOpen() || !editable_ || !idle()) return;
+    LoadArchiveOptions(zm_, config_);
+    if (!showAddFiles || !showAddFiles(zm_)) return;
+    QCoreApplication::processEvents();
+    zm_.add();
+    // The comment goes back also after a failed add; the component has reported the failure.
+    writeInfoBlock();
+}
+
+void PackageSession::acExtractExecute() {
+    if (!packageReady() || !idle()) return;
+    if (extractDestination_.isEmpty()) extractDestination_ = QFileInfo(packageFileName()).absolutePath();
+    if (window_.mainSettings().confirmExtract &&
+        !askConfirmation(&window_, tx("Extract selected file(s) to the ") + QDir::toNativeSeparators(extractDestination_)))
+        return;
+    LoadArchiveOptions(zm_, config_);
+    zm_.Password = password_.scrambled();
+    zm_.FSpecArgs.clear();
+    std::vector<std::string> selected;
+    for (const QString& name : window_.selectedNames()) selected.push_back(toStd(name));
+    zm_.FSpecArgs = selectionSpec(selected, zm_.count());
+    zm_.ExtrBaseDir = toStd(extractDestination_);
+    zm_.extract();  // errors were reported by the component
+    extractDestination_.clear();
+}
+
+void PackageSession::acExtractToExecute() {
+    if (!packageReady() || !idle()) return;
+    const QString start = QFileInfo(packageFileName()).absolutePath();
+    QString folder;
+    if (chooseFolder) {
+        folder = chooseFolder(tx("Extract files to:"), start);
+    } else {
+        QFileDialog dialog(&window_, tx("Extract files to:"), start);
+        prepareDialog(&dialog, kOpenDialogHelpContext);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) folder = dialog.selectedFiles().front();
+    }
+    if (folder.isEmpty()) return;
+    extractDestination_ = folder;
+    // Through the action, so its enabling rule and confirmation hold as for a click.
+    window_.updateActions();
+    window_.action(ActionId::acExtract)->trigger();
+}
+
+void PackageSession::acTestExecute() {
+    if (!packageReady() || !idle()) return;
+    zm_.FSpecArgs = {"*.*"};
+    zm_.Password = password_.scrambled();
+    zm_.test();
+    const TestResult result = testResult(zm_.count(), zm_.folderEntryCount(), zm_.successCount());
+    if (result.ok) {
+        messages().messageBox(&window_, tx("Information"), tx("All %1 file(s) tested OK").arg(result.total),
+                              MessageKind::Information, ButtonOk);
+    } else {
+        messages().messageBox(&window_, tx("Error!"),
+                              tx("%1 file(s) tested as bad, or skipped!").arg(result.bad) + QLatin1Char('\n') +
+                                  tx("Check password applied."),
+                              MessageKind::Error, ButtonOk);
+    }
+}
+
+void PackageSession::acDeleteExecute() {
+    if (!packageReady() || !editable_ || !idle()) return;
+    const QStringList names = window_.selectedNames();
+    if (names.isEmpty()) return;
+    if (window_.mainSettings().confirmDelete) {
+        const QString text = tx("Delete %1 selected file(s) from the ").arg(names.size()) + QLatin1Char('\n') +
+                             shortened(QDir::toNativeSeparators(packageFileName()), 400);
+        if (!askConfirmation(&window_, text)) return;
+    }
+    zm_.FSpecArgs.clear();
+    for (auto it = names.crbegin(); it != names.crend(); ++it) zm_.FSpecArgs.push_back(toStd(*it));
+    runWithoutProgress([this] { zm_.deleteEntries(); });
+    writeInfoBlock();
+}
+
+void PackageSession::acRenameExecute() {
+    if (window_.selectedCount() > 0) window_.startRename();
+}
+
+void PackageSession::renameEntry(const std::string& oldName, const std::string& newName) {
+    if (!packageOpen() || !editable_ || !idle()) return;
+    runWithoutProgress([&] { zm_.rename({RenamePair{oldName, newName}}); });
+}
+
+void PackageSession::ExtractNamedEntries(const QStringList& targets, bool render) {
+    if (!render || targets.isEmpty() || !packageReady() || !idle()) return;
+    std::vector<std::string> paths;
+    for (const QString& target : targets) paths.push_back(toStd(QDir::fromNativeSeparators(target)));
+    const auto plan = planNamedExtract(paths, zm_.count());
+    if (!plan) return;
+    extractDestination_ = fromStd(plan->destination);
+    if (!QDir().mkpath(extractDestination_)) {
+        extractDestination_.clear();
+        return;
+    }
+    if (window_.mainSettings().confirmExtract &&
+        !askConfirmation(&window_, tx("Extract selected file(s) to the ") + QDir::toNativeSeparators(extractDestination_))) {
+        extractDestination_.clear();
+        return;
+    }
+    LoadArchiveOptions(zm_, config_);
+    zm_.Password = password_.scrambled();
+    zm_.FSpecArgs = plan->spec;
+    zm_.ExtrBaseDir = toStd(extractDestination_);
+    zm_.extract();  // errors were reported by the component
+    extractDestination_.clear();
+}
+
+// --- password management --------------------------------------------------------------------------------
+
+void PackageSession::setPasswordActions(PasswordActions* actions) {
+    passwordActions_ = actions;
+    if (!actions) return;
+    actions->packageState = [this] {
+        PackagePasswordState state;
+        state.open = packageOpen();
+        state.editable = editable_;
+        state.id = infoBlock_.Field(qx::kFieldId);
+        state.userPassword = password_.user();
+        state.project = infoBlock_.Field(qx::kFieldProject);
+        state.package = infoBlock_.Field(qx::kFieldPackage);
+        state.version = infoBlock_.Field(qx::kFieldVersion);
+        state.date = infoBlock_.Field(qx::kFieldDate);
+        state.path = toStd(QFileInfo(packageFileName()).absoluteFilePath());
+        return state;
+    };
+    actions->setCurrentPassword = [this](const std::string& password) { SetCurrentPassword(fromStd(password)); };
+    actions->confirmDelete = [this] { return confirmDeletePassword(&window_, config_); };
+    window_.setActionHandler(ActionId::acStorePass, [actions] { actions->StorePass(); });
+    window_.setActionHandler(ActionId::acRetrievePass, [actions] { actions->RetrievePass(); });
+    window_.setActionHandler(ActionId::acDeletePass, [actions] { actions->DeletePass(); });
+    window_.setActionHandler(ActionId::acAutoPM, [this, actions] {
+        actions->autoManage = window_.action(ActionId::acAutoPM)->isChecked();
+    });
+    auto previous = std::move(window_.fillEnablingInput);
+    window_.fillEnablingInput = [actions, previous](EnablingInput& input) {
+        if (previous) previous(input);
+        const PasswordRules rules = actions->rules();
+        input.storePassAllowed = rules.store;
+        input.retrievePassAllowed = rules.retrieve;
+        input.deletePassAllowed = rules.remove;
+        input.passwordEntries = rules.entries;
+    };
+}
+
+}  // namespace zord

@@ -1,0 +1,124 @@
+// PackageSession: which package the main window has open, and every command on it. It drives the main
+// window TMF and the data module's archive component: New, Open, Close, Move to recycle bin and Exit; the
+// entry commands Add, Extract, Extract to, Test, Delete and Rename, and ExtractNamedEntries; the window
+// caption; the recent list calls; the automated password steps.
+//
+// The session owns the open package's current password, its editable flag and the info block. Windows it
+// needs from other parts of the editor (file dialogs, the add-files dialog, the properties dialog) are
+// hooks, so a test can answer them; every question and message goes through the editor's message seam.
+#pragma once
+
+#include "editor/session/session_core.h"
+#include "package/info_block.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace zord {
+
+class ConfigStore;
+class PasswordActions;
+class TMF;
+class TZipMaster;
+
+class PackageSession : public QObject {
+    Q_OBJECT
+public:
+    struct Identity {
+        std::string defaultPackagePassword;  // the installation's, 32 hexadecimal digits
+        std::string creatorId;               // this installation's GUID text
+        std::string editorVersion = "0.0";   // stamped into new info blocks
+    };
+
+    // Binds the session to the window and the component: the window's entry actions get their commands,
+    // its rename goes to the component and its closing is checked. The component's directory update is
+    // left to whoever binds its events (the data module); the session refreshes the list itself after the
+    // operations it runs.
+    PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config, Identity identity, QObject* parent = nullptr);
+    ~PackageSession() override;
+
+    // --- hooks (unset ones fall back to the standard dialogs) -------------------------------------------
+    struct FileRequest {
+        QString title;
+        bool mustExist = false;  // the file and its folder must exist
+    };
+    // The package file dialog; empty for Cancel.
+    std::function<QString(const FileRequest&)> choosePackageFile;
+    // The folder dialog of Extract to; empty for Cancel.
+    std::function<QString(const QString& caption, const QString& startFolder)> chooseFolder;
+    // The add-files dialog: fills the component's add settings; true for OK. Unset: no add is possible.
+    std::function<bool(TZipMaster&)> showAddFiles;
+    // The properties dialog of a new package; true for OK. Unset: the package is kept as confirmed.
+    std::function<bool()> showProperties;
+    // The recent list (the bookmarks part installs them).
+    std::function<void(const QString&)> addRecent;
+    std::function<void(const QString&)> removeRecent;
+    // Moves a file to the recycle bin; unset: the freedesktop trash (QFile::moveToTrash).
+    std::function<bool(const QString&)> moveToTrash;
+
+    // The automated password management (null: none). Its state and setter are wired by setPasswordActions.
+    void setPasswordActions(PasswordActions* actions);
+
+    // --- state ------------------------------------------------------------------------------------------
+    QString packageFileName() const;
+    bool packageOpen() const { return !packageFileName().isEmpty(); }
+    bool editable() const { return editable_; }
+    qx::TQXInfoBlock& infoBlock() { return infoBlock_; }
+    // SetCurrentPassword / UserPassword; false when the text cannot be a package password.
+    bool SetCurrentPassword(const QString& text);
+    QString UserPassword() const;
+    const std::string& currentPassword() const { return password_.scrambled(); }
+    // The destination that Extract to chose and the next Extract uses.
+    const QString& extractDestination() const { return extractDestination_; }
+
+    // --- the session's steps ----------------------------------------------------------------------------
+    void OpenPackage(const QString& fileName, bool open);
+    void UpdateCaption();
+
+    // Commands (what the actions run).
+    void acNewExecute();
+    void acOpenExecute();
+    void acFileCloseExecute();
+    void acDestroyExecute();
+    void acExitExecute();
+    void acAddExecute();
+    void acExtractExecute();
+    void acExtractToExecute();
+    void acTestExecute();
+    void acDeleteExecute();
+    void acRenameExecute();
+
+    // Extracts the named entries; each target is a folder followed by an entry name (see the Qt drag-out).
+    void ExtractNamedEntries(const QStringList& targets, bool render);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool packageReady() const;  // open, its file exists and it has entries
+    bool idle() const;
+    void renameEntry(const std::string& oldName, const std::string& newName);
+    void runWithoutProgress(const std::function<void()>& operation);
+    void writeInfoBlock();
+    void refreshList();
+    int textWidth(const QString& text) const;
+    QString shortened(const QString& path, int width) const;
+
+    TMF& window_;
+    TZipMaster& zm_;
+    ConfigStore& config_;
+    Identity identity_;
+    CurrentPassword password_;
+    qx::TQXInfoBlock infoBlock_;
+    bool editable_ = false;
+    QString extractDestination_;
+    PasswordActions* passwordActions_ = nullptr;
+};
+
+}  // namespace zord

@@ -1,0 +1,79 @@
+// Packages made for the session tests: a scratch folder, source files, and packages written by the archive
+// component under a chosen (scrambled) password and comment.
+#pragma once
+
+#include "editor/archive/zip_master.h"
+#include "package/info_block.h"
+#include "package/scramble.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace session_test {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kDefaultPassword = "0123456789ABCDEF0123456789ABCDEF";
+inline constexpr const char* kCreatorId = "{1B4E28BA-2FA1-41D2-883F-0016D3CCA427}";
+inline constexpr const char* kForeignId = "{9F1C0E55-7D2B-4C3A-9E11-2B7A5C0D6E42}";
+
+inline std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const fs::path& p, const std::string& data) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+// A fresh folder below the system's temporary folder, removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("zord_session_" + std::to_string(rd()) + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The comment of an info block made by the installation `creatorId`.
+inline std::string markComment(const std::string& creatorId) {
+    qx::TQXInfoBlock block(creatorId, "1.0");
+    block.Recreate();
+    return block.ToComment();
+}
+
+// Writes a package of the given files (name -> contents) under a plain password with a comment.
+inline void makePackage(const fs::path& package, const std::vector<std::pair<std::string, std::string>>& files,
+                        const std::string& plainPassword, const std::string& comment) {
+    const fs::path src = package.parent_path() / (package.stem().string() + "_src");
+    for (const auto& [name, data] : files) writeFile(src / name, data);
+    zord::TZipMaster zm;
+    zm.setZipFileName(package.string());
+    if (!comment.empty()) zm.setComment(comment);
+    zm.Password = qx::scramble(plainPassword);
+    zm.AddOptions = zord::AddEncrypt;
+    zm.RootDir = src.string();
+    zm.FSpecArgs = {"*.*"};
+    ASSERT_EQ(zm.add(), zord::ZipOk);
+    fs::remove_all(src);
+}
+
+}  // namespace session_test

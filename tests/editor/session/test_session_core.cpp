@@ -1,0 +1,247 @@
+#include "editor/session/session_core.h"
+
+#include "package_fixture.h"
+#include "package/codepage.h"
+
+using namespace session_test;
+using namespace zord;
+
+namespace {
+
+// --- current password ------------------------------------------------------------------------------
+
+TEST(CurrentPasswordTest, EmptyOrBlankTextGivesTheDefaultPackagePasswordAndAnEmptyUserPassword) {
+    CurrentPassword password(kDefaultPassword);
+    EXPECT_EQ(password.scrambled(), qx::scramble(kDefaultPassword));
+    EXPECT_EQ(password.user(), "");
+    ASSERT_TRUE(password.set("secret"));
+    ASSERT_TRUE(password.set(" \t \r\n"));
+    EXPECT_EQ(password.scrambled(), qx::scramble(kDefaultPassword));
+    EXPECT_EQ(password.user(), "");
+}
+
+TEST(CurrentPasswordTest, TextIsTrimmedScrambledAndReadBackUnchanged) {
+    struct Case {
+        const char* typed;
+        std::string bytes;  // what the scramble receives
+        const char* user;
+    };
+    const Case cases[] = {
+        {"  Secret pass\t", "Secret pass", "Secret pass"},
+        {"caf\xC3\xA9", "caf\xE9", "caf\xC3\xA9"},                          // Windows-1252
+        {"\xD0\xBF\xD0\xB0\xD1\x80", "\xEF\xE0\xF0", "\xD0\xBF\xD0\xB0\xD1\x80"},  // Cyrillic, Windows-1251
+        // Typing the default package password itself leaves the user password empty.
+        {kDefaultPassword, kDefaultPassword, ""},
+    };
+    for (const Case& c : cases) {
+        CurrentPassword password(kDefaultPassword);
+        ASSERT_TRUE(password.set(c.typed)) << c.typed;
+        EXPECT_EQ(password.scrambled(), qx::scramble(c.bytes)) << c.typed;
+        // The user password goes back through the 8-bit form; Cyrillic comes back as the same bytes.
+        EXPECT_EQ(qx::passwordBytes(password.user()), qx::passwordBytes(c.user)) << c.typed;
+    }
+}
+
+TEST(CurrentPasswordTest, PasswordTheFormatCannotCarryIsRefusedAndTheOldOneKept) {
+    CurrentPassword password(kDefaultPassword);
+    ASSERT_TRUE(password.set("first"));
+    EXPECT_FALSE(password.set("\xE5\xAF\x86\xE7\xA0\x81"));  // CJK: neither code page holds it
+    EXPECT_EQ(password.user(), "first");
+    EXPECT_EQ(password.scrambled(), qx::scramble("first"));
+}
+
+// --- creator identity --------------------------------------------------------------------------------
+
+TEST(OwnPackageTest, GuidsAreComparedAsValues) {
+    struct Case {
+        const char* field;
+        bool own;
+    };
+    const Case cases[] = {
+        {kCreatorId, true},
+        {"{1b4e28ba-2fa1-41d2-883f-0016d3cca427}", true},  // the same GUID in lower case
+        {kForeignId, false},
+        {"", false},
+        {"1B4E28BA-2FA1-41D2-883F-0016D3CCA427", false},   // not in GUID form
+        {"{1B4E28BA-2FA1-41D2-883F-0016D3CCA42G}", false},
+        {"{1B4E28BA2FA1-41D2-883F-0016D3CCA4270}", false},
+        {"not a guid", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isOwnPackage(c.field, kCreatorId), c.own) << c.field;
+    // An installation without a valid identity owns nothing, not even packages with an empty field.
+    EXPECT_FALSE(isOwnPackage("", ""));
+    EXPECT_FALSE(isOwnPackage("x", "x"));
+}
+
+// --- checks at opening ---------------------------------------------------------------------------------
+
+class MarkCheckTest : public ::testing::Test {
+protected:
+    ScratchFolder scratch;
+    fs::path package = scratch.path() / "res.gsr";
+    TZipMaster zm;
+    qx::TQXInfoBlock block{kCreatorId, "1.0"};
+    int notices = 0;
+    std::vector<int> messageCodes;
+
+    void SetUp() override {
+        zm.OnMessage = [this](int code, const std::string&) { messageCodes.push_back(code); };
+    }
+    PackageMarkCheck open() {
+        zm.setZipFileName(package.string());
+        return checkPackageMark(zm, block, kCreatorId, [this] { ++notices; });
+    }
+    // The block as another reader of the file finds it.
+    qx::TQXInfoBlock blockInFile() {
+        TZipMaster reader;
+        reader.setZipFileName(package.string());
+        qx::TQXInfoBlock found("", "");
+        found.FromComment(reader.comment());
+        return found;
+    }
+};
+
+TEST_F(MarkCheckTest, OwnPackageIsEditableAndLeftUntouched) {
+    makePackage(package, {{"a.txt", "alpha"}}, "pw", markComment(kCreatorId));
+    const std::string before = readFile(package);
+    const PackageMarkCheck check = open();
+    EXPECT_TRUE(check.readable);
+    EXPECT_FALSE(check.recreated);
+    EXPECT_TRUE(check.editable);
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(readFile(package), before);
+}
+
+TEST_F(MarkCheckTest, ForeignPackageIsReadOnlyAndKeepsItsMark) {
+    makePackage(package, {{"a.txt", "alpha"}}, "pw", markComment(kForeignId));
+    const std::string before = readFile(package);
+    const PackageMarkCheck check = open();
+    EXPECT_FALSE(check.editable);
+    EXPECT_FALSE(check.recreated);
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(block.Field(qx::kFieldZordId), kForeignId);
+    EXPECT_EQ(readFile(package), before);
+}
+
+TEST_F(MarkCheckTest, MissingOrDamagedMarkIsRecreatedAndWrittenBackAtOnce) {
+    for (const std::string& comment : {std::string(), std::string("QXBL9712 damaged"), std::string("a plain comment")}) {
+        fs::remove(package);
+        makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}}, "pw", comment);
+        notices = 0;
+        const PackageMarkCheck check = open();
+        EXPECT_TRUE(check.recreated) << comment;
+        EXPECT_TRUE(check.editable) << comment;
+        EXPECT_EQ(notices, 1) << comment;
+        const qx::TQXInfoBlock stored = blockInFile();
+        ASSERT_TRUE(stored.Valid()) << comment;
+        EXPECT_EQ(stored.Field(qx::kFieldZordId), kCreatorId);
+        EXPECT_TRUE(qx::isGuidText(stored.Field(qx::kFieldId)));
+        EXPECT_EQ(stored.Field(qx::kFieldId), block.Field(qx::kFieldId));
+        // The entries are still there and still open with their password.
+        TZipMaster reader;
+        reader.setZipFileName(package.string());
+        reader.Password = qx::scramble("pw");
+        reader.FSpecArgs = {"*.*"};
+        EXPECT_EQ(reader.test(), ZipOk);
+        EXPECT_EQ(reader.successCount(), 2);
+    }
+}
+
+TEST_F(MarkCheckTest, NewPackageGetsItsMarkWithTheFirstAdd) {
+    const PackageMarkCheck check = open();
+    EXPECT_TRUE(check.recreated);
+    EXPECT_TRUE(check.editable);
+    EXPECT_FALSE(fs::exists(package));
+    const std::string id = block.Field(qx::kFieldId);
+
+    writeFile(scratch.path() / "src" / "first.txt", "first");
+    zm.Password = qx::scramble("pw");
+    zm.AddOptions = AddEncrypt;
+    zm.RootDir = (scratch.path() / "src").string();
+    zm.FSpecArgs = {"first.txt"};
+    ASSERT_EQ(zm.add(), ZipOk);
+    const qx::TQXInfoBlock stored = blockInFile();
+    ASSERT_TRUE(stored.Valid());
+    EXPECT_EQ(stored.Field(qx::kFieldId), id);
+}
+
+TEST_F(MarkCheckTest, UnreadablePackageIsNeitherMarkedNorEditable) {
+    writeFile(package, "this is not a ZIP archive at all, only text");
+    const std::string before = readFile(package);
+    const PackageMarkCheck check = open();
+    EXPECT_FALSE(check.readable);
+    EXPECT_FALSE(check.editable);
+    EXPECT_FALSE(check.recreated);
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(readFile(package), before);
+    EXPECT_FALSE(block.Valid());
+}
+
+// --- entry command helpers ------------------------------------------------------------------------------
+
+TEST(EntryCommandTest, NewPackageNamesTakeTheGsrExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/tmp/pack", "/tmp/pack.gsr"},
+        {"/tmp/pack.zip", "/tmp/pack.gsr"},
+        {"/tmp/pack.GSR", "/tmp/pack.gsr"},
+        {"/tmp/my.pack.tar", "/tmp/my.pack.gsr"},
+        {"/tmp/dir.d/pack", "/tmp/dir.d/pack.gsr"},  // a dot in a folder is no extension
+        {"/tmp/.hidden", "/tmp/.hidden.gsr"},
+    };
+    for (const auto& [chosen, expected] : cases) EXPECT_EQ(packageFileName(chosen), expected) << chosen;
+}
+
+TEST(EntryCommandTest, TestResultCountsFolderEntriesAndFailures) {
+    const TestResult ok = testResult(10, 2, 12);
+    EXPECT_TRUE(ok.ok);
+    EXPECT_EQ(ok.total, 12);
+    EXPECT_EQ(ok.caption, "Information");
+    const TestResult bad = testResult(12, 0, 10);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.bad, 2);
+    EXPECT_EQ(bad.caption, "Error!");
+}
+
+TEST(EntryCommandTest, SelectionSpecIsReversedUnlessEveryOrNoEntryIsSelected) {
+    EXPECT_EQ(selectionSpec({"a", "b", "c"}, 5), (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_TRUE(selectionSpec({"a", "b", "c"}, 3).empty());
+    EXPECT_TRUE(selectionSpec({}, 3).empty());
+}
+
+TEST(EntryCommandTest, NamedExtractTakesTheFirstFolderAndTheFileNames) {
+    const auto some = planNamedExtract({"/tmp/drop/a.txt", "/tmp/drop/b.txt"}, 5);
+    ASSERT_TRUE(some);
+    EXPECT_EQ(some->destination, "/tmp/drop");
+    EXPECT_EQ(some->spec, (std::vector<std::string>{"b.txt", "a.txt"}));
+    const auto all = planNamedExtract({"/tmp/drop/a.txt", "/tmp/drop/b.txt"}, 2);
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->spec.empty());
+    EXPECT_FALSE(planNamedExtract({}, 2));
+    EXPECT_FALSE(planNamedExtract({"a.txt"}, 2));  // no folder to extract into
+}
+
+TEST(ShortenPathTest, FoldersGiveWayFromTheLeftThenTheRootThenTheEllipsis) {
+    const auto chars = [](const std::string& s) { return static_cast<int>(s.size()); };
+    const std::string win = "C:\\alpha\\beta\\gamma\\file.gsr";  // 28 characters
+    struct Case {
+        std::string path;
+        int width;
+        const char* expected;
+    };
+    const Case table[] = {
+        {win, 28, "C:\\alpha\\beta\\gamma\\file.gsr"},
+        {win, 27, "C:\\...\\beta\\gamma\\file.gsr"},
+        {win, 25, "C:\\...\\gamma\\file.gsr"},
+        {win, 20, "C:\\...\\file.gsr"},
+        {win, 14, "...\\file.gsr"},
+        {win, 11, "file.gsr"},
+        {win, 3, "file.gsr"},  // the file name itself is never cut
+        {"/home/user/games/level1.gsr", 22, "/.../games/level1.gsr"},
+        {"/home/user/games/level1.gsr", 14, ".../level1.gsr"},
+        {"/level1.gsr", 5, "level1.gsr"},
+        {"level1.gsr", 5, "level1.gsr"},
+    };
+    for (const Case& c : table) EXPECT_EQ(ShortenPath(c.path, c.width, chars), c.expected) << c.path << " @ " << c.width;
+}
+
+}  // namespace
