@@ -326,9 +326,11 @@ zip::CentralRecord newRecord(const AddItem& item, bool encrypt) {
     rec.entry.dosTime = item.dosTime;
     rec.entry.encrypted = encrypt;
     rec.flags = static_cast<std::uint16_t>((encrypt ? zip::kFlagEncrypted : 0) | nameFlags(item.name));
-    rec.versionMadeBy = 20;  // MS-DOS host, version 2.0
+    // Made on a Unix host: readers then take names as they are (no code-page translation) and give
+    // extracted files ordinary permissions.
+    rec.versionMadeBy = (3 << 8) | 20;
     rec.versionNeeded = 20;
-    rec.externalAttr = 0x20;  // archive attribute
+    rec.externalAttr = (0100644u << 16) | 0x20;  // rw-r--r--, archive attribute
     return rec;
 }
 

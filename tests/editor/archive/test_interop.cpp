@@ -3,6 +3,7 @@
 #include "archive_fixture.h"
 
 #include "package/conventions.h"
+#include "package/install_settings.h"
 
 using namespace archive_test;
 using namespace zord;
@@ -38,6 +39,7 @@ protected:
 };
 
 TEST_F(InteropTest, InfoZipUnzipReadsComponentPackages) {
+    writeFile(src / "caf\xc3\xa9.txt", "accent");
     zm.AddOptions |= AddRecurseDirs;
     zm.setZipFileName(package.string());
     zm.setComment("QXBL9712comment");
@@ -47,6 +49,7 @@ TEST_F(InteropTest, InfoZipUnzipReadsComponentPackages) {
     EXPECT_NE(output.find("No errors detected"), std::string::npos) << output;
     EXPECT_EQ(run({"unzip", "-q", "-P", cipherPassword(), package.string(), "-d", out.string()}, &output), 0) << output;
     expectSameFiles(out, files);
+    EXPECT_EQ(readFile(out / "caf\xc3\xa9.txt"), "accent");  // UTF-8 names are marked as such
     EXPECT_EQ(run({"unzip", "-z", package.string()}, &output), 0);
     EXPECT_NE(output.find("QXBL9712comment"), std::string::npos) << output;
     EXPECT_NE(run({"unzip", "-t", "-P", "wrong", package.string()}, &output), 0);
@@ -125,6 +128,47 @@ TEST_F(InteropTest, EnginePluginLoadsAndExtractsComponentPackages) {
         EXPECT_NE(output.find(name + " " + size + "\n"), std::string::npos) << name << "\n" << output;
     }
     expectSameFiles(dest, files);
+}
+
+TEST_F(InteropTest, PluginAgreesOnDefaultPasswordAndZeroBytes) {
+    const char* bin = std::getenv("QX_TEST_BIN");
+    if (!bin || !fs::exists(fs::path(bin) / "qxhost")) GTEST_SKIP() << "qxhost is not built";
+    const std::string defaultPassword =
+        qx::InstallSettings::load(qx::InstallSettings::pathFor(bin)).defaultPackagePassword();
+    ASSERT_FALSE(defaultPassword.empty());
+    // A password whose third scrambled byte is zero: the cipher sees two bytes, on both sides.
+    std::string zeroed = "ab?d";
+    zeroed[2] = static_cast<char>((256 - (qx::kScrambleTable[3] + 3 + 4)) % 256);
+    ASSERT_EQ(qx::scramble(zeroed)[2], '\0');
+    struct Case {
+        const char* what;
+        std::string packagePassword;  // plain, as the editor holds it before scrambling
+        std::string scriptPassword;   // as the game script passes it, C escapes allowed
+    };
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(zeroed[2]));
+    const Case cases[] = {
+        {"empty password", defaultPassword, ""},
+        {"default password", defaultPassword, defaultPassword},
+        {"zero byte", zeroed, std::string("ab") + escaped + "d"},
+    };
+    for (const auto& c : cases) {
+        const fs::path pack = root / (std::string(c.what) + ".gsr");
+        zm.Password = qx::scramble(c.packagePassword);
+        zm.setZipFileName(pack.string());
+        zm.RootDir = src.string();
+        zm.FSpecArgs = {"level1.wmb"};
+        ASSERT_EQ(zm.add(), ZipOk) << c.what;
+        std::string output;
+        const fs::path dest = root / (std::string(c.what) + "-out");
+        fs::create_directories(dest);
+        writeFile(root / "s.txt", "QX_open_ \"" + pack.string() + "\" \"" + c.scriptPassword + "\"\nQX_extractall_ \"" +
+                                      pack.string() + "\" \"" + dest.string() + "/\"\n");
+        EXPECT_EQ(run({(fs::path(bin) / "qxhost").string(), (root / "s.txt").string()}, &output), 0) << c.what;
+        EXPECT_TRUE(readFile(dest / "level1.wmb") == readFile(src / "level1.wmb")) << c.what << "\n" << output;
+        EXPECT_EQ(run({"unzip", "-tq", "-P", qx::cipherKey(qx::scramble(c.packagePassword)), pack.string()}, &output), 0)
+            << c.what << "\n" << output;
+    }
 }
 
 TEST_F(InteropTest, ManyEntriesUseTheLargeDirectoryFormat) {
