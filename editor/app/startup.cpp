@@ -20,6 +20,8 @@ int RunProgram(const TDM::Options& options) {
     // Only the help-file choice of the data module sets the help service.
     setHelpHandler(nullptr);
 
+    if (processParameters().empty() && startupHooks().showSplash) startupHooks().showSplash();
+
     TCmdLineParser* parser = CmdLineParser();
     int exitCode = 0;
     {

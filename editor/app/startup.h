@@ -15,6 +15,8 @@ namespace zord {
 // Where later parts of the editor plug into start-up. Unset hooks leave their step out; the commands
 // "S" and "?" then tell the user that they are not available.
 struct StartupHooks {
+    // Shown at the very start when the program has no parameters (the splash window).
+    std::function<void()> showSplash;
     // Command code 5: shows the options dialog on its own, modally.
     std::function<void(TDM&)> showOptionsAlone;
     // Command code 7: shows the command-line help topic.

@@ -127,11 +127,15 @@ void TDM::OpenConfiguration() {
     ApplyGeneralSettings();
 }
 
+void TDM::setLanguage(const QString& code) {
+    language_ = code;
+    if (languageHandler()) languageHandler()(language_);
+}
+
 void TDM::ApplyGeneralSettings() {
     const QStringList builtIn = SkinManager::builtInSkins();
     const GeneralSettings settings = readGeneralSettings(*xmlcnf_, builtIn.isEmpty() ? std::string() : builtIn.first().toStdString());
-    language_ = QString::fromStdString(settings.language);
-    if (languageHandler()) languageHandler()(language_);
+    setLanguage(QString::fromStdString(settings.language));
     setHintsShown(settings.showHint);
     smMain.setActive(settings.skinned);
     if (settings.skinned && !builtIn.isEmpty()) smMain.setSkinName(QString::fromStdString(settings.skinName));

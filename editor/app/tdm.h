@@ -71,6 +71,8 @@ public:
 
     // The interface language and the tooltip switch in force.
     const QString& language() const { return language_; }
+    // Puts an interface language into force (the language menu); the general settings keep it.
+    void setLanguage(const QString& code);
     bool hintsShown() const { return hintsShown_; }
 
     // Opens the configuration store (once; a damaged file is moved aside and reported in the four-line
