@@ -54,21 +54,24 @@ bool equalsUpper(std::string_view text, std::string_view upper) {
 
 std::string asValueText(std::string raw) { return qx::isValidUtf8(raw) ? raw : qx::fromCodePage(raw); }
 
-// Reads a whole file; nullopt with a reason when it cannot.
+// Reads a whole file; nullopt with a reason when it cannot. Reads what the one opened file holds, so a save
+// of another running copy (a rename into place) between looking and reading does not mix two files.
 std::optional<std::string> readFile(const fs::path& path, std::string& reason) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    if (error) {
-        reason = "Cannot read the file: " + error.message();
-        return std::nullopt;
-    }
-    if (size > kMaxFileSize) {
-        reason = "The file is too large";
-        return std::nullopt;
-    }
     std::ifstream in(path, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    if (!in) {
+        reason = "Cannot open the file";
+        return std::nullopt;
+    }
+    std::string bytes;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMaxFileSize) {
+            reason = "The file is too large";
+            return std::nullopt;
+        }
+    }
+    if (in.bad()) {
         reason = "Cannot read the file";
         return std::nullopt;
     }

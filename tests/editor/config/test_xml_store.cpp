@@ -410,6 +410,21 @@ TEST(XmlStoreRecovery, HostileFilesAreTreatedAsDamaged) {
     EXPECT_EQ(store.readString("A"), "x");
 }
 
+TEST(XmlStoreRecovery, FolderInPlaceOfTheFileIsNeitherReadNorReplaced) {
+    zord::test::TempFolder temp;
+    const fs::path file = temp.path() / "zord.xml";
+    fs::create_directories(file / "inside");
+    zord::test::writeAll(temp.path() / "zordOld.xml", "older copy");
+    XmlStore store("Configuration", ReloadPolicy::EveryAccess);
+    const auto report = zord::openWithRecovery(store, file, temp.path() / "zordOld.xml");
+    ASSERT_TRUE(report);
+    EXPECT_FALSE(report->moved);
+    EXPECT_EQ(store.readString("A", "d"), "d");
+    EXPECT_FALSE(store.writeString("A", "x"));
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
+    EXPECT_EQ(zord::test::readAll(temp.path() / "zordOld.xml"), "older copy");
+}
+
 TEST(XmlStoreRecovery, ElementNamesOfEveryShapeLoad) {
     zord::test::TempFolder temp;
     const fs::path file = temp.path() / "zord.xml";
