@@ -62,6 +62,13 @@ std::int64_t readCode(std::int64_t got, std::uint64_t size) {
 
 bool fitsInMemory(std::uint64_t size) { return size <= std::numeric_limits<std::size_t>::max() - 1; }
 
+// Whether an entry's stored data can yield its recorded size: deflate expands at most about 1032 to 1.
+bool plausibleSize(const unz_file_info64& info) {
+    const std::uint64_t compressed = info.compressed_size;
+    const std::uint64_t limit = info.compression_method == 0 ? compressed : compressed * 1032u + 1024u;
+    return compressed < (std::uint64_t{1} << 50) && info.uncompressed_size <= limit;
+}
+
 std::int64_t loadEntry(Walk& walk, const std::string& base, const unz_file_info64& info, bool& entryOpen) {
     const std::uint64_t size = info.uncompressed_size;
     if (!fitsInMemory(size)) return kOutOfMemory;
@@ -73,7 +80,7 @@ std::int64_t loadEntry(Walk& walk, const std::string& base, const unz_file_info6
     Buffer grown;
     unsigned char* target = nullptr;
     if (it == walk.package.items.end()) {
-        Buffer buffer = allocateBuffer(static_cast<std::size_t>(size));
+        Buffer buffer = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(info));
         if (!buffer) return kOutOfMemory;
         Item item;
         item.baseName = base;
@@ -84,7 +91,7 @@ std::int64_t loadEntry(Walk& walk, const std::string& base, const unz_file_info6
     } else if (size <= it->second.capacity) {
         target = it->second.buffer.get();
     } else {
-        grown = allocateBuffer(static_cast<std::size_t>(size));
+        grown = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(info));
         if (!grown) return kOutOfMemory;
         target = grown.get();
     }
@@ -112,7 +119,7 @@ std::int64_t unloadEntry(Walk& walk, const std::string& base, const unz_file_inf
 std::int64_t extractEntry(Walk& walk, const std::string& base, const unz_file_info64& info, bool& entryOpen) {
     const std::uint64_t size = info.uncompressed_size;
     if (!fitsInMemory(size)) return kOutOfMemory;
-    Buffer buffer = allocateBuffer(static_cast<std::size_t>(size));
+    Buffer buffer = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(info));
     if (!buffer) return kOutOfMemory;
     const std::string path = outputPath(walk.destination, base);
 

@@ -16,8 +16,9 @@ extern const char kPathSeparator;
 std::string moduleDirectory();
 
 // Memory for a file's bytes, which the engine reads in place: never null for size 0, null when memory
-// runs out. Large buffers are mapped whole up front rather than faulted in page by page while they fill.
-void* allocateBuffer(std::size_t size);
+// runs out. With prefault, a large buffer is mapped whole up front rather than faulted in page by page
+// while it fills; without it (a size the entry's data cannot plausibly fill), pages come as they are used.
+void* allocateBuffer(std::size_t size, bool prefault);
 void freeBuffer(void* buffer, std::size_t size);
 
 // A file opened for reading raw bytes, with 64-bit positions; null when it cannot be opened.

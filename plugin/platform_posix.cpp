@@ -29,18 +29,30 @@ std::string moduleDirectory() {
 }
 
 namespace {
-constexpr std::size_t kMappedBufferSize = 256 * 1024;
-}
 
-void* allocateBuffer(std::size_t size) {
-    if (size < kMappedBufferSize) return std::malloc(size > 0 ? size : 1);
-    void* buffer = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+constexpr std::size_t kMappedBufferSize = 256 * 1024;
+
+// Sanitizer builds keep every buffer on the heap, where out-of-bounds accesses are caught.
+#ifdef QXPACK_HEAP_BUFFERS
+constexpr bool kHeapBuffers = true;
+#else
+constexpr bool kHeapBuffers = false;
+#endif
+
+bool isMapped(std::size_t size) { return !kHeapBuffers && size >= kMappedBufferSize; }
+
+}  // namespace
+
+void* allocateBuffer(std::size_t size, bool prefault) {
+    if (!isMapped(size)) return std::malloc(size > 0 ? size : 1);
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0);
+    void* buffer = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
     return buffer == MAP_FAILED ? nullptr : buffer;
 }
 
 void freeBuffer(void* buffer, std::size_t size) {
     if (buffer == nullptr) return;
-    if (size < kMappedBufferSize) {
+    if (!isMapped(size)) {
         std::free(buffer);
     } else {
         ::munmap(buffer, size);

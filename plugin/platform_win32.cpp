@@ -26,7 +26,7 @@ std::string moduleDirectory() {
     return separator == std::string::npos ? std::string(".") : text.substr(0, separator);
 }
 
-void* allocateBuffer(std::size_t size) { return std::malloc(size > 0 ? size : 1); }
+void* allocateBuffer(std::size_t size, bool) { return std::malloc(size > 0 ? size : 1); }
 
 void freeBuffer(void* buffer, std::size_t) { std::free(buffer); }
 

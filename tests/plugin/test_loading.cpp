@@ -163,18 +163,21 @@ TEST_F(Loading, RecordedSizesDecideHowManyBytesAreRead) {
     // the code; a smaller one reads that many bytes, compressed or not.
     struct Case {
         bool deflate;
-        char recorded;
+        std::uint32_t recorded;
         int code;
         std::string loaded;
     };
-    for (const Case& c : {Case{false, 16, 10, ""}, Case{true, 16, 10, ""}, Case{false, 4, 0, "0123"}, Case{true, 4, 0, "0123"}}) {
+    for (const Case& c : {Case{false, 16, 10, ""}, Case{true, 16, 10, ""}, Case{false, 4, 0, "0123"}, Case{true, 4, 0, "0123"},
+                          Case{true, 0x7FFFFF00u, 10, ""}}) {
         SCOPED_TRACE(std::to_string(c.deflate) + " " + std::to_string(c.recorded));
         const fs::path liar = dir / ("liar" + std::to_string(c.deflate) + std::to_string(c.recorded) + ".gsr");
         writePackage(liar, {{"a.bin", "0123456789", c.deflate}}, "pw");
         std::string bytes = readFile(liar);
         // The uncompressed size sits at offset 22 of the local header and 24 of the central header.
-        bytes[bytes.find("PK\x03\x04") + 22] = c.recorded;
-        bytes[bytes.find("PK\x01\x02") + 24] = c.recorded;
+        for (int i = 0; i < 4; ++i) {
+            bytes[bytes.find("PK\x03\x04") + 22 + i] = static_cast<char>(c.recorded >> (8 * i));
+            bytes[bytes.find("PK\x01\x02") + 24 + i] = static_cast<char>(c.recorded >> (8 * i));
+        }
         writeFile(liar, bytes);
         ASSERT_EQ(open(liar, "pw"), 0);
         take();
@@ -185,6 +188,47 @@ TEST_F(Loading, RecordedSizesDecideHowManyBytesAreRead) {
             EXPECT_EQ(take(), kLine + "QX_addall_ " + liar.string() + kLine + "a.bin is corrupted in " + liar.string() + "\n");
         }
     }
+}
+
+// Counts the lines of a call's output that begin with the given mark ("+ ", "x ").
+std::size_t countLines(const std::string& output, const std::string& mark) {
+    std::size_t count = 0;
+    for (std::size_t at = output.find(kLine + mark); at != std::string::npos; at = output.find(kLine + mark, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(Loading, EveryDamagedByteGivesAnHonestCodeNeverACrash) {
+    // Each byte of a small package damaged in turn: a call reports success only when it handled every entry.
+    const fs::path good = dir / "small.gsr";
+    writePackage(good, {{"d/one.txt", sampleData(300, 6)}, {"two.png", "stored bytes", false}}, "pw");
+    const std::string original = readFile(good);
+    const fs::path out_dir = dir / "out";
+    fs::create_directory(out_dir);
+    int opened = 0;
+    for (std::size_t at = 0; at < original.size(); ++at) {
+        SCOPED_TRACE(at);
+        std::string damaged = original;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x55);
+        const fs::path path = dir / ("damaged" + std::to_string(at) + ".gsr");
+        writeFile(path, damaged);
+        A6String* name = S(path.string());
+        if (open(path, "pw") != 0) continue;
+        ++opened;
+        QX_EXPORT(QX_getflist_)(name, T({S(""), S(""), S(""), S("")}));
+        take();
+        const int loaded = addall(path);
+        const std::string loadLines = take();
+        EXPECT_EQ(loaded == 0, countLines(loadLines, "+ ") == 2) << loadLines;
+        if (loaded != 0 && loadLines.find(" is corrupted in ") == std::string::npos) {
+            EXPECT_LT(loaded, 0) << "a failure without an entry line is the reader's code";
+        }
+        const int extracted = code(QX_EXPORT(QX_extractall_)(name, S(out_dir.string())));
+        const std::string extractLines = take();
+        EXPECT_EQ(extracted == 0, countLines(extractLines, "x ") == 2) << extractLines;
+        QX_EXPORT(QX_close_)(name);
+        take();
+    }
+    EXPECT_GT(opened, 0);
 }
 
 }  // namespace
