@@ -1,6 +1,7 @@
 // zord_repair_cli: rebuilds a damaged package from the command line with TZipFix.
-//   zord_repair_cli DAMAGED OUTPUT   writes the rebuilt archive to OUTPUT (through a temporary file) and lists
-//                                    every candidate on standard output as "ok NAME" or "rejected NAME".
+//   zord_repair_cli DAMAGED OUTPUT   writes the rebuilt archive to OUTPUT (through a temporary file renamed into
+//                                    place) and lists every candidate on standard output as "ok NAME" or
+//                                    "rejected NAME" ("?" for a lost name).
 // Exit code 0 when at least one entry was rebuilt, 1 when none was, 2 on a usage or file error.
 #include "editor/repair/zipfix.h"
 
@@ -8,60 +9,125 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <vector>
+
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The damaged file, mapped where the system can map it, else read into memory.
+class DamagedFile {
+public:
+    bool open(const char* path) {
+#if defined(__unix__)
+        const int fd = ::open(path, O_RDONLY);
+        if (fd < 0) return false;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size_ = static_cast<std::size_t>(st.st_size);
+            if (size_ == 0) {
+                ::close(fd);
+                return true;
+            }
+            void* map = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            ::close(fd);
+            if (map == MAP_FAILED) return false;
+            map_ = static_cast<const std::uint8_t*>(map);
+            return true;
+        }
+        ::close(fd);
+#endif
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        std::ifstream in(path, std::ios::binary);
+        if (error || !in) return false;
+        copy_.resize(static_cast<std::size_t>(size));
+        size_ = copy_.size();
+        return static_cast<bool>(in.read(reinterpret_cast<char*>(copy_.data()), static_cast<std::streamsize>(size_)));
+    }
+    ~DamagedFile() {
+#if defined(__unix__)
+        if (map_) munmap(const_cast<std::uint8_t*>(map_), size_);
+#endif
+    }
+    zord::ByteView view() const { return zord::ByteView(map_ ? map_ : copy_.data(), size_); }
+
+private:
+    const std::uint8_t* map_ = nullptr;
+    std::vector<std::uint8_t> copy_;
+    std::size_t size_ = 0;
+};
+
+// Streams the rebuilt archive into a file.
+class FileSink final : public zord::ByteSink {
+public:
+    explicit FileSink(std::FILE* file) : file_(file) {}
+    void write(const std::uint8_t* data, std::size_t size) override {
+        if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    }
+    bool failed() const { return failed_; }
+
+private:
+    std::FILE* file_;
+    bool failed_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: zord_repair_cli DAMAGED OUTPUT\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
+    DamagedFile damaged;
+    if (!damaged.open(argv[1])) {
         std::cerr << "zord_repair_cli: cannot read " << argv[1] << "\n";
         return 2;
     }
-    const std::vector<std::uint8_t> damaged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        std::cerr << "zord_repair_cli: cannot read " << argv[1] << "\n";
+    const std::string output = argv[2];
+    const std::string temporary = output + ".part";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        std::cerr << "zord_repair_cli: cannot write " << output << "\n";
         return 2;
     }
+    static char buffer[1 << 20];
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
 
-    std::vector<std::uint8_t> rebuilt;
-    zord::VectorSink sink(rebuilt);
+    FileSink sink(file);
     zord::TZipFix fix;
     std::size_t accepted = 0;
     std::string report;
     fix.OnFileFound = [&](zord::TZipFix*, const std::string& name, bool ok) {
-        accepted += ok;
+        if (ok) ++accepted;
         report += ok ? "ok " : "rejected ";
         report += name.empty() ? "?" : name;
         report += '\n';
     };
-    const zord::ByteView input(damaged);
+    const zord::ByteView input = damaged.view();
+    std::string failure;
     try {
         fix.Rebuild(&input, &sink);
     } catch (const std::exception& e) {
-        std::cerr << "zord_repair_cli: " << e.what() << "\n";
-        return 2;
+        failure = e.what();
     }
+    const bool written = std::fclose(file) == 0 && !sink.failed();
     std::fwrite(report.data(), 1, report.size(), stdout);
-    if (accepted == 0) return 1;
-
-    const std::string temporary = std::string(argv[2]) + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(rebuilt.data()), static_cast<std::streamsize>(rebuilt.size()));
-        if (!out.flush()) {
-            std::cerr << "zord_repair_cli: cannot write " << argv[2] << "\n";
-            std::filesystem::remove(temporary);
-            return 2;
-        }
+    if (!failure.empty() || !written || accepted == 0) {
+        std::filesystem::remove(temporary);
+        if (!failure.empty()) std::cerr << "zord_repair_cli: " << failure << "\n";
+        else if (!written) std::cerr << "zord_repair_cli: cannot write " << output << "\n";
+        return failure.empty() && written ? 1 : 2;
     }
     std::error_code error;
-    std::filesystem::rename(temporary, argv[2], error);
+    std::filesystem::rename(temporary, output, error);
     if (error) {
-        std::cerr << "zord_repair_cli: cannot write " << argv[2] << "\n";
+        std::cerr << "zord_repair_cli: cannot write " << output << "\n";
         std::filesystem::remove(temporary);
         return 2;
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 
 using namespace repairtest;
@@ -135,6 +136,29 @@ TEST(ZipFixRebuild, InfoZipPackageWithDescriptorsTestsGoodInUnzip) {
     writeFile(dir.path("rebuilt.zip"), r.output);
     EXPECT_EQ(std::system(("unzip -tqq -P secret '" + dir.path("rebuilt.zip") + "' >/dev/null").c_str()), 0);
     EXPECT_EQ(std::system(("unzip -p -P secret '" + dir.path("rebuilt.zip") + "' a.txt | cmp -s - '" + dir.path("a.txt") + "'").c_str()), 0);
+}
+
+// The rebuilt package opens in the engine plug-in, run by its stand-in host, and every entry loads.
+TEST(ZipFixRebuild, RebuiltPackageLoadsInThePlugin) {
+    const char* bin = std::getenv("QX_TEST_BIN");
+    const std::string host = bin ? std::string(bin) + "/qxhost" : "";
+    if (host.empty() || !std::filesystem::exists(host)) GTEST_SKIP() << "qxhost is not built";
+    TempDir dir;
+    writeFile(dir.path("rebuilt.gsr"), repair(cutDirectory(makePackage(sampleFiles(), kPassword, "QXBL9712"))).output);
+    writeFile(dir.path("check.qxs"), bytesOf("QX_open_ \"rebuilt.gsr\" \"" + kPassword + "\"\nQX_getfcount_ \"rebuilt.gsr\"\n"
+                                             "QX_addall_ \"rebuilt.gsr\"\nfiles\n"));
+    const std::string command = "cd '" + dir.dir() + "' && '" + host + "' check.qxs > out.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Bytes raw = readFile(dir.path("out.txt"));
+    const std::string out(raw.begin(), raw.end());
+    EXPECT_NE(out.find("QX_open_ rebuilt.gsr\n= 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("QX_getfcount_ rebuilt.gsr\n= 6\n"), std::string::npos) << out;
+    const std::size_t addall = out.find("QX_addall_ rebuilt.gsr\n");
+    ASSERT_NE(addall, std::string::npos) << out;
+    EXPECT_NE(out.find("\n= 0\n", addall), std::string::npos) << out;
+    EXPECT_EQ(out.find("corrupted"), std::string::npos) << out;
+    for (const FileSpec& f : sampleFiles())
+        EXPECT_NE(out.find("\n" + f.name + " " + std::to_string(f.data.size()) + "\n"), std::string::npos) << f.name << out;
 }
 
 TEST(ZipFixRebuild, MissingStreamRaisesAndNothingAcceptedWritesNothing) {
