@@ -163,7 +163,9 @@ std::optional<std::uint64_t> TZipFix::judge(ByteView input, std::uint64_t header
 std::vector<TFileInfo> TZipFix::Scan(ByteView input) {
     std::vector<TFileInfo> accepted;
     std::uint64_t p = 3;
-    while (const auto header = findSignature(input, p, kLocalHeaderSignature, kLocalHeaderSize)) {
+    // A header counts when its 30 bytes lie strictly inside the input (at least one byte follows them); a
+    // descriptor counts when its 16 bytes lie inside it, so one that ends the file is found.
+    while (const auto header = findSignature(input, p, kLocalHeaderSignature, kLocalHeaderSize + 1)) {
         TFileInfo record;
         if (const auto end = judge(input, *header, record)) {
             const std::string name = record.name;

@@ -168,6 +168,22 @@ TEST_F(RepairWindow, DismissingTheSaveDialogClosesWithCancelAndWritesNothing) {
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path("pack_repaired.gsr"))));
 }
 
+TEST_F(RepairWindow, AFailedSaveIsReportedAndTheWindowStaysOpen) {
+    TfmViewRepair window(writeDamaged("pack.gsr"));
+    showAndWait(window);
+    const QString target = QString::fromStdString(dir.path("no-such-folder/fixed.gsr"));
+    whenShown<QFileDialog>("SaveDlg", [&](QFileDialog* dlg) {
+        dlg->selectFile(target);
+        static_cast<QDialog*>(dlg)->accept();
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>("bbOk"), Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("fixed.gsr")) << messages[0].toStdString();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.outputPath().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
 TEST_F(RepairWindow, NoAcceptableEntryLeavesOkDisabledButListsTheCandidates) {
     writeFile(dir.path("junk.gsr"), localEntry({.name = "", .data = bytesOf("x")}) +
                                         localEntry({.name = "cut.txt", .data = bytesOf("y"), .compressedSize = 70}));
