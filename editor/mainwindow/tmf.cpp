@@ -352,56 +352,60 @@ QString TMF::reportText(bool namesOnly) const {
     return text;
 }
 
-void TMF::selectByMask(const QString& maskList, bool select) {
-    WaitCursor wait;
-    BatchUpdate batch(listStack_);
-    const MaskList masks(maskList.toStdString());
-    QItemSelection matching;
+std::vector<char> TMF::selectedFlags() const {
+    std::vector<char> flags(static_cast<std::size_t>(model_->rowCount()), 0);
+    for (const QItemSelectionRange& range : selection()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (!model_->isHeader(row)) flags[static_cast<std::size_t>(row)] = 1;
+    return flags;
+}
+
+void TMF::setSelectedFlags(const std::vector<char>& flags) {
+    // Large selections are built as runs of whole rows and set in one step; merging them into the
+    // selection model range by range (or toggling them) would take time that grows with the square.
+    QItemSelection runs;
     int runStart = -1;
-    const int count = model_->rowCount();
+    const int count = static_cast<int>(flags.size());
     for (int row = 0; row <= count; ++row) {
-        const bool match = row < count && !model_->isHeader(row) &&
-                           masks.matches(model_->list().rows()[model_->entryRow(row)].texts[ColName]);
-        if (match && runStart < 0) runStart = row;
-        if (!match && runStart >= 0) {
-            matching.select(model_->index(runStart, 0), model_->index(row - 1, kFileListColumns - 1));
+        const bool on = row < count && flags[static_cast<std::size_t>(row)] && !model_->isHeader(row);
+        if (on && runStart < 0) runStart = row;
+        if (!on && runStart >= 0) {
+            runs.append(QItemSelectionRange(model_->index(runStart, 0), model_->index(row - 1, kFileListColumns - 1)));
             runStart = -1;
         }
     }
-    if (select) applySelection(matching, QItemSelectionModel::ClearAndSelect);
-    else if (!matching.isEmpty()) applySelection(matching, QItemSelectionModel::Deselect);
-}
-
-void TMF::applySelection(const QItemSelection& rows, QItemSelectionModel::SelectionFlags command) {
-    // The views would work out the screen area of every range of a large selection; they repaint once instead.
     {
+        // The views would work out the screen area of every run; they repaint once instead.
         const QSignalBlocker blocker(selection());
-        if (command & QItemSelectionModel::Clear) {
-            selection()->clearSelection();
-            command &= ~QItemSelectionModel::SelectionFlags(QItemSelectionModel::Clear);
-        }
-        if (!rows.isEmpty()) selection()->select(rows, command | QItemSelectionModel::Rows);
+        selection()->clearSelection();
+        if (!runs.isEmpty()) selection()->select(runs, QItemSelectionModel::Select);
     }
     lvArcFiles_->viewport()->update();
     iconView_->viewport()->update();
     scheduleActionUpdate();
 }
 
+void TMF::selectByMask(const QString& maskList, bool select) {
+    WaitCursor wait;
+    BatchUpdate batch(listStack_);
+    const MaskList masks(maskList.toStdString());
+    std::vector<char> flags = select ? std::vector<char>(static_cast<std::size_t>(model_->rowCount()), 0) : selectedFlags();
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const int entry = model_->entryRow(row);
+        if (entry < 0) continue;
+        const bool match = masks.matches(model_->list().rows()[entry].texts[ColName]);
+        if (select) flags[static_cast<std::size_t>(row)] = match;
+        else if (match) flags[static_cast<std::size_t>(row)] = 0;
+    }
+    setSelectedFlags(flags);
+}
+
 void TMF::invertSelection() {
     WaitCursor wait;
     BatchUpdate batch(listStack_);
-    QItemSelection all;
-    int runStart = -1;
-    const int count = model_->rowCount();
-    for (int row = 0; row <= count; ++row) {
-        const bool entry = row < count && !model_->isHeader(row);
-        if (entry && runStart < 0) runStart = row;
-        if (!entry && runStart >= 0) {
-            all.select(model_->index(runStart, 0), model_->index(row - 1, kFileListColumns - 1));
-            runStart = -1;
-        }
-    }
-    applySelection(all, QItemSelectionModel::Toggle);
+    std::vector<char> flags = selectedFlags();
+    for (char& flag : flags) flag = !flag;
+    setSelectedFlags(flags);
 }
 
 void TMF::listSelectionByKey(bool select) {

@@ -151,7 +151,8 @@ private:
     void applyListSettings();
     void listSelectionByKey(bool select);
     QItemSelectionModel* selection() const;
-    void applySelection(const QItemSelection& rows, QItemSelectionModel::SelectionFlags command);
+    std::vector<char> selectedFlags() const;
+    void setSelectedFlags(const std::vector<char>& flags);
     std::vector<int> selectedModelRows() const;
     void updateTotalsPanel();
 

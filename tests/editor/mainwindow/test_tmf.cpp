@@ -395,8 +395,17 @@ TEST_F(MainWindowTest, HundredThousandEntriesFillSortAndSelect) {
     ASSERT_EQ(window->fileModel()->rowCount(), 100000);
     EXPECT_EQ(window->fileModel()->index(0, 2).data().toString(), "0");
     EXPECT_EQ(window->fileModel()->index(99999, 2).data().toString(), "976");
-    window->selectByMask("*.wav", true);
+    window->show();
+    window->selectByMask("*.wav", true);  // every third row: 33,334 separate runs
     EXPECT_EQ(window->selectedCount(), 33334);
+    window->invertSelection();
+    EXPECT_EQ(window->selectedCount(), 66666);
+    EXPECT_TRUE(window->selectedNames().filter(".wav").isEmpty());
+    const auto tex1Dds = std::count_if(entries.begin(), entries.end(), [](const ArchiveEntry& e) {
+        return e.name.rfind("tex1", 0) == 0 && e.name.find(".dds") != std::string::npos;
+    });
+    window->selectByMask("tex1*", false);
+    EXPECT_EQ(window->selectedCount(), 66666 - tex1Dds);
 }
 
 }  // namespace
