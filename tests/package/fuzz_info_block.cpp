@@ -1,0 +1,25 @@
+// libFuzzer target of the info-block decoder and the XML text layer (clang only; run-fuzz builds and runs it).
+// The input is taken both as the XML text inside an encoded comment and as a raw comment. A block that is
+// accepted must write itself back and read again to the same fields.
+#include "package/info_block.h"
+#include "package/info_codec.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    for (const std::string& comment : {std::string(qx::kInfoBlockMark) + qx::encodeInfoText(input), input}) {
+        qx::TQXInfoBlock block("{00000000-0000-4000-8000-000000000000}", "1.0");
+        block.FromComment(comment);
+        if (!block.Valid()) continue;
+        qx::TQXInfoBlock again("{00000000-0000-4000-8000-000000000000}", "1.0");
+        again.FromComment(block.ToComment());
+        if (!again.Valid()) std::abort();
+        for (int i = 0; i < qx::kInfoFieldCount; ++i) {
+            if (again.Field(i) != block.Field(i)) std::abort();
+        }
+    }
+    return 0;
+}
