@@ -809,7 +809,9 @@ int TZipMaster::add() {
         return finish(worst);
     }
     auto abort = [&](int code, const std::string& text) {
-        fail(code, text);
+        // A cancel is the user's own doing: a note, not an error box; the result still says so.
+        message(code == ZipCancelled ? ZipOk : code, text);
+        worst = std::max(worst, code);
         progress(ProgressKind::EndOfBatch, "", 0);
         return finish(worst);
     };
@@ -1061,7 +1063,7 @@ int TZipMaster::deleteEntries() {
         if (code == ZipOk && !writer.finish(state_->dir.comment, why)) code = ZipWriteError;
     }
     progress(ProgressKind::EndOfBatch, "", 0);
-    if (code == ZipCancelled) message(code, "The delete was cancelled; the package is unchanged.");
+    if (code == ZipCancelled) message(ZipOk, "The delete was cancelled; the package is unchanged.");
     else if (code != ZipOk) message(code, "Cannot delete from the package " + zipFileName_ + ": " + why);
     else successCount_ = dropped;
     loadDirectory(true);
@@ -1125,7 +1127,7 @@ int TZipMaster::rename(const std::vector<RenamePair>& pairs) {
     if (code == ZipOk && cancel_.load()) code = ZipCancelled;
     if (code == ZipOk && !writer.finish(state_->dir.comment, why)) code = ZipWriteError;
     progress(ProgressKind::EndOfBatch, "", 0);
-    if (code == ZipCancelled) message(code, "The rename was cancelled; the package is unchanged.");
+    if (code == ZipCancelled) message(ZipOk, "The rename was cancelled; the package is unchanged.");
     else if (code != ZipOk) message(code, "Cannot rename in the package " + zipFileName_ + ": " + why);
     else successCount_ = renamed;
     loadDirectory(true);
@@ -1359,7 +1361,7 @@ int TZipMaster::runExtract(unsigned options) {
     pipeline.stop();
     progress(ProgressKind::EndOfBatch, "", 0);
     if (cancelled) {
-        message(ZipCancelled, testing ? "The test was cancelled." : "The extract was cancelled.");
+        message(ZipOk, testing ? "The test was cancelled." : "The extract was cancelled.");
         worst = std::max<int>(worst, ZipCancelled);
     }
     return finish(worst);

@@ -71,7 +71,7 @@ enum ZipError : int {
     ZipSourceMissing = 6,   // a file to add was not found
     ZipBadName = 7,         // a name that cannot be an entry name
     ZipNothingToDo = 8,     // no file or entry matched the specification
-    ZipCancelled = 9,       // the operation was cancelled; the package is unchanged
+    ZipCancelled = 9,       // the operation was cancelled; the package is unchanged (reported as a note)
     ZipBadData = 10,        // an entry failed its check (wrong password, bad CRC, damaged data)
     ZipUnsupported = 11,    // a compression method the component cannot read
 };

@@ -120,10 +120,9 @@ TEST_F(ProgressWindowTest, AbortCancelsARunningAddAndOnlyHidesWhenIdle) {
     zm.FSpecArgs = {"f*.txt"};
     EXPECT_EQ(zm.add(), ZipCancelled);
     EXPECT_TRUE(clicked);
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_TRUE(readFile(package) == before);
     EXPECT_FALSE(window.isVisible());
-    ASSERT_EQ(boxes->shown.size(), 1);  // the cancel is reported as the engine's error message
-    EXPECT_TRUE(boxes->shown[0].startsWith("Error!|"));
+    EXPECT_TRUE(boxes->shown.isEmpty()) << boxes->shown.join("\n").toStdString();  // no error box for the user's own cancel
 
     // Idle: Abort only hides the window; the component is not told to cancel its next operation.
     window.show();

@@ -258,7 +258,7 @@ TEST_F(ArchiveTest, DeleteAndRenameKeepTheCommentAndRefuseBadNames) {
         EXPECT_EQ(zm.rename({{"c.dat", bad}}), ZipBadName) << bad;
     }
     EXPECT_EQ(zm.rename({{"missing.dat", "z.dat"}}), ZipNothingToDo);
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_TRUE(readFile(package) == before);
 
     ASSERT_EQ(zm.rename({{"C.DAT", "  renamed.dat "}}), ZipOk) << events.all();
     EXPECT_EQ(names(), (std::vector<std::string>{"renamed.dat"}));
@@ -303,7 +303,7 @@ TEST_F(ArchiveTest, CancelLeavesThePackageUnchangedAndNoTemporaryFile) {
     };
     zm.FSpecArgs = {"f*.txt"};
     EXPECT_EQ(zm.add(), ZipCancelled);
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_TRUE(readFile(package) == before);
     EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
     EXPECT_EQ(zm.count(), 1);
     EXPECT_FALSE(zm.busy());
@@ -314,7 +314,23 @@ TEST_F(ArchiveTest, CancelLeavesThePackageUnchangedAndNoTemporaryFile) {
     zm.FSpecArgs = {"a.txt"};
     EXPECT_EQ(zm.deleteEntries(), ZipCancelled);
     EXPECT_EQ(zm.count(), 1);
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_FALSE(events.errors()) << events.all();  // a cancel is a note, not an error
+
+    // An extract stops before its next entry; what it wrote is whole, nothing half-written is left.
+    zm.OnProgress = nullptr;
+    zm.FSpecArgs = {"f*.txt"};
+    ASSERT_EQ(zm.add(), ZipOk);
+    newFiles = 0;
+    zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
+        if (kind == ProgressKind::NewFile && ++newFiles == 3) zm.cancel();
+    };
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrForceDirs;
+    zm.FSpecArgs = {"f*.txt"};
+    EXPECT_EQ(zm.extract(), ZipCancelled);
+    EXPECT_EQ(zm.successCount(), 2);
+    EXPECT_EQ(listing(out).size(), 2u);
 }
 
 TEST_F(ArchiveTest, KilledAddLeavesTheOriginalPackageReadable) {
@@ -335,7 +351,7 @@ TEST_F(ArchiveTest, KilledAddLeavesTheOriginalPackageReadable) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_TRUE(readFile(package) == before);
     zord::TZipMaster reader;
     EXPECT_EQ(reader.setZipFileName(package.string()), ZipOk);
     EXPECT_EQ(reader.count(), 1);
@@ -369,7 +385,7 @@ TEST_F(ArchiveTest, BadPackagesAreReportedAndNeverOverwritten) {
         EXPECT_EQ(z.add(), ZipNotArchive) << c.what;
         EXPECT_EQ(z.setComment("QXBL9712"), ZipNotArchive) << c.what;
         EXPECT_EQ(z.test(), ZipNotArchive) << c.what;
-        EXPECT_EQ(readFile(bad), c.bytes) << c.what;
+        EXPECT_TRUE(readFile(bad) == c.bytes) << c.what;
     }
 }
 
@@ -408,7 +424,7 @@ TEST_F(ArchiveTest, FullDiskFailsCleanly) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_TRUE(readFile(package) == before);
     EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
 }
 
