@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QStandardPaths>
 
 namespace zord {
 
@@ -46,6 +47,14 @@ QString packageFileDialog(QWidget* owner, const PackageSession::FileRequest& req
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
+}
+
+// The freedesktop trash. Qt builds the home trash inside the user's data folder but will not create that
+// folder; without it the file would end up in a "files" folder below the working directory.
+bool moveFileToTrash(const QString& path) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) QDir().mkpath(data);
+    return QFile::moveToTrash(path);
 }
 
 }  // namespace
@@ -189,7 +198,7 @@ void PackageSession::acNewExecute() {
         if (window_.mainSettings().confirmOverwrite &&
             !askConfirmation(&window_, tx("Overwrite Existing File: ") + name + QLatin1Char('?')))
             return;
-        const bool moved = moveToTrash ? moveToTrash(name) : QFile::moveToTrash(name);
+        const bool moved = moveToTrash ? moveToTrash(name) : moveFileToTrash(name);
         // Opening the old file as the "new" package would silently keep its entries.
         if (!moved || QFileInfo::exists(name)) {
             showError(&window_, tx("The file could not be moved to the recycle bin: ") + name);
@@ -237,7 +246,7 @@ void PackageSession::acDestroyExecute() {
         return;
     // Silently: a failure is not reported and the package is closed all the same.
     if (moveToTrash) moveToTrash(name);
-    else QFile::moveToTrash(name);
+    else moveFileToTrash(name);
     if (removeRecent) removeRecent(name);
     zm_.setZipFileName({});
     window_.setPackage({}, editable_);

@@ -54,9 +54,10 @@ private:
 };
 
 // The comment of an info block made by the installation `creatorId`.
-inline std::string markComment(const std::string& creatorId) {
+inline std::string markComment(const std::string& creatorId, std::string* id = nullptr) {
     qx::TQXInfoBlock block(creatorId, "1.0");
     block.Recreate();
+    if (id) *id = block.Field(qx::kFieldId);
     return block.ToComment();
 }
 

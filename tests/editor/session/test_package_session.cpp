@@ -1,0 +1,565 @@
+// The package session driven through the real main window's actions, on packages in a scratch folder.
+#include "editor/session/package_session.h"
+
+#include "../mainwindow/scripted_messages.h"
+#include "package_fixture.h"
+
+#include "editor/archive/zip_master.h"
+#include "editor/config/config_store.h"
+#include "editor/mainwindow/file_list.h"
+#include "editor/mainwindow/tmf.h"
+#include "editor/passwords/pass_actions.h"
+#include "editor/passwords/pass_db.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <deque>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+using namespace session_test;
+using namespace zord;
+
+namespace {
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+class SessionTest : public ::testing::Test {
+protected:
+    ScratchFolder scratch;
+    test::ScopedMessages messages;
+    ConfigStore config;
+    TZipMaster zm;
+    std::unique_ptr<TMF> window;
+    std::unique_ptr<PackageSession> session;
+
+    std::deque<QString> chosenFiles;    // answers of the package file dialog
+    std::deque<QString> chosenFolders;  // answers of the folder dialog
+    QStringList fileTitles;             // titles the package file dialog was shown with
+    fs::path addRoot;                   // what the add-files dialog chooses
+    std::vector<std::string> addSpec;
+    int addDialogs = 0;
+    bool propertiesAnswer = true;
+    QStringList recent;                 // a recent list as the bookmarks part keeps it
+
+    void SetUp() override {
+        PasswordProtector::Options protection;
+        protection.keyFile = scratch.path() / "config" / "zordProtect.key";
+        protection.useSecretService = false;
+        config.open(UserDataPaths{scratch.path() / "config", "zord"}, &protection);
+        window = std::make_unique<TMF>();
+        window->resize(1200, 600);
+        session = std::make_unique<PackageSession>(*window, zm, config, PackageSession::Identity{kDefaultPassword, kCreatorId, "1.0"});
+        session->choosePackageFile = [this](const PackageSession::FileRequest& request) {
+            fileTitles << request.title;
+            return pop(chosenFiles);
+        };
+        session->chooseFolder = [this](const QString&, const QString&) { return pop(chosenFolders); };
+        session->showAddFiles = [this](TZipMaster& component) {
+            ++addDialogs;
+            component.RootDir = addRoot.string();
+            component.FSpecArgs = addSpec;
+            return true;
+        };
+        session->showProperties = [this] { return propertiesAnswer; };
+        session->addRecent = [this](const QString& path) {
+            if (!recent.contains(path)) recent.prepend(path);
+        };
+        session->removeRecent = [this](const QString& path) { recent.removeAll(path); };
+    }
+
+    void TearDown() override {
+        session.reset();
+        window.reset();
+    }
+
+    static QString pop(std::deque<QString>& queue) {
+        if (queue.empty()) return {};
+        QString value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+
+    QStringList& shown() { return messages.script->shown; }
+    void answer(std::initializer_list<int> answers) { messages.script->answers.assign(answers); }
+
+    // Triggers an action as a click would: only when its enabling rule allows it.
+    bool trigger(ActionId id) {
+        window->updateActions();
+        QAction* action = window->action(id);
+        if (!action->isEnabled()) return false;
+        action->trigger();
+        return true;
+    }
+    bool enabled(ActionId id) {
+        window->updateActions();
+        return window->action(id)->isEnabled();
+    }
+
+    fs::path ownPackage(const std::string& name, int files = 3, std::string* id = nullptr) {
+        const fs::path path = scratch.path() / name;
+        std::vector<std::pair<std::string, std::string>> content;
+        for (int i = 0; i < files; ++i) content.push_back({std::string(1, char('a' + i)) + ".txt", std::string(100 + i * 50, char('A' + i))});
+        makePackage(path, content, kDefaultPassword, markComment(kCreatorId, id));
+        return path;
+    }
+    void open(const fs::path& package) {
+        chosenFiles.push_back(q(package));
+        ASSERT_TRUE(trigger(ActionId::acOpen));
+    }
+    qx::TQXInfoBlock blockInFile(const fs::path& package) {
+        TZipMaster reader;
+        reader.setZipFileName(package.string());
+        qx::TQXInfoBlock block("", "");
+        block.FromComment(reader.comment());
+        return block;
+    }
+    std::vector<std::string> entryNames() {
+        std::vector<std::string> names;
+        for (const auto& e : zm.entries()) names.push_back(e.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path trashed(const std::string& name) {
+        return fs::path(qgetenv("XDG_DATA_HOME").toStdString()) / "Trash" / "files" / name;
+    }
+};
+
+// --- opening ------------------------------------------------------------------------------------------
+
+TEST_F(SessionTest, StartsWithNoPackageAndTheDefaultPassword) {
+    EXPECT_FALSE(session->packageOpen());
+    EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
+    EXPECT_EQ(zm.Password, qx::scramble(kDefaultPassword));
+    EXPECT_EQ(session->UserPassword(), "");
+    for (ActionId id : {ActionId::acTest, ActionId::acAdd, ActionId::acExtract, ActionId::acDelete, ActionId::acDestroy,
+                        ActionId::acExtractTo})
+        EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
+    EXPECT_TRUE(enabled(ActionId::acNew));
+    EXPECT_TRUE(enabled(ActionId::acOpen));
+}
+
+TEST_F(SessionTest, OpeningOwnPackageIsSilentEditableAndListed) {
+    const fs::path package = ownPackage("own.gsr");
+    const std::string before = readFile(package);
+    open(package);
+    EXPECT_EQ(fileTitles, QStringList{"Open Custom Resource"});
+    EXPECT_TRUE(shown().isEmpty()) << shown().join(" / ").toStdString();
+    EXPECT_TRUE(session->editable());
+    EXPECT_EQ(window->packageFileName(), q(package));
+    EXPECT_EQ(window->entryCount(), 3);
+    EXPECT_EQ(window->windowTitle(), "ZORD: " + q(package));
+    for (ActionId id : {ActionId::acTest, ActionId::acAdd, ActionId::acExtract, ActionId::acExtractTo, ActionId::acDestroy})
+        EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
+    EXPECT_EQ(readFile(package), before);
+}
+
+TEST_F(SessionTest, OpeningPackageWithoutMarkRecreatesItInTheFile) {
+    const fs::path package = scratch.path() / "plain.gsr";
+    makePackage(package, {{"a.txt", "alpha"}}, kDefaultPassword, "");
+    open(package);
+    // The two-level message drops line breaks from its content.
+    EXPECT_EQ(shown(), QStringList{"Information|ZORD mark not found in the package.|ZORD mark was recreated.Goto 'Properties' and review changes."});
+    EXPECT_TRUE(session->editable());
+    const qx::TQXInfoBlock stored = blockInFile(package);
+    ASSERT_TRUE(stored.Valid());
+    EXPECT_EQ(stored.Field(qx::kFieldZordId), kCreatorId);
+    EXPECT_EQ(stored.Field(qx::kFieldId), session->infoBlock().Field(qx::kFieldId));
+    EXPECT_TRUE(qx::isGuidText(stored.Field(qx::kFieldId)));
+}
+
+TEST_F(SessionTest, ForeignPackageIsListedButReadOnly) {
+    const fs::path package = scratch.path() / "foreign.gsr";
+    makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}}, kDefaultPassword, markComment(kForeignId));
+    const std::string before = readFile(package);
+    open(package);
+    EXPECT_EQ(shown(), QStringList{"Warning!|This package created with other version of ZORD.|You are not allowed to edit this package."});
+    EXPECT_FALSE(session->editable());
+    EXPECT_FALSE(window->packageEditable());
+    EXPECT_EQ(window->entryCount(), 2);
+    window->selectByMask("*.*", true);
+    for (ActionId id : {ActionId::acTest, ActionId::acAdd, ActionId::acExtract, ActionId::acExtractTo, ActionId::acDelete,
+                        ActionId::acRename, ActionId::acCopyRepToClbrd})
+        EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
+    for (ActionId id : {ActionId::acDestroy, ActionId::acFileClose, ActionId::acNew, ActionId::acOpen})
+        EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
+    // Commands run from code refuse as well.
+    session->acAddExecute();
+    session->acDeleteExecute();
+    window->renameEntry("a.txt", "z.txt");
+    EXPECT_EQ(addDialogs, 0);
+    EXPECT_EQ(readFile(package), before);
+}
+
+TEST_F(SessionTest, UnreadablePackageLeavesTheComponentsReportAlone) {
+    const fs::path package = scratch.path() / "broken.gsr";
+    writeFile(package, "no ZIP archive here");
+    open(package);
+    EXPECT_TRUE(shown().isEmpty()) << shown().join(" / ").toStdString();
+    EXPECT_EQ(window->packageFileName(), q(package));
+    EXPECT_EQ(window->entryCount(), 0);
+    EXPECT_EQ(readFile(package), "no ZIP archive here");
+}
+
+TEST_F(SessionTest, RecentListFollowsOpenAndClose) {
+    const fs::path a = ownPackage("a.gsr");
+    const fs::path b = ownPackage("b.gsr");
+    recent = {q(b)};
+    open(a);
+    EXPECT_EQ(recent, QStringList{q(b)});
+    open(b);  // A goes to the head, B leaves the list
+    EXPECT_EQ(recent, QStringList{q(a)});
+    ASSERT_TRUE(trigger(ActionId::acFileClose));
+    EXPECT_EQ(recent, (QStringList{q(b), q(a)}));
+    EXPECT_FALSE(session->packageOpen());
+    EXPECT_EQ(window->entryCount(), 0);
+    EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
+}
+
+TEST_F(SessionTest, CaptionShortensLongPathsToTheWindowWidth) {
+    const fs::path deep = scratch.path() / "a-rather-long-folder-name" / "another-long-folder-name" / "third-folder";
+    fs::create_directories(deep);
+    const fs::path package = ownPackage("a-rather-long-folder-name/another-long-folder-name/third-folder/pack.gsr", 1);
+    window->resize(1200, 600);
+    window->show();
+    open(package);
+    EXPECT_EQ(window->windowTitle(), "ZORD: " + q(package));
+    window->resize(400, 600);  // the resize reaches a shown window at once
+    QApplication::processEvents();  // 100 pixels for the path
+    const QString title = window->windowTitle();
+    EXPECT_TRUE(title.startsWith("ZORD: ")) << title.toStdString();
+    EXPECT_TRUE(title.endsWith("pack.gsr")) << title.toStdString();
+    EXPECT_TRUE(title.contains("...")) << title.toStdString();
+    EXPECT_LT(title.size(), ("ZORD: " + q(package)).size());
+}
+
+TEST_F(SessionTest, AutomatedManagementRetrievesTheStoredPasswordAndFollowsTheFile) {
+    std::string id;
+    const fs::path package = scratch.path() / "stored.gsr";
+    makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}}, "s3cret", markComment(kCreatorId, &id));
+    TPassDB db(scratch.path() / "pass.xml", scratch.path() / "passOld.xml", config.protector());
+    ASSERT_GE(db.StorePackage(id, "s3cret", "Proj", "Pack", "1.0", "2026", "/old/place/stored.gsr"), 0);
+    PasswordActions actions([&db]() -> TPassDB& { return db; });
+    session->setPasswordActions(&actions);
+    ASSERT_TRUE(window->action(ActionId::acAutoPM)->isChecked());
+    open(package);
+    EXPECT_EQ(session->UserPassword(), "s3cret");
+    EXPECT_EQ(zm.Password, qx::scramble("s3cret"));
+    EXPECT_EQ(db.FindPackage(id)->Path, package.string());
+    // The entry matches the current password: delete is offered, store and retrieve are not.
+    EXPECT_TRUE(enabled(ActionId::acDeletePass));
+    EXPECT_FALSE(enabled(ActionId::acStorePass));
+    EXPECT_FALSE(enabled(ActionId::acRetrievePass));
+    ASSERT_TRUE(trigger(ActionId::acTest));
+    EXPECT_EQ(shown().last(), "Information|All 2 file(s) tested OK");
+}
+
+// --- new, destroy, exit ----------------------------------------------------------------------------------
+
+TEST_F(SessionTest, NewReplacesAnExistingFileThroughTheTrashWithoutAskingWhenOverwriteIsOff) {
+    const fs::path old = scratch.path() / "fresh.gsr";
+    writeFile(old, "the old file");
+    window->mainSettings().confirmOverwrite = false;
+    chosenFiles.push_back(q(scratch.path() / "fresh.zip"));
+    ASSERT_TRUE(trigger(ActionId::acNew));
+    EXPECT_EQ(fileTitles, QStringList{"Create New Custom Resource"});
+    for (const QString& box : shown()) EXPECT_FALSE(box.startsWith("Confirm|")) << box.toStdString();
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(readFile(trashed("fresh.gsr")), "the old file");
+    EXPECT_EQ(session->packageFileName(), q(old));
+    EXPECT_TRUE(session->editable());
+    EXPECT_EQ(shown().first(), "Information|ZORD mark not found in the package.|ZORD mark was recreated.Goto 'Properties' and review changes.");
+    EXPECT_EQ(zm.Password, qx::scramble(kDefaultPassword));
+    EXPECT_EQ(window->entryCount(), 0);
+}
+
+TEST_F(SessionTest, NewAskedToOverwriteAndDeclinedChangesNothing) {
+    const fs::path old = scratch.path() / "keep.gsr";
+    writeFile(old, "keep me");
+    window->mainSettings().confirmOverwrite = true;
+    answer({ResultNo});
+    chosenFiles.push_back(q(old));
+    ASSERT_TRUE(trigger(ActionId::acNew));
+    EXPECT_EQ(shown(), QStringList{"Confirm|Overwrite Existing File: " + q(old) + "?"});
+    EXPECT_EQ(readFile(old), "keep me");
+    EXPECT_FALSE(session->packageOpen());
+}
+
+TEST_F(SessionTest, NewCancelledInPropertiesLeavesNoPackageAndNoFile) {
+    propertiesAnswer = false;
+    chosenFiles.push_back(q(scratch.path() / "cancelled"));
+    ASSERT_TRUE(trigger(ActionId::acNew));
+    EXPECT_FALSE(session->packageOpen());
+    EXPECT_FALSE(window->packageOpen());
+    EXPECT_FALSE(fs::exists(scratch.path() / "cancelled.gsr"));
+    EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
+}
+
+TEST_F(SessionTest, NewTakesTheUserDefaultPasswordAndTheFirstAddWritesPackageAndMark) {
+    window->mainSettings().usePassword = true;
+    window->mainSettings().userPassword = "  user pw ";
+    const fs::path package = scratch.path() / "made.gsr";
+    chosenFiles.push_back(q(package));
+    ASSERT_TRUE(trigger(ActionId::acNew));
+    EXPECT_EQ(session->UserPassword(), "user pw");
+    const std::string id = session->infoBlock().Field(qx::kFieldId);
+    EXPECT_FALSE(fs::exists(package));
+
+    addRoot = scratch.path() / "src";
+    writeFile(addRoot / "one.txt", std::string(3000, 'x'));
+    writeFile(addRoot / "two.dat", "two");
+    addSpec = {"*.*"};
+    ASSERT_TRUE(trigger(ActionId::acAdd));
+    EXPECT_EQ(addDialogs, 1);
+    ASSERT_TRUE(fs::exists(package));
+    EXPECT_EQ(entryNames(), (std::vector<std::string>{"one.txt", "two.dat"}));
+    EXPECT_EQ(window->entryCount(), 2);
+    const qx::TQXInfoBlock stored = blockInFile(package);
+    ASSERT_TRUE(stored.Valid());
+    EXPECT_EQ(stored.Field(qx::kFieldId), id);
+    // Encrypted under the user's password: another reader needs it.
+    TZipMaster reader;
+    reader.setZipFileName(package.string());
+    reader.FSpecArgs = {"*.*"};
+    reader.Password = qx::scramble(kDefaultPassword);
+    reader.test();
+    EXPECT_EQ(reader.successCount(), 0);
+    reader.Password = qx::scramble("user pw");
+    reader.test();
+    EXPECT_EQ(reader.successCount(), 2);
+}
+
+TEST_F(SessionTest, MoveToRecycleBinAsksThenTrashesClosesAndForgets) {
+    const fs::path package = ownPackage("doomed.gsr");
+    open(package);
+    recent = {q(package), "/other.gsr"};
+    answer({ResultNo});
+    ASSERT_TRUE(trigger(ActionId::acDestroy));
+    EXPECT_EQ(shown().last(), "Confirm|Are you sure you want to delete: " + q(package) + "?");
+    EXPECT_TRUE(fs::exists(package));
+    EXPECT_TRUE(session->packageOpen());
+
+    const std::string bytes = readFile(package);
+    answer({ResultYes});
+    ASSERT_TRUE(trigger(ActionId::acDestroy));
+    EXPECT_FALSE(fs::exists(package));
+    EXPECT_EQ(readFile(trashed("doomed.gsr")), bytes);
+    EXPECT_FALSE(session->packageOpen());
+    EXPECT_EQ(recent, QStringList{"/other.gsr"});
+    EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
+}
+
+TEST_F(SessionTest, ExitAsksOnlyWhenItsConfirmationIsOn) {
+    window->show();
+    window->mainSettings().confirmExit = true;
+    answer({ResultNo});
+    ASSERT_TRUE(trigger(ActionId::acExit));
+    EXPECT_EQ(shown(), QStringList{"Confirm|Are you sure you want close the ZORD Tool?"});
+    EXPECT_TRUE(window->isVisible());
+    answer({ResultYes});
+    ASSERT_TRUE(trigger(ActionId::acExit));
+    EXPECT_FALSE(window->isVisible());
+
+    window->show();
+    shown().clear();
+    window->mainSettings().confirmExit = false;
+    ASSERT_TRUE(trigger(ActionId::acExit));
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(SessionTest, ClosingTheWindowIsRefusedWhileAnAddRuns) {
+    const fs::path package = ownPackage("busy.gsr");
+    open(package);
+    window->show();
+    addRoot = scratch.path() / "src";
+    writeFile(addRoot / "big.bin", std::string(300000, 'b'));
+    addSpec = {"big.bin"};
+    int attempts = 0;
+    bool closed = true;
+    zm.OnProgress = [&](ProgressKind, const std::string&, std::int64_t) {
+        if (attempts++ == 0) closed = window->close();
+    };
+    ASSERT_TRUE(trigger(ActionId::acAdd));
+    ASSERT_GT(attempts, 0);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(recent.isEmpty());
+    EXPECT_EQ(window->entryCount(), 4);
+    // Idle again: the window closes and the package goes to the recent list.
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(recent, QStringList{q(package)});
+}
+
+// --- extract and test --------------------------------------------------------------------------------------
+
+TEST_F(SessionTest, ExtractWithoutSelectionTakesEveryEntryToThePackagesFolder) {
+    const fs::path package = ownPackage("pkgdir/all.gsr");
+    open(package);
+    ASSERT_TRUE(trigger(ActionId::acExtract));
+    EXPECT_EQ(readFile(scratch.path() / "pkgdir" / "a.txt"), std::string(100, 'A'));
+    EXPECT_EQ(readFile(scratch.path() / "pkgdir" / "b.txt"), std::string(150, 'B'));
+    EXPECT_EQ(readFile(scratch.path() / "pkgdir" / "c.txt"), std::string(200, 'C'));
+}
+
+TEST_F(SessionTest, ExtractTakesOnlyTheSelectedEntries) {
+    const fs::path package = ownPackage("pkgdir/some.gsr");
+    open(package);
+    window->selectByMask("a.txt c.txt", true);
+    ASSERT_EQ(window->selectedCount(), 2);
+    ASSERT_TRUE(trigger(ActionId::acExtract));
+    EXPECT_TRUE(fs::exists(scratch.path() / "pkgdir" / "a.txt"));
+    EXPECT_FALSE(fs::exists(scratch.path() / "pkgdir" / "b.txt"));
+    EXPECT_TRUE(fs::exists(scratch.path() / "pkgdir" / "c.txt"));
+}
+
+TEST_F(SessionTest, ExtractToKeepsTheChosenFolderUntilAnExtractUsesIt) {
+    const fs::path package = ownPackage("pkgdir/keep.gsr");
+    const fs::path chosen = scratch.path() / "chosen";
+    fs::create_directories(chosen);
+    open(package);
+    window->mainSettings().confirmExtract = true;
+    chosenFolders.push_back(q(chosen));
+    answer({ResultNo});
+    ASSERT_TRUE(trigger(ActionId::acExtractTo));
+    EXPECT_EQ(shown().last(), "Confirm|Extract selected file(s) to the " + q(chosen));
+    EXPECT_FALSE(fs::exists(chosen / "a.txt"));
+
+    answer({ResultYes});
+    ASSERT_TRUE(trigger(ActionId::acExtract));
+    EXPECT_EQ(shown().last(), "Confirm|Extract selected file(s) to the " + q(chosen));
+    EXPECT_TRUE(fs::exists(chosen / "a.txt"));
+    EXPECT_FALSE(fs::exists(scratch.path() / "pkgdir" / "a.txt"));
+
+    // Used once, then forgotten: the next extract goes to the package's folder.
+    answer({ResultYes});
+    ASSERT_TRUE(trigger(ActionId::acExtract));
+    EXPECT_EQ(shown().last(), "Confirm|Extract selected file(s) to the " + q(scratch.path() / "pkgdir"));
+    EXPECT_TRUE(fs::exists(scratch.path() / "pkgdir" / "a.txt"));
+}
+
+TEST_F(SessionTest, TestReportsEveryEntryGoodOrCountsTheBadOnes) {
+    const fs::path package = scratch.path() / "mixed.gsr";
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 10; ++i) files.push_back({"good" + std::to_string(i) + ".txt", std::string(500, char('a' + i))});
+    makePackage(package, files, kDefaultPassword, markComment(kCreatorId));
+    open(package);
+    ASSERT_TRUE(trigger(ActionId::acTest));
+    EXPECT_EQ(shown().last(), "Information|All 10 file(s) tested OK");
+
+    // Two more entries under another password make 12, of which 2 fail.
+    {
+        TZipMaster other;
+        other.setZipFileName(package.string());
+        writeFile(scratch.path() / "other" / "x1.txt", "x1 data");
+        writeFile(scratch.path() / "other" / "x2.txt", "x2 data");
+        other.Password = qx::scramble("another");
+        other.AddOptions = AddEncrypt;
+        other.RootDir = (scratch.path() / "other").string();
+        other.FSpecArgs = {"*.*"};
+        ASSERT_EQ(other.add(), ZipOk);
+    }
+    open(package);
+    ASSERT_EQ(window->entryCount(), 12);
+    ASSERT_TRUE(trigger(ActionId::acTest));
+    EXPECT_EQ(shown().last(), "Error!|2 file(s) tested as bad, or skipped!\nCheck password applied.");
+    EXPECT_FALSE(fs::exists(scratch.path() / "good0.txt"));  // a test writes nothing
+}
+
+TEST_F(SessionTest, ExtractNamedEntriesCreatesTheFolderAndTakesTheListedNames) {
+    const fs::path package = ownPackage("named.gsr");
+    open(package);
+    const fs::path drop = scratch.path() / "drop" / "deeper";
+    session->ExtractNamedEntries({q(drop / "a.txt"), q(drop / "c.txt")}, false);
+    EXPECT_FALSE(fs::exists(drop));
+    session->ExtractNamedEntries({q(drop / "a.txt"), q(drop / "c.txt")}, true);
+    EXPECT_EQ(readFile(drop / "a.txt"), std::string(100, 'A'));
+    EXPECT_FALSE(fs::exists(drop / "b.txt"));
+    EXPECT_EQ(readFile(drop / "c.txt"), std::string(200, 'C'));
+}
+
+// --- delete, rename, report ---------------------------------------------------------------------------------
+
+TEST_F(SessionTest, DeleteAsksWithTheCountAndShortenedPath) {
+    const fs::path package = ownPackage("del.gsr");
+    open(package);
+    window->selectByMask("a.txt b.txt", true);
+    answer({ResultNo});
+    ASSERT_TRUE(trigger(ActionId::acDelete));
+    EXPECT_EQ(shown().last(), "Confirm|Delete 2 selected file(s) from the \n" + q(package));
+    EXPECT_EQ(entryNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
+TEST_F(SessionTest, DeleteWithoutConfirmationRunsWithoutProgressAndKeepsTheMark) {
+    std::string id;
+    const fs::path package = scratch.path() / "del.gsr";
+    makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}}, kDefaultPassword, markComment(kCreatorId, &id));
+    open(package);
+    window->mainSettings().confirmDelete = false;
+    int progress = 0;
+    zm.OnProgress = [&](ProgressKind, const std::string&, std::int64_t) { ++progress; };
+    window->selectByMask("b.txt", true);
+    ASSERT_TRUE(trigger(ActionId::acDelete));
+    EXPECT_TRUE(shown().isEmpty()) << shown().join(" / ").toStdString();
+    EXPECT_EQ(progress, 0);
+    EXPECT_TRUE(static_cast<bool>(zm.OnProgress));  // attached again
+    EXPECT_EQ(entryNames(), (std::vector<std::string>{"a.txt", "c.txt"}));
+    EXPECT_EQ(window->entryCount(), 2);
+    EXPECT_EQ(blockInFile(package).Field(qx::kFieldId), id);
+}
+
+TEST_F(SessionTest, RenameGoesToTheComponentWithoutProgress) {
+    std::string id;
+    const fs::path package = scratch.path() / "ren.gsr";
+    makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}}, kDefaultPassword, markComment(kCreatorId, &id));
+    open(package);
+    int progress = 0;
+    zm.OnProgress = [&](ProgressKind, const std::string&, std::int64_t) { ++progress; };
+    window->renameEntry("a.txt", "z.txt");
+    EXPECT_EQ(progress, 0);
+    EXPECT_EQ(entryNames(), (std::vector<std::string>{"b.txt", "z.txt"}));
+    EXPECT_TRUE(window->entryNames().contains("z.txt"));
+    EXPECT_EQ(blockInFile(package).Field(qx::kFieldId), id);
+    zm.FSpecArgs = {"*.*"};
+    zm.test();
+    EXPECT_EQ(zm.successCount(), 2);
+}
+
+TEST_F(SessionTest, CopyReportGivesTheFullFormOrNamesOnly) {
+    const fs::path package = ownPackage("rep.gsr");
+    open(package);
+    window->selectByMask("b.txt", true);
+    answer({ResultNo});
+    ASSERT_TRUE(trigger(ActionId::acCopyRepToClbrd));
+    EXPECT_EQ(shown().last(), "Confirm|Do you want to place filenames only into the clipboard?");
+    const QString full = QApplication::clipboard()->text();
+    const QStringList lines = full.split("\r\n");
+    ASSERT_EQ(lines.size(), 3) << full.toStdString();  // two lines, each ended by CR LF
+    EXPECT_EQ(lines[0], "Name\tType\tCompressed\tOriginal\tModified\tRatio\t");
+    const QStringList fields = lines[1].split('\t');
+    ASSERT_EQ(fields.size(), 7) << lines[1].toStdString();
+    const ArchiveEntry* b = nullptr;
+    for (const auto& e : zm.entries())
+        if (e.name == "b.txt") b = &e;
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(fields[0], "b.txt");
+    EXPECT_FALSE(fields[1].isEmpty());
+    EXPECT_EQ(fields[2], QString::number(b->compressedSize));
+    EXPECT_EQ(fields[3], "150");
+    EXPECT_EQ(fields[5].toStdString(), ratioText(b->compressedSize, b->uncompressedSize));
+    EXPECT_EQ(fields[6], "");  // the entry comment
+
+    window->selectByMask("*.*", false);
+    answer({ResultYes});
+    ASSERT_TRUE(trigger(ActionId::acCopyRepToClbrd));
+    const QString names = QApplication::clipboard()->text();
+    EXPECT_EQ(names.split("\r\n", Qt::SkipEmptyParts).size(), 3);
+    for (const char* name : {"a.txt\r\n", "b.txt\r\n", "c.txt\r\n"}) EXPECT_TRUE(names.contains(name)) << names.toStdString();
+    EXPECT_FALSE(names.contains('\t'));
+}
+
+}  // namespace
