@@ -5,7 +5,9 @@
 namespace qx::xml {
 namespace {
 
-bool needsMark(char first) { return (first >= '0' && first <= '9') || first == '-' || first == '.'; }
+// Names the parser refuses as they are, and names that already begin with the mark byte (so that dropping
+// one mark on writing always gives the name back).
+bool needsMark(char first) { return (first >= '0' && first <= '9') || first == '-' || first == '.' || first == kNameMark; }
 
 // Inserts the name mark before every element name (in start and end tags) that begins with a character the
 // parser refuses as a first name character. Comments, CDATA sections, processing instructions and

@@ -1,8 +1,10 @@
 // libFuzzer target of the info-block decoder and the XML text layer (clang only; run-fuzz builds and runs it).
 // The input is taken both as the XML text inside an encoded comment and as a raw comment. A block that is
-// accepted must write itself back and read again to the same fields.
+// accepted must write itself back and read again to the same fields. The input is also loaded as a settings
+// document: whatever loads must write out, load again and write out the same text.
 #include "package/info_block.h"
 #include "package/info_codec.h"
+#include "package/xml_text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int i = 0; i < qx::kInfoFieldCount; ++i) {
             if (again.Field(i) != block.Field(i)) std::abort();
         }
+    }
+    pugi::xml_document document;
+    if (!qx::xml::load(document, input)) {
+        const std::string written = qx::xml::write(document);
+        pugi::xml_document again;
+        if (qx::xml::load(again, written)) std::abort();
+        if (qx::xml::write(again) != written) std::abort();
     }
     return 0;
 }

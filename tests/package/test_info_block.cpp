@@ -286,6 +286,16 @@ TEST(XmlText, ElementNamesBeginningWithADigitLoadAndWriteBack) {
               "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<R>\r\n  <7Zp>TRUE</7Zp>\r\n  <-a>\r\n    <.b/>\r\n  </-a>\r\n  <c>&lt;9&gt;</c>\r\n</R>\r\n");
 }
 
+TEST(XmlText, NameBeginningWithTheMarkByteSurvivesRepeatedSaves) {
+    std::string text = "<R><\xFF\xFF" "7a>v</\xFF\xFF" "7a></R>";
+    for (int round = 0; round < 3; ++round) {
+        pugi::xml_document document;
+        ASSERT_FALSE(qx::xml::load(document, text));
+        text = qx::xml::write(document);
+        EXPECT_NE(text.find("<\xFF\xFF" "7a>v</\xFF\xFF" "7a>"), std::string::npos) << round;
+    }
+}
+
 TEST(XmlText, EscapedValuesReadBackUnchanged) {
     const std::string values[] = {"a&b<c>d\"e'f\rg\nh\ti\x01j", " ", "   ", "\t\n", "\r\n", "  lead and trail  ", "\nx\n"};
     for (const auto& value : values) {
