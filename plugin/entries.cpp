@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <cstring>
 #include <limits>
 
@@ -40,18 +41,6 @@ int currentEntryInfo(void* zip, unz_file_info64& info, std::string& name) {
     return UNZ_OK;
 }
 
-// Opens the current entry and reads it with the package's stored password into target (its uncompressed
-// size). Returns the count read or a negative code.
-std::int64_t readEntry(Walk& walk, const unz_file_info64& info, unsigned char* target, bool& entryOpen) {
-    int method = 0;
-    int level = 0;
-    const int opened = unzOpenCurrentFile2(asZip(walk.file.zip()), &method, &level, 1);
-    if (opened != UNZ_OK) return opened;
-    entryOpen = true;
-    return walk.file.readCurrentEntry(info.compressed_size, (info.flag & 1u) != 0, method, walk.package.password.c_str(),
-                                      target, info.uncompressed_size);
-}
-
 // The code of a read that asked for size bytes. A short read makes its count the code; a read that
 // yields nothing at all for a non-empty entry is a data error rather than a success.
 std::int64_t readCode(std::int64_t got, std::uint64_t size) {
@@ -63,14 +52,14 @@ std::int64_t readCode(std::int64_t got, std::uint64_t size) {
 bool fitsInMemory(std::uint64_t size) { return size <= std::numeric_limits<std::size_t>::max() - 1; }
 
 // Whether an entry's stored data can yield its recorded size: deflate expands at most about 1032 to 1.
-bool plausibleSize(const unz_file_info64& info) {
-    const std::uint64_t compressed = info.compressed_size;
-    const std::uint64_t limit = info.compression_method == 0 ? compressed : compressed * 1032u + 1024u;
-    return compressed < (std::uint64_t{1} << 50) && info.uncompressed_size <= limit;
+bool plausibleSize(const EntryRecord& entry) {
+    const std::uint64_t compressed = entry.compressedSize;
+    const std::uint64_t limit = entry.method == 0 ? compressed : compressed * 1032u + 1024u;
+    return compressed < (std::uint64_t{1} << 50) && entry.size <= limit;
 }
 
-std::int64_t loadEntry(Walk& walk, const std::string& base, const unz_file_info64& info, bool& entryOpen) {
-    const std::uint64_t size = info.uncompressed_size;
+std::int64_t loadEntry(Walk& walk, const std::string& base, EntryRecord& entry) {
+    const std::uint64_t size = entry.size;
     if (!fitsInMemory(size)) return kOutOfMemory;
     const std::string key = qx::asciiLower(base);
     auto it = walk.package.items.find(key);
@@ -80,7 +69,7 @@ std::int64_t loadEntry(Walk& walk, const std::string& base, const unz_file_info6
     Buffer grown;
     unsigned char* target = nullptr;
     if (it == walk.package.items.end()) {
-        Buffer buffer = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(info));
+        Buffer buffer = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(entry));
         if (!buffer) return kOutOfMemory;
         Item item;
         item.baseName = base;
@@ -91,12 +80,12 @@ std::int64_t loadEntry(Walk& walk, const std::string& base, const unz_file_info6
     } else if (size <= it->second.capacity) {
         target = it->second.buffer.get();
     } else {
-        grown = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(info));
+        grown = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(entry));
         if (!grown) return kOutOfMemory;
         target = grown.get();
     }
 
-    const std::int64_t code = readCode(readEntry(walk, info, target, entryOpen), size);
+    const std::int64_t code = readCode(walk.file.readEntryData(entry, target), size);
     if (code != kOk) return code;
 
     engine::addBuffer(base, target, static_cast<std::int64_t>(size));
@@ -109,17 +98,17 @@ std::int64_t loadEntry(Walk& walk, const std::string& base, const unz_file_info6
     return kOk;
 }
 
-std::int64_t unloadEntry(Walk& walk, const std::string& base, const unz_file_info64& info) {
-    engine::addBuffer(base, nullptr, static_cast<std::int64_t>(std::min<std::uint64_t>(info.uncompressed_size, INT64_MAX)));
+std::int64_t unloadEntry(Walk& walk, const std::string& base, const EntryRecord& entry) {
+    engine::addBuffer(base, nullptr, static_cast<std::int64_t>(std::min<std::uint64_t>(entry.size, INT64_MAX)));
     walk.package.items.erase(qx::asciiLower(base));
     engine::print({"\nQX Engine: ", "- ", base.c_str()});
     return kOk;
 }
 
-std::int64_t extractEntry(Walk& walk, const std::string& base, const unz_file_info64& info, bool& entryOpen) {
-    const std::uint64_t size = info.uncompressed_size;
+std::int64_t extractEntry(Walk& walk, const std::string& base, EntryRecord& entry) {
+    const std::uint64_t size = entry.size;
     if (!fitsInMemory(size)) return kOutOfMemory;
-    Buffer buffer = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(info));
+    Buffer buffer = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(entry));
     if (!buffer) return kOutOfMemory;
     const std::string path = outputPath(walk.destination, base);
 
@@ -128,34 +117,32 @@ std::int64_t extractEntry(Walk& walk, const std::string& base, const unz_file_in
     if (!out.create(path)) {
         code = kWriteFailed;
     } else {
-        code = readCode(readEntry(walk, info, buffer.get(), entryOpen), size);
+        code = readCode(walk.file.readEntryData(entry, buffer.get()), size);
         if (code == kOk && !out.writeAll(buffer.get(), static_cast<std::size_t>(size))) code = kWriteFailed;
         if (code == kOk) engine::print({"\nQX Engine: ", "x ", path.c_str()});
     }
     // Clean-up: close the file; a successful file gets the entry's stored date and time.
     if (out.isOpen() && !out.close() && code == kOk) code = kWriteFailed;
-    if (code == kOk) platform::setFileDosTime(path, static_cast<std::uint32_t>(info.dosDate));
+    if (code == kOk) platform::setFileDosTime(path, entry.dosDate);
     return code;
 }
 
-std::int64_t entryStep(Walk& walk) {
-    unz_file_info64 info{};
-    std::string stored;
+std::int64_t entryStep(Walk& walk, EntryRecord& entry) {
     std::string base;
-    bool entryOpen = false;
-    std::int64_t code = currentEntryInfo(walk.file.zip(), info, stored);
+    std::int64_t code = entry.headerCode;
     if (code != UNZ_OK) {
         engine::print({"\nQX Engine: ", " can't locate next file in ", walk.package.name.c_str(), "\n"});
     } else {
-        base = baseName(stored);
+        base = baseName(entry.storedName);
         switch (walk.mode) {
-        case EntryMode::Load: code = loadEntry(walk, base, info, entryOpen); break;
-        case EntryMode::Unload: code = unloadEntry(walk, base, info); break;
-        case EntryMode::Extract: code = extractEntry(walk, base, info, entryOpen); break;
+        case EntryMode::Load: code = loadEntry(walk, base, entry); break;
+        case EntryMode::Unload: code = unloadEntry(walk, base, entry); break;
+        case EntryMode::Extract: code = extractEntry(walk, base, entry); break;
         }
     }
     // The close would report a checksum mismatch; like the engine's loaders, the step does not look at it.
-    if (entryOpen) unzCloseCurrentFile(asZip(walk.file.zip()));
+    if (entry.opened) unzCloseCurrentFile(asZip(walk.file.zip()));
+    walk.file.recycle(entry);
     if (code != kOk) engine::print({"\nQX Engine: ", base.c_str(), " is corrupted in ", walk.package.name.c_str(), "\n"});
     return code;
 }
@@ -251,48 +238,115 @@ PackageFile::~PackageFile() {
     if (fastInflater_ != nullptr) libdeflate_free_decompressor(fastInflater_);
 }
 
-std::int64_t PackageFile::readCurrentEntry(std::uint64_t compressedSize, bool encrypted, int method, const char* password,
-                                           unsigned char* target, std::uint64_t size) {
-    if (method != 0 && method != Z_DEFLATED) return UNZ_BADZIPFILE;
+namespace {
+// Entries whose data is at most this large are read whole ahead of their step; larger ones stream.
+constexpr std::uint64_t kWholeEntryLimit = 64u << 20;
+}  // namespace
+
+EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password) {
+    EntryRecord entry;
+    unz_file_info64 info{};
+    entry.headerCode = currentEntryInfo(zip_, info, entry.storedName);
+    if (entry.headerCode != UNZ_OK) return entry;
+    entry.size = info.uncompressed_size;
+    entry.compressedSize = info.compressed_size;
+    entry.dosDate = static_cast<std::uint32_t>(info.dosDate);
+    entry.method = static_cast<int>(info.compression_method);
+    entry.encrypted = (info.flag & 1u) != 0;
+    if (!withData) return entry;
+
+    // The reader checks the local header and locates the data; the data itself is read here, raw.
+    int method = 0;
+    int level = 0;
+    entry.dataCode = unzOpenCurrentFile2(asZip(zip_), &method, &level, 1);
+    if (entry.dataCode != UNZ_OK) return entry;
+    entry.opened = true;
+    if (method != 0 && method != Z_DEFLATED) {
+        entry.dataCode = UNZ_BADZIPFILE;
+        return entry;
+    }
+    entry.method = method;
     const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(asZip(zip_));
-    if (stream_ == nullptr || dataStart == 0 || platform::seekFile(stream_, static_cast<std::int64_t>(dataStart), SEEK_SET) != 0)
-        return UNZ_ERRNO;
-
-    ZipDecryptor decryptor(password);
-    std::uint64_t remaining = compressedSize;
-    if (encrypted) {
+    if (stream_ == nullptr || dataStart == 0 || platform::seekFile(stream_, static_cast<std::int64_t>(dataStart), SEEK_SET) != 0) {
+        entry.dataCode = UNZ_ERRNO;
+        return entry;
+    }
+    entry.decryptor = ZipDecryptor(password);
+    entry.remaining = entry.compressedSize;
+    entry.dataStart = dataStart;
+    if (entry.encrypted) {
         unsigned char header[ZipDecryptor::kHeaderSize];
-        if (remaining < sizeof header) return UNZ_BADZIPFILE;
-        if (std::fread(header, 1, sizeof header, stream_) != sizeof header) return UNZ_ERRNO;
-        decryptor.decrypt(header, sizeof header);
-        remaining -= sizeof header;
+        if (entry.remaining < sizeof header) {
+            entry.dataCode = UNZ_BADZIPFILE;
+            return entry;
+        }
+        if (std::fread(header, 1, sizeof header, stream_) != sizeof header) {
+            entry.dataCode = UNZ_ERRNO;
+            return entry;
+        }
+        entry.decryptor.decrypt(header, sizeof header);
+        entry.remaining -= sizeof header;
+        entry.dataStart += sizeof header;
     }
-
-    if (method == 0) {
-        const std::uint64_t count = std::min(size, remaining);
-        if (std::fread(target, 1, static_cast<std::size_t>(count), stream_) != count) return UNZ_ERRNO;
-        if (encrypted) decryptor.decrypt(target, static_cast<std::size_t>(count));
-        return static_cast<std::int64_t>(count);
+    if (entry.remaining <= kWholeEntryLimit) {
+        if (!spare_.empty()) {
+            entry.data = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        entry.data.resize(static_cast<std::size_t>(entry.remaining));
+        if (std::fread(entry.data.data(), 1, entry.data.size(), stream_) != entry.data.size()) {
+            entry.dataCode = UNZ_ERRNO;
+            return entry;
+        }
+        entry.held = true;
     }
+    return entry;
+}
 
-    // Entries up to kWholeEntryLimit are read and decrypted at once and decompressed by libdeflate in
-    // one pass. Whatever it does not finish cleanly (damaged data, a stream longer than the entry's size)
-    // is decided by zlib's streaming inflate over the same input, so results never depend on the fast path.
-    constexpr std::uint64_t kWholeEntryLimit = 64u << 20;
-    const bool whole = remaining <= kWholeEntryLimit;
-    if (scratch_.size() < (whole ? remaining : 256 * 1024)) scratch_.resize(whole ? remaining : 256 * 1024);
-    if (whole) {
-        const std::size_t length = static_cast<std::size_t>(remaining);
-        if (std::fread(scratch_.data(), 1, length, stream_) != length) return UNZ_ERRNO;
-        if (encrypted) decryptor.decrypt(scratch_.data(), length);
+void PackageFile::recycle(EntryRecord& entry) {
+    if (entry.data.capacity() > 0 && spare_.size() < 8) spare_.push_back(std::move(entry.data));
+    entry.data = {};
+    entry.held = false;
+    entry.decryptedBytes = 0;
+}
+
+std::int64_t PackageFile::readEntryData(EntryRecord& entry, unsigned char* target) {
+    if (entry.dataCode != UNZ_OK) return entry.dataCode;
+    const std::uint64_t size = entry.size;
+
+    if (entry.held) {
+        unsigned char* input = entry.data.data();
+        const std::size_t length = entry.data.size();
+        if (entry.encrypted && entry.decryptedBytes < length) {
+            entry.decryptor.decrypt(input + entry.decryptedBytes, length - entry.decryptedBytes);
+            entry.decryptedBytes = length;
+        }
+        if (entry.method == 0) {
+            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, length));
+            if (count > 0) std::memcpy(target, input, count);
+            return static_cast<std::int64_t>(count);
+        }
+        // libdeflate decompresses the whole entry in one pass. Whatever it does not finish cleanly (damaged
+        // data, a stream longer than the entry's size) is decided by zlib's inflate over the same input, so
+        // results never depend on the fast path.
         if (fastInflater_ == nullptr) fastInflater_ = libdeflate_alloc_decompressor();
         if (fastInflater_ != nullptr) {
             std::size_t used = 0;
             std::size_t produced = 0;
-            if (libdeflate_deflate_decompress_ex(fastInflater_, scratch_.data(), length, target, static_cast<std::size_t>(size), &used,
+            if (libdeflate_deflate_decompress_ex(fastInflater_, input, length, target, static_cast<std::size_t>(size), &used,
                                                  &produced) == LIBDEFLATE_SUCCESS)
                 return static_cast<std::int64_t>(produced);
         }
+    } else if (platform::seekFile(stream_, static_cast<std::int64_t>(entry.dataStart), SEEK_SET) != 0) {
+        return UNZ_ERRNO;
+    }
+
+    std::uint64_t remaining = entry.held ? 0 : entry.remaining;
+    if (entry.method == 0) {  // a stored entry too large to hold: straight from the file
+        const std::uint64_t count = std::min(size, remaining);
+        if (std::fread(target, 1, static_cast<std::size_t>(count), stream_) != count) return UNZ_ERRNO;
+        if (entry.encrypted) entry.decryptor.decrypt(target, static_cast<std::size_t>(count));
+        return static_cast<std::int64_t>(count);
     }
 
     if (!inflater_) inflater_ = std::make_unique<Inflater>();
@@ -303,16 +357,16 @@ std::int64_t PackageFile::readCurrentEntry(std::uint64_t compressedSize, bool en
     } else if (inflateReset(&z) != Z_OK) {
         return Z_STREAM_ERROR;
     }
-    z.next_in = whole ? scratch_.data() : nullptr;
-    z.avail_in = whole ? static_cast<uInt>(remaining) : 0;
-    if (whole) remaining = 0;
+    if (!entry.held && scratch_.empty()) scratch_.resize(256 * 1024);
+    z.next_in = entry.held ? entry.data.data() : nullptr;
+    z.avail_in = entry.held ? static_cast<uInt>(entry.data.size()) : 0;
     std::uint64_t produced = 0;
     while (produced < size) {
         if (z.avail_in == 0) {
             if (remaining == 0) break;  // the stored data ends before the entry's size is reached
             const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, scratch_.size()));
             if (std::fread(scratch_.data(), 1, chunk, stream_) != chunk) return UNZ_ERRNO;
-            if (encrypted) decryptor.decrypt(scratch_.data(), chunk);
+            if (entry.encrypted) entry.decryptor.decrypt(scratch_.data(), chunk);
             remaining -= chunk;
             z.next_in = scratch_.data();
             z.avail_in = static_cast<uInt>(chunk);
@@ -369,13 +423,51 @@ std::int64_t walkAll(Walk& walk) {
     const int counted = walk.file.entryCount(count);
     if (counted != UNZ_OK) return counted;
     if (count == 0) return kOk;
-    // Opening the package made its first entry the current one.
+    const bool withData = walk.mode != EntryMode::Unload;
+    const char* password = walk.package.password.c_str();
+
+    // Entries are prepared (header read, data read) a little ahead of their steps, so that the decryption
+    // of the entry at hand runs beside that of the entries after it. Anything that goes wrong ahead is kept
+    // and reported in order: by that entry's own step, or, for a failed move, after the last step before it.
+    std::deque<EntryRecord> ahead;
+    ahead.push_back(walk.file.prepareCurrentEntry(withData, password));  // opening made the first entry current
+    std::uint64_t prepared = 1;
+    int failedMove = UNZ_OK;
     for (std::uint64_t i = 0;; ++i) {
-        const std::int64_t code = entryStep(walk);
+        // Decrypt the rest of the entry at hand in one lane and, beside it, the entries after it in order,
+        // as far as the first lane reaches; an entry left half done carries on in a later pass.
+        if (const std::size_t lane = ahead.front().toDecrypt(); lane > 0) {
+            std::size_t beside = 0;
+            for (std::size_t k = 1; k < ahead.size(); ++k) beside += ahead[k].toDecrypt();
+            while (beside < lane && failedMove == UNZ_OK && prepared < count) {
+                failedMove = unzGoToNextFile(asZip(walk.file.zip()));
+                if (failedMove != UNZ_OK) break;
+                ahead.push_back(walk.file.prepareCurrentEntry(withData, password));
+                ++prepared;
+                beside += ahead.back().toDecrypt();
+            }
+            EntryRecord& front = ahead.front();
+            for (std::size_t k = 1; k < ahead.size() && front.toDecrypt() > 0; ++k) {
+                EntryRecord& other = ahead[k];
+                const std::size_t both = std::min(front.toDecrypt(), other.toDecrypt());
+                if (both == 0) continue;
+                ZipDecryptor::decryptTogether(front.decryptor, front.data.data() + front.decryptedBytes, both, other.decryptor,
+                                              other.data.data() + other.decryptedBytes, both);
+                front.decryptedBytes += both;
+                other.decryptedBytes += both;
+            }
+        }
+        const std::int64_t code = entryStep(walk, ahead.front());
         if (code != kOk) return code;
+        ahead.pop_front();
         if (i + 1 >= count) return kOk;
-        const int moved = unzGoToNextFile(asZip(walk.file.zip()));
-        if (moved != UNZ_OK) return moved;
+        if (ahead.empty()) {
+            if (failedMove != UNZ_OK) return failedMove;
+            const int moved = unzGoToNextFile(asZip(walk.file.zip()));
+            if (moved != UNZ_OK) return moved;
+            ahead.push_back(walk.file.prepareCurrentEntry(withData, password));
+            ++prepared;
+        }
     }
 }
 
@@ -391,7 +483,8 @@ std::int64_t walkNth(Walk& walk, var index) {
             if (unzGoToNextFile(asZip(walk.file.zip())) != UNZ_OK) break;
         }
     }
-    return entryStep(walk);
+    EntryRecord entry = walk.file.prepareCurrentEntry(walk.mode != EntryMode::Unload, walk.package.password.c_str());
+    return entryStep(walk, entry);
 }
 
 std::int64_t walkNamed(Walk& walk, const char* text) {
@@ -400,7 +493,8 @@ std::int64_t walkNamed(Walk& walk, const char* text) {
         engine::print({"\nQX Engine: ", text, " was not found in ", walk.package.name.c_str(), "\n"});
         return code;
     }
-    return entryStep(walk);
+    EntryRecord entry = walk.file.prepareCurrentEntry(walk.mode != EntryMode::Unload, walk.package.password.c_str());
+    return entryStep(walk, entry);
 }
 
 std::string outputPath(const std::string& destination, const std::string& base) {

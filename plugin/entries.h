@@ -4,6 +4,7 @@
 
 #include "a6_engine.h"
 #include "package_table.h"
+#include "zip_crypto.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,32 @@ enum : int {
     kBusy = -104
 };
 
+// One entry as a walk meets it: its header and, for loading or extracting, its data opened (and read
+// whole when it is not too large) ahead of the entry's step. Failures are kept and reported by the step.
+struct EntryRecord {
+    int headerCode = 0;  // the header could not be read
+    std::string storedName;
+    std::uint64_t size = 0;  // uncompressed
+    std::uint64_t compressedSize = 0;
+    std::uint32_t dosDate = 0;
+    int method = 0;
+
+    bool opened = false;  // the reader opened the entry's data
+    int dataCode = 0;     // opening or reading the data failed
+    bool encrypted = false;
+    std::uint64_t dataStart = 0;  // file offset of the data after the encryption header
+    std::uint64_t remaining = 0;  // bytes of data after the encryption header
+    ZipDecryptor decryptor{nullptr};
+    bool held = false;            // data holds all of them
+    std::size_t decryptedBytes = 0;  // how much of data is decrypted already
+    std::vector<unsigned char> data;
+
+    // Held data still to decrypt.
+    std::size_t toDecrypt() const {
+        return headerCode == 0 && dataCode == 0 && held && encrypted ? data.size() - decryptedBytes : 0;
+    }
+};
+
 // A package file opened by name for one call, closed when the object goes. The ZIP reader walks the
 // central directory and checks each local header; entry data is read straight from the file into its
 // destination, decrypted in place and inflated there.
@@ -42,10 +69,13 @@ public:
     // The entry count; the reader's code on failure.
     int entryCount(std::uint64_t& count) const;
 
-    // Reads the current entry (already opened raw by the reader) into target: exactly size bytes when the
-    // entry yields them. Returns the count it yielded, or a negative reader or decompressor code.
-    std::int64_t readCurrentEntry(std::uint64_t compressedSize, bool encrypted, int method, const char* password,
-                                  unsigned char* target, std::uint64_t size);
+    // The reader's current entry: its header, and with withData its data opened and read ahead.
+    EntryRecord prepareCurrentEntry(bool withData, const char* password);
+    // Reads the entry's data into target: exactly its size when the entry yields it. Returns the count it
+    // yielded, or a negative reader or decompressor code.
+    std::int64_t readEntryData(EntryRecord& entry, unsigned char* target);
+    // Gives an entry's data memory back for the next entry.
+    void recycle(EntryRecord& entry);
 
 private:
     struct Inflater;
@@ -58,6 +88,7 @@ private:
     std::unique_ptr<Inflater> inflater_;
     struct libdeflate_decompressor* fastInflater_ = nullptr;
     std::vector<unsigned char> scratch_;
+    std::vector<std::vector<unsigned char>> spare_;
 };
 
 enum class EntryMode { Load, Unload, Extract };

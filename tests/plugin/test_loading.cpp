@@ -190,6 +190,53 @@ TEST_F(Loading, RecordedSizesDecideHowManyBytesAreRead) {
     }
 }
 
+TEST_F(Loading, ManyEntriesOfMixedKindsLoadAndExtractExactly) {
+    // Sizes from empty to larger than the reader's chunks, stored and deflated, a few not encrypted at all.
+    std::vector<Entry> entries;
+    std::string expectedLines;
+    for (int i = 0; i < 60; ++i) {
+        const std::size_t size = static_cast<std::size_t>((i * 7919) % 5 == 0 ? (i * 104729) % 400000 : (i * 7919) % 9000);
+        entries.push_back({"dir" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".bin", sampleData(size, static_cast<unsigned>(i)),
+                           i % 4 != 1, i % 11 != 5});
+        expectedLines += kLine + "+ f" + std::to_string(i) + ".bin";
+    }
+    const fs::path many = dir / "many.gsr";
+    writePackage(many, entries, "pw");
+    ASSERT_EQ(open(many, "pw"), 0);
+    take();
+    EXPECT_EQ(addall(many), 0);
+    EXPECT_EQ(take(), kLine + "QX_addall_ " + many.string() + expectedLines);
+    const fs::path out_dir = dir / "out";
+    fs::create_directory(out_dir);
+    EXPECT_EQ(code(QX_EXPORT(QX_extractall_)(S(many.string()), S(out_dir.string()))), 0);
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        EXPECT_EQ(registered(name), entries[static_cast<std::size_t>(i)].data) << name;
+        EXPECT_EQ(readFile(out_dir / name), entries[static_cast<std::size_t>(i)].data) << name;
+    }
+}
+
+TEST_F(Loading, ADamagedDirectoryRecordEndsTheWalkAfterTheEntriesBeforeIt) {
+    std::vector<Entry> entries;
+    for (int i = 0; i < 12; ++i) entries.push_back({"e" + std::to_string(i) + ".dat", sampleData(20000 + 500 * i, static_cast<unsigned>(i))});
+    const fs::path broken = dir / "broken.gsr";
+    writePackage(broken, entries, "pw");
+    std::string bytes = readFile(broken);
+    std::size_t record = bytes.find("PK\x01\x02");
+    for (int i = 0; i < 7; ++i) record = bytes.find("PK\x01\x02", record + 4);
+    bytes[record + 2] = 9;  // the eighth central record no longer starts with its signature
+    writeFile(broken, bytes);
+    ASSERT_EQ(open(broken, "pw"), 0);
+    take();
+    const int result = addall(broken);
+    EXPECT_LT(result, 0);
+    std::string expected = kLine + "QX_addall_ " + broken.string();
+    for (int i = 0; i < 7; ++i) expected += kLine + "+ e" + std::to_string(i) + ".dat";
+    EXPECT_EQ(take(), expected) << "a failed move has no line of its own";
+    EXPECT_EQ(registered("e6.dat"), entries[6].data);
+    EXPECT_FALSE(engine->file("e7.dat"));
+}
+
 // Counts the lines of a call's output that begin with the given mark ("+ ", "x ").
 std::size_t countLines(const std::string& output, const std::string& mark) {
     std::size_t count = 0;
