@@ -7,7 +7,7 @@
 
 namespace zord {
 
-void ApplyAddChoices(const AddChoices& choices, AddSettings& settings) {
+void ApplyAddChoices(const AddChoices& choices, TZipMaster& settings) {
     std::string root = choices.folder;
     if (root.empty() || root.back() != '/') root += '/';
     settings.RootDir = root;

@@ -1,6 +1,7 @@
 // What the add-files dialog hands the archive component on OK, and the choices it is made from.
 #pragma once
 
+#include "editor/archive/zip_master.h"
 #include "package/conventions.h"
 
 #include <string>
@@ -10,26 +11,7 @@ namespace zord {
 
 class SettingsAccess;
 
-// Add options of the archive component that the dialog sets or clears; every other bit is left alone.
-enum AddOption : unsigned {
-    AddRecurseDirs = 1u << 0,
-    AddMove = 1u << 1,
-    AddFreshen = 1u << 2,
-    AddUpdate = 1u << 3,
-};
-
 enum class AddMode { Add = 0, Move = 1, Freshen = 2, Update = 3 };
-
-// The add settings of the archive component, under the names it gives them.
-struct AddSettings {
-    std::string RootDir;                    // with a trailing separator
-    int AddCompLevel = 9;
-    unsigned AddOptions = 0;                // AddOption bits, plus any the component keeps
-    qx::StoredKindSet AddStoreSuffixes;     // bit i for stored-suffix kind i
-    std::string ExtAddStoreSuffixes;        // custom stored extensions, when kind EXT is set
-    std::vector<std::string> FSpecArgsExcl; // excluded file-name wildcards
-    std::vector<std::string> FSpecArgs;     // files and folders to add, relative to RootDir
-};
 
 // One selected item of the dialog's file list.
 struct SelectedItem {
@@ -49,8 +31,10 @@ struct AddChoices {
     std::vector<SelectedItem> selection;    // in list order
 };
 
-// Fills the component's add settings from the dialog's choices. Folders become "name/*.*".
-void ApplyAddChoices(const AddChoices& choices, AddSettings& settings);
+// Fills the archive component's add settings from the dialog's choices: RootDir, AddCompLevel, the mode and
+// recursion bits of AddOptions (every other option is left as it was), the stored suffixes, the exclusions
+// and FSpecArgs. Folders become "name/*.*", relative to RootDir.
+void ApplyAddChoices(const AddChoices& choices, TZipMaster& component);
 
 // The dialog's starting values, from the configuration.
 struct AddDialogPreset {

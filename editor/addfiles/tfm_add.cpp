@@ -417,7 +417,7 @@ TfmAdd* AddFilesDialog() {
     return instance;
 }
 
-int ShowAddFilesDialog(QWidget* owner, SettingsAccess& settings, AddSettings& component, const QString& engineFolder) {
+int ShowAddFilesDialog(QWidget* owner, SettingsAccess& settings, TZipMaster& component, const QString& engineFolder) {
     const QString previousDirectory = QDir::currentPath();
     TfmAdd* dialog = AddFilesDialog();
     if (owner && dialog->parentWidget() != owner) dialog->setParent(owner, dialog->windowFlags());

@@ -96,6 +96,6 @@ private:
 TfmAdd* AddFilesDialog();
 
 // Shows the add-files dialog; only OK (1) fills the add settings of the archive component.
-int ShowAddFilesDialog(QWidget* owner, SettingsAccess& settings, AddSettings& component, const QString& engineFolder = QString());
+int ShowAddFilesDialog(QWidget* owner, SettingsAccess& settings, TZipMaster& component, const QString& engineFolder = QString());
 
 }  // namespace zord

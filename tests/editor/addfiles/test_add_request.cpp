@@ -16,7 +16,7 @@ AddChoices sampleChoices() {
 }
 
 TEST(ApplyAddChoices, RootAndFileSpecifications) {
-    AddSettings settings;
+    TZipMaster settings;
     settings.FSpecArgs = {"stale"};
     ApplyAddChoices(sampleChoices(), settings);
     EXPECT_EQ(settings.RootDir, "/game/");
@@ -38,7 +38,7 @@ TEST(ApplyAddChoices, ModeBitsReplaceOnlyTheirOwn) {
         {AddMode::Update, false, AddUpdate},
     };
     for (const Case& c : cases) {
-        AddSettings settings;
+        TZipMaster settings;
         settings.AddOptions = kForeignBit | AddMove | AddUpdate | AddRecurseDirs;
         AddChoices choices = sampleChoices();
         choices.mode = c.mode;
@@ -49,7 +49,7 @@ TEST(ApplyAddChoices, ModeBitsReplaceOnlyTheirOwn) {
 }
 
 TEST(ApplyAddChoices, CustomStoredOnlyWithExtKindAndExclusionsSplit) {
-    AddSettings settings;
+    TZipMaster settings;
     AddChoices choices = sampleChoices();
     choices.customStored = "pak,wad";
     choices.excluded = "*.bak, *.tmp";

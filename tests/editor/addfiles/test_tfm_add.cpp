@@ -67,7 +67,7 @@ protected:
     QTemporaryDir dir;
     QString game;
     MemorySettings settings;
-    AddSettings component;
+    TZipMaster component;
 };
 
 TEST_F(AddDialogTest, OkFillsRootAndSpecificationsFromTheSelection) {
@@ -87,7 +87,7 @@ TEST_F(AddDialogTest, OkFillsRootAndSpecificationsFromTheSelection) {
     std::vector<std::string> specs = component.FSpecArgs;
     std::sort(specs.begin(), specs.end());
     EXPECT_EQ(specs, (std::vector<std::string>{"a.txt", "textures/*.*"}));
-    EXPECT_EQ(component.AddOptions, AddFreshen | AddRecurseDirs);
+    EXPECT_EQ(component.AddOptions, AddEncrypt | AddFreshen | AddRecurseDirs);  // encryption stays as it was
     EXPECT_EQ(component.FSpecArgsExcl, (std::vector<std::string>{"*.bak", "*.tmp"}));
     EXPECT_EQ(component.AddCompLevel, 9);
     EXPECT_EQ(settings.readString("History\\Add\\DefaultFolder", ""), game.toStdString());
