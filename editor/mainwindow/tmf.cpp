@@ -14,7 +14,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDate>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QTime>
 #include <QHBoxLayout>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -229,7 +233,16 @@ void TMF::createFileList() {
     lvArcFiles_->setSortingEnabled(false);
     lvArcFiles_->header()->setSectionsClickable(true);
     lvArcFiles_->header()->setStretchLastSection(false);
-    for (int c = 0; c < kFileListColumns; ++c) lvArcFiles_->setColumnWidth(c, kFileListColumnInfo[c].width);
+    // The given widths; the time and ratio columns grow to show their usual texts whole in this font.
+    const QFontMetrics metrics(lvArcFiles_->font());
+    const QString sampleTime = QLocale().toString(QDate(2006, 12, 28), QLocale::ShortFormat) + QStringLiteral("  ") +
+                               QLocale().toString(QTime(23, 59), QLocale::ShortFormat);
+    for (int c = 0; c < kFileListColumns; ++c) {
+        int width = kFileListColumnInfo[c].width;
+        if (c == ColModified) width = std::max(width, metrics.horizontalAdvance(sampleTime) + 16);
+        if (c == ColRatio) width = std::max(width, metrics.horizontalAdvance(QStringLiteral("100%")) + 16);
+        lvArcFiles_->setColumnWidth(c, width);
+    }
     QPalette palette = lvArcFiles_->palette();
     palette.setColor(QPalette::Base, QColor(0xF2, 0xF0, 0xF5));  // the list's light grey
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));

@@ -1,0 +1,57 @@
+// zord_open_large: opens a package through the archive component into the main window's file list, sorted
+// as a saved sort state asks, and reports the entry count and the time taken. With --show SECONDS the window
+// stays on screen that long (for looking at it); without it the program runs on the offscreen platform.
+//   zord_open_large PACKAGE [--sort N] [--show SECONDS] [--group]
+#include "editor/addfiles/settings_access.h"
+#include "editor/archive/zip_master.h"
+#include "editor/mainwindow/tmf.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zord_open_large PACKAGE [--sort N] [--show SECONDS] [--group]\n");
+        return 2;
+    }
+    const std::string package = argv[1];
+    int sortState = 1;
+    int showSeconds = -1;
+    bool group = false;
+    for (int i = 2; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--sort") && i + 1 < argc) sortState = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--show") && i + 1 < argc) showSeconds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--group")) group = true;
+    }
+    if (showSeconds < 0) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    zord::MemorySettings settings;
+    settings.writeInt("Visual\\FileList\\SortColumn", sortState);
+    settings.writeBool("Visual\\FileList\\GroupByType", group);
+    QElapsedTimer timer;
+    timer.start();
+    zord::TMF window;
+    window.setSettings(&settings);
+    window.ApplyMainWindowSettings();
+    zord::TZipMaster component;
+    component.OnDirUpdate = [&] { window.RefreshFileList(component.entries()); };
+    window.setPackage(QString::fromStdString(package), true);
+    if (component.setZipFileName(package) != 0 || !component.isValidArchive()) {
+        std::fprintf(stderr, "zord_open_large: cannot read %s\n", package.c_str());
+        return 1;
+    }
+    window.setWindowTitle(QStringLiteral("ZORD: ") + QString::fromStdString(package));
+    std::printf("%d entries listed and sorted in %lld ms\n", window.entryCount(), static_cast<long long>(timer.elapsed()));
+    if (showSeconds < 0) return 0;
+    window.resize(900, 600);
+    window.show();
+    QTimer::singleShot(showSeconds * 1000, &app, &QApplication::quit);
+    return app.exec();
+}
