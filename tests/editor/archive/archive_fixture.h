@@ -81,7 +81,8 @@ inline int run(const std::vector<std::string>& args, std::string* output = nullp
 
 // An unencrypted archive of stored entries that each hold `content`, written with the record writers
 // (for names the component would never write itself, and for very many entries).
-inline std::string storedArchive(const std::vector<std::string>& names, const std::string& content = "evil") {
+inline std::string storedArchive(const std::vector<std::string>& names, const std::string& content = "evil",
+                                 const std::string& entryComment = "") {
     namespace zip = zord::zip;
     std::string archive;
     std::vector<zip::CentralRecord> records;
@@ -90,6 +91,7 @@ inline std::string storedArchive(const std::vector<std::string>& names, const st
     for (const auto& name : names) {
         zip::CentralRecord rec;
         rec.entry.name = name;
+        rec.entry.comment = entryComment;
         rec.entry.method = 0;
         rec.entry.crc = crc;
         rec.entry.compressedSize = rec.entry.uncompressedSize = content.size();

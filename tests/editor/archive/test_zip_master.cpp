@@ -389,13 +389,18 @@ TEST_F(ArchiveTest, BadPackagesAreReportedAndNeverOverwritten) {
     }
 }
 
-TEST_F(ArchiveTest, MissingSourcesAreReportedAndTheRestIsAdded) {
+TEST_F(ArchiveTest, MissingSourcesAndBadNamesAreReportedAndTheRestIsAdded) {
     writeFile(src / "here.txt", "here");
-    ASSERT_EQ(addFiles({"here.txt", "gone.txt", "nofolder\\*.*"}), ZipSourceMissing);
+    writeFile(src / "bad:name.txt", "a name no Windows reader can write");
+    ASSERT_EQ(addFiles({"here.txt", "gone.txt", "nofolder\\*.*", "bad:name.txt"}), ZipBadName);
     EXPECT_EQ(names(), (std::vector<std::string>{"here.txt"}));
-    int errors = 0;
-    for (const auto& m : events.messages) errors += m.first == ZipSourceMissing;
-    EXPECT_EQ(errors, 2) << events.all();
+    int missing = 0, badNames = 0;
+    for (const auto& m : events.messages) {
+        missing += m.first == ZipSourceMissing;
+        badNames += m.first == ZipBadName;
+    }
+    EXPECT_EQ(missing, 2) << events.all();
+    EXPECT_EQ(badNames, 1) << events.all();
 
     events.messages.clear();
     zm.FSpecArgs = {"*.none"};
@@ -426,6 +431,20 @@ TEST_F(ArchiveTest, FullDiskFailsCleanly) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(readFile(package) == before);
     EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
+}
+
+TEST_F(ArchiveTest, EntryCommentsAreListedAndSurviveRewrites) {
+    writeFile(package, storedArchive({"a.txt", "b.txt"}, "data", "entry note"));
+    zm.setZipFileName(package.string());
+    ASSERT_EQ(zm.count(), 2);
+    EXPECT_EQ(zm.entry(0).comment, "entry note");
+    EXPECT_EQ(zm.entry(0).uncompressedSize, 4u);
+    ASSERT_EQ(zm.rename({{"a.txt", "c.txt"}}), ZipOk);
+    zm.FSpecArgs = {"b.txt"};
+    ASSERT_EQ(zm.deleteEntries(), ZipOk);
+    ASSERT_EQ(zm.count(), 1);
+    EXPECT_EQ(zm.entry(0).name, "c.txt");
+    EXPECT_EQ(zm.entry(0).comment, "entry note");
 }
 
 TEST_F(ArchiveTest, ExtractionStaysInsideTheDestination) {
