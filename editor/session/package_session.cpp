@@ -114,6 +114,11 @@ bool PackageSession::packageReady() const {
 
 bool PackageSession::idle() const { return !zm_.busy(); }
 
+// The automated password steps run while acAutoPM is checked.
+bool PackageSession::autoManaged() const {
+    return passwordActions_ && window_.action(ActionId::acAutoPM)->isChecked();
+}
+
 int PackageSession::textWidth(const QString& text) const { return QFontMetrics(window_.font()).horizontalAdvance(text); }
 
 QString PackageSession::shortened(const QString& path, int width) const {
@@ -156,10 +161,7 @@ void PackageSession::OpenPackage(const QString& fileName, bool open) {
         window_.setPackage(packageFileName(), editable_);
     }
     SetCurrentPassword({});
-    if (passwordActions_) {
-        passwordActions_->autoManage = window_.action(ActionId::acAutoPM)->isChecked();
-        passwordActions_->PackageOpened();
-    }
+    if (autoManaged()) passwordActions_->PackageOpened();
     if (packageOpen() && removeRecent) removeRecent(packageFileName());
     UpdateCaption();
 }
@@ -210,10 +212,7 @@ void PackageSession::acNewExecute() {
     SetCurrentPassword(settings.usePassword ? fromStd(settings.userPassword) : QString());
     const bool confirmed = showProperties ? showProperties() : true;
     if (confirmed) {
-        if (passwordActions_) {
-            passwordActions_->autoManage = window_.action(ActionId::acAutoPM)->isChecked();
-            passwordActions_->PackageCreated();
-        }
+        if (autoManaged()) passwordActions_->PackageCreated();
     } else {
         zm_.setZipFileName({});
         window_.setPackage({}, editable_);
@@ -375,6 +374,12 @@ void PackageSession::ExtractNamedEntries(const QStringList& targets, bool render
 // --- password management --------------------------------------------------------------------------------
 
 void PackageSession::setPasswordActions(PasswordActions* actions) {
+    if (passwordActions_) {
+        // Unbind the previous one: its commands and its part of the enabling input go.
+        for (ActionId id : {ActionId::acStorePass, ActionId::acRetrievePass, ActionId::acDeletePass}) window_.setActionHandler(id, nullptr);
+        window_.fillEnablingInput = std::move(previousEnablingInput_);
+        previousEnablingInput_ = nullptr;
+    }
     passwordActions_ = actions;
     if (!actions) return;
     actions->packageState = [this] {
@@ -395,11 +400,8 @@ void PackageSession::setPasswordActions(PasswordActions* actions) {
     window_.setActionHandler(ActionId::acStorePass, [actions] { actions->StorePass(); });
     window_.setActionHandler(ActionId::acRetrievePass, [actions] { actions->RetrievePass(); });
     window_.setActionHandler(ActionId::acDeletePass, [actions] { actions->DeletePass(); });
-    window_.setActionHandler(ActionId::acAutoPM, [this, actions] {
-        actions->autoManage = window_.action(ActionId::acAutoPM)->isChecked();
-    });
-    auto previous = std::move(window_.fillEnablingInput);
-    window_.fillEnablingInput = [actions, previous](EnablingInput& input) {
+    previousEnablingInput_ = window_.fillEnablingInput;
+    window_.fillEnablingInput = [actions, previous = previousEnablingInput_](EnablingInput& input) {
         if (previous) previous(input);
         const PasswordRules rules = actions->rules();
         input.storePassAllowed = rules.store;

@@ -24,6 +24,7 @@ namespace zord {
 
 class ConfigStore;
 class PasswordActions;
+struct EnablingInput;
 class TMF;
 class TZipMaster;
 
@@ -62,7 +63,9 @@ public:
     // Moves a file to the recycle bin; unset: the freedesktop trash (QFile::moveToTrash).
     std::function<bool(const QString&)> moveToTrash;
 
-    // The automated password management (null: none). Its state and setter are wired by setPasswordActions.
+    // The password commands and the automated password steps (null: none). The session gives them the open
+    // package's state and its password setter, binds acStorePass, acRetrievePass and acDeletePass, and adds
+    // their rules to the window's enabling input. The steps run while acAutoPM is checked.
     void setPasswordActions(PasswordActions* actions);
 
     // --- state ------------------------------------------------------------------------------------------
@@ -103,6 +106,7 @@ protected:
 private:
     bool packageReady() const;  // open, its file exists and it has entries
     bool idle() const;
+    bool autoManaged() const;
     void renameEntry(const std::string& oldName, const std::string& newName);
     void runWithoutProgress(const std::function<void()>& operation);
     void writeInfoBlock();
@@ -119,6 +123,7 @@ private:
     bool editable_ = false;
     QString extractDestination_;
     PasswordActions* passwordActions_ = nullptr;
+    std::function<void(EnablingInput&)> previousEnablingInput_;
 };
 
 }  // namespace zord

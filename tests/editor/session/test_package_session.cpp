@@ -256,6 +256,12 @@ TEST_F(SessionTest, AutomatedManagementRetrievesTheStoredPasswordAndFollowsTheFi
     EXPECT_FALSE(enabled(ActionId::acRetrievePass));
     ASSERT_TRUE(trigger(ActionId::acTest));
     EXPECT_EQ(shown().last(), "Information|All 2 file(s) tested OK");
+
+    // With the mode off, opening keeps the default package password.
+    window->action(ActionId::acAutoPM)->setChecked(false);
+    open(package);
+    EXPECT_EQ(session->UserPassword(), "");
+    session->setPasswordActions(nullptr);
 }
 
 // --- new, destroy, exit ----------------------------------------------------------------------------------
