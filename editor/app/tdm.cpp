@@ -5,6 +5,7 @@
 #include "editor/config/config_store.h"
 #include "editor/config/user_data.h"
 #include "editor/shell/registry.h"
+#include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
 
@@ -16,6 +17,9 @@
 
 namespace zord {
 namespace {
+
+// The package and folder dialogs serve the main window's commands and share its help topic.
+constexpr int kMainWindowHelpContext = 1010;
 
 TDM*& currentModule() {
     static TDM* module = nullptr;
@@ -87,6 +91,7 @@ QFileDialog* TDM::OpenDlg() {
         openDlg_->setDefaultSuffix(QStringLiteral("gsr"));
         openDlg_->setNameFilter(tx("3DGS Custom Resources") + QStringLiteral(" (*.GSR *.gsr)"));
         openDlg_->setFileMode(QFileDialog::ExistingFile);
+        prepareDialog(openDlg_, kMainWindowHelpContext);
     }
     return openDlg_;
 }
@@ -98,6 +103,7 @@ QFileDialog* TDM::PathDlg() {
         pathDlg_->setFileMode(QFileDialog::Directory);
         pathDlg_->setOption(QFileDialog::ShowDirsOnly, true);
         pathDlg_->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        prepareDialog(pathDlg_, kMainWindowHelpContext);
     }
     return pathDlg_;
 }

@@ -59,7 +59,8 @@ public:
     // messages); sources removed after a "move" add are deleted for good, which is the component's own rule.
     TZipMaster ZM;
 
-    // The package open dialog and the folder dialog, made on first use and kept for the whole run.
+    // The package open dialog and the folder dialog, made on first use (and prepared as every dialog, with
+    // the main window's help topic) and kept for the whole run.
     QFileDialog* OpenDlg();
     QFileDialog* PathDlg();
 

@@ -4,6 +4,7 @@
 #include "editor/app/tdm.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/tmf.h"
+#include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "package/install_settings.h"
 
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QProcess>
 #include <QStyle>
@@ -355,6 +357,42 @@ TEST(SkinManager, HueAndSaturationTransform) {
     skins.setSaturation(-1);
     EXPECT_EQ(skins.hueOffset(), 360);
     EXPECT_EQ(skins.saturation(), 0);
+}
+
+TEST_F(StartupTest, SkinsComeFromTheFolderBesideTheProgram) {
+    const std::string sheet = "QWidget { background: #102030; }";
+    tmp.write("bin/Skins/Dark.qss", sheet);
+    tmp.write("bin/Skins/BlueGauze.qss", "ignored: the built-in skin wins");
+    tmp.write("bin/Skins/readme.txt", "not a skin");
+    ConfigStore store;
+    store.open(UserDataPaths{userData, "zord"});
+    store.setValue(keys::VisualSkinned, true);
+    store.setValue(keys::VisualSkinName, "Dark");
+    {
+        TDM dm(options);
+        EXPECT_EQ(dm.smMain.skinsFolder(), QString::fromStdString(tmp.str() + "/bin/Skins"));
+        EXPECT_EQ(dm.smMain.availableSkins(), (QStringList{"BlueGauze", "Dark"}));
+        EXPECT_EQ(dm.smMain.skinName(), "Dark");
+        EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(sheet));
+
+        store.setValue(keys::VisualSkinName, "BlueGauze");
+        dm.ApplyGeneralSettings();
+        EXPECT_EQ(qApp->styleSheet(), "");
+        store.setValue(keys::VisualSkinned, false);
+        dm.ApplyGeneralSettings();
+    }
+    EXPECT_EQ(qApp->styleSheet(), "");
+}
+
+TEST_F(StartupTest, PackageAndFolderDialogs) {
+    TDM dm(options);
+    QFileDialog* open = dm.OpenDlg();
+    EXPECT_EQ(dm.OpenDlg(), open);
+    EXPECT_EQ(open->windowTitle(), "Open");
+    EXPECT_EQ(open->defaultSuffix(), "gsr");
+    EXPECT_TRUE(open->nameFilters().join(";").contains("*.GSR"));
+    EXPECT_EQ(helpContextOf(open), 1010);
+    EXPECT_EQ(dm.PathDlg()->fileMode(), QFileDialog::Directory);
 }
 
 TEST_F(StartupTest, ProgramEndsInOrderOnTermination) {
