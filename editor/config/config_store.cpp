@@ -75,12 +75,13 @@ GeneralSettings readGeneralSettings(ConfigStore& store, std::string_view firstBu
 }
 
 bool writeGeneralSettings(ConfigStore& store, const GeneralSettings& settings) {
+    XmlStore::Batch batch(store);
     bool ok = store.setValue(keys::GeneralLanguage, settings.language);
     ok = store.setValue(keys::VisualSkinned, settings.skinned) && ok;
     ok = store.setValue(keys::VisualSkinName, settings.skinName) && ok;
     ok = store.setValue(keys::VisualSkinHueOffset, settings.hueOffset) && ok;
     ok = store.setValue(keys::VisualSkinSaturation, settings.saturation) && ok;
-    return ok;
+    return batch.finish() && ok;
 }
 
 }  // namespace zord

@@ -168,13 +168,12 @@ bool XmlStore::commit() {
     return save();
 }
 
-void XmlStore::endBatch() {
-    if (--batchDepth_ > 0) return;
+bool XmlStore::endBatch() {
+    if (--batchDepth_ > 0) return true;
     batchLoaded_ = false;
-    if (batchDirty_) {
-        batchDirty_ = false;
-        save();
-    }
+    if (!batchDirty_) return true;
+    batchDirty_ = false;
+    return save();
 }
 
 bool XmlStore::save() {

@@ -112,12 +112,21 @@ public:
     class Batch {
     public:
         explicit Batch(XmlStore& store) : store_(store) { ++store_.batchDepth_; }
-        ~Batch() { store_.endBatch(); }
+        ~Batch() { finish(); }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
+        // Ends the batch now; false when its save failed (or an outer batch failed to read the file).
+        bool finish() {
+            if (finished_) return result_;
+            finished_ = true;
+            result_ = store_.endBatch();
+            return result_;
+        }
 
     private:
         XmlStore& store_;
+        bool finished_ = false;
+        bool result_ = true;
     };
 
     // Called with the key path whenever a stored protected value cannot be opened (sealed under another
@@ -144,7 +153,7 @@ private:
     void setText(std::string_view path, std::string_view value);
     void writeListInto(std::string_view path, const std::vector<std::string>& list);
     void fail(std::string reason);
-    void endBatch();
+    bool endBatch();
 
     std::string rootName_;
     ReloadPolicy policy_;

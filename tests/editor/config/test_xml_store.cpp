@@ -290,6 +290,15 @@ TEST_F(XmlStoreTest, BatchReloadsOnceAndSavesOnceAtItsEnd) {
     EXPECT_EQ(store.readString("A\\Later"), "seen");
 }
 
+TEST_F(XmlStoreTest, BatchReportsASaveThatFailedWhenItEnds) {
+    XmlStore::Batch batch(store);
+    EXPECT_TRUE(store.writeString("A", "x"));  // deferred
+    fs::create_directories(file / "in the way");
+    EXPECT_FALSE(batch.finish());
+    EXPECT_FALSE(batch.finish());
+    EXPECT_FALSE(store.lastError().empty());
+}
+
 TEST_F(XmlStoreTest, BatchWithoutWritesLeavesNoFile) {
     {
         XmlStore::Batch batch(store);
