@@ -152,7 +152,13 @@ void TMF::createActions() {
         addAction(a);
     }
     // Commands of this window itself.
-    handlers_[static_cast<std::size_t>(ActionId::acExit)] = [this] { close(); };
+    handlers_[static_cast<std::size_t>(ActionId::acExit)] = [this] {
+        if (settings_.confirmExit &&
+            messages().messageBox(this, tx("Confirm"), tx("Are you sure you want close the ZORD Tool?"),
+                                  MessageKind::Confirmation, ButtonYes | ButtonNo) != ResultYes)
+            return;
+        close();
+    };
     handlers_[static_cast<std::size_t>(ActionId::acGrouped)] = [this] { setGrouped(action(ActionId::acGrouped)->isChecked()); };
     handlers_[static_cast<std::size_t>(ActionId::acRename)] = [this] { startRename(); };
     handlers_[static_cast<std::size_t>(ActionId::acCopyRepToClbrd)] = [this] {

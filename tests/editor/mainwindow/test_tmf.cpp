@@ -333,6 +333,28 @@ TEST_F(MainWindowTest, CopyReportInBothForms) {
     EXPECT_EQ(QApplication::clipboard()->text(), "grown.dat\r\nlevel.wmb\r\nreadme.txt\r\nrock.dds\r\nsky.dds\r\n");
 }
 
+TEST_F(MainWindowTest, ExitAsksOnlyWhenConfirmationIsOn) {
+    test::ScopedMessages messages;
+    window->show();
+    window->mainSettings().confirmExit = true;
+    messages.script->answers = {ResultNo};
+    trigger(ActionId::acExit);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(messages.script->shown.last(), "Confirm|Are you sure you want close the ZORD Tool?");
+    window->mainSettings().confirmExit = false;
+    trigger(ActionId::acExit);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(messages.script->shown.size(), 1);
+}
+
+TEST_F(MainWindowTest, CloseIsRefusedWhileBusy) {
+    window->show();
+    window->isBusy = [] { return true; };
+    EXPECT_FALSE(window->close());
+    window->isBusy = [] { return false; };
+    EXPECT_TRUE(window->close());
+}
+
 TEST_F(MainWindowTest, SettingsAppliedWithClamps) {
     settings.writeInt("Visual\\PauseHint", 100);
     settings.writeInt("Visual\\FileList\\ViewStyle", 0);
