@@ -1,0 +1,79 @@
+// libFuzzer target of the plug-in: every input is taken as a package and run through the query, load,
+// extract, unload and close calls. A call that reports success must have handled every entry the package
+// counts. Built with -DZORD_FUZZ=ON and clang; see run-fuzz.
+#include "plugin/host/engine.h"
+#include "plugin/qxpack.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Session {
+    std::string output;
+    std::unique_ptr<qxhost::Engine> engine;
+    fs::path folder;
+    fs::path package;
+
+    Session() {
+        folder = fs::temp_directory_path() / ("qxpack-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(folder / "out");
+        package = folder / "input.gsr";
+        const fs::path settings = folder / "qxinstall.ini";
+        std::ofstream(settings) << "DefaultPackagePassword=00112233445566778899AABBCCDDEEFF\n";
+        setenv("QX_INSTALL_SETTINGS", settings.c_str(), 1);
+        engine = std::make_unique<qxhost::Engine>([this](const char* text) { output += text; });
+        qxpack_notify(A6_PROCESS_ATTACH);
+        A6_DLLAPI(engine->block());
+        qxpack_notify(A6_THREAD_ATTACH);
+        qxpack_notify(A6_THREAD_ATTACH);
+    }
+};
+
+std::size_t countLines(const std::string& text, const std::string& mark) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
+    return count;
+}
+
+void check(bool sound, const char* what, const std::string& output) {
+    if (sound) return;
+    std::fprintf(stderr, "unsound result: %s\n%s\n", what, output.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Session session;
+    {
+        std::ofstream out(session.package, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    qxhost::Engine& engine = *session.engine;
+    A6String* name = engine.newString(session.package.string());
+    session.output.clear();
+    if ((QX_open_(name, engine.newString("fuzz")) >> 10) != 0) return 0;
+    const int count = QX_getfcount_(name) >> 10;
+    std::vector<A6String*> strings;
+    for (int i = 0; i < 8; ++i) strings.push_back(i == 3 ? nullptr : engine.newString(""));
+    QX_getflist_(name, engine.newText(strings));
+    QX_itemexists_(name, engine.newString("a/b.txt"));
+    QX_addn_(name, 1 << 10);
+
+    session.output.clear();
+    if ((QX_addall_(name) >> 10) == 0) check(countLines(session.output, "\nQX Engine: + ") == static_cast<std::size_t>(count), "addall", session.output);
+    session.output.clear();
+    if ((QX_extractall_(name, engine.newString((session.folder / "out").string())) >> 10) == 0)
+        check(countLines(session.output, "\nQX Engine: x ") == static_cast<std::size_t>(count), "extractall", session.output);
+    QX_close_(name);
+    return 0;
+}
