@@ -1,12 +1,11 @@
 // The package editor zord.
+#include "application.h"
 #include "cmdline_parser.h"
 #include "startup.h"
 #include "termination.h"
 
-#include <QApplication>
-
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    zord::ZordApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZORD"));
     QApplication::setOrganizationName(QStringLiteral("Varnok"));
     // The application object has taken its own options out of argv; the rest is the editor's command line.

@@ -1,6 +1,7 @@
-// main() of the window tests: one QApplication for the program, with the user's home and configuration
+// main() of the window tests: the editor's application object for the program, with the user's home and configuration
 // pointed at a temporary folder.
-#include <QApplication>
+#include "editor/app/application.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    zord::ZordApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
