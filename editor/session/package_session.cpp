@@ -1,5 +1,6 @@
 #include "editor/session/package_session.h"
 
+#include "editor/addfiles/tfm_add.h"
 #include "editor/archive/load_archive_options.h"
 #include "editor/archive/zip_master.h"
 #include "editor/config/config_store.h"
@@ -33,7 +34,7 @@ QString fromStd(const std::string& text) { return QString::fromStdString(text); 
 QString packageFileDialog(QWidget* owner, const PackageSession::FileRequest& request) {
     QFileDialog dialog(owner, request.title);
     prepareDialog(&dialog, kOpenDialogHelpContext);
-    dialog.setNameFilters({tx("ZORD packages (*.gsr)"), tx("All files (*)")});
+    dialog.setNameFilter(tx("3DGS Custom Resources") + QStringLiteral(" (*.GSR *.gsr)"));
     dialog.setDefaultSuffix(QStringLiteral("gsr"));
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (request.mustExist) {
@@ -91,6 +92,14 @@ PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config,
 }
 
 PackageSession::~PackageSession() {
+    setPasswordActions(nullptr);
+    for (ActionId id : {ActionId::acNew, ActionId::acOpen, ActionId::acFileClose, ActionId::acDestroy, ActionId::acAdd,
+                        ActionId::acExtract, ActionId::acExtractTo, ActionId::acTest, ActionId::acDelete})
+        window_.setActionHandler(id, nullptr);
+    // Back to the window's own commands.
+    TMF* window = &window_;
+    window_.setActionHandler(ActionId::acExit, [window] { window->close(); });
+    window_.setActionHandler(ActionId::acRename, [window] { window->startRename(); });
     window_.removeEventFilter(this);
     window_.renameEntry = nullptr;
     window_.isBusy = nullptr;
@@ -262,7 +271,9 @@ void PackageSession::acExitExecute() {
 void PackageSession::acAddExecute() {
     if (!packageOpen() || !editable_ || !idle()) return;
     LoadArchiveOptions(zm_, config_);
-    if (!showAddFiles || !showAddFiles(zm_)) return;
+    const bool accepted = showAddFiles ? showAddFiles(zm_)
+                                       : ShowAddFilesDialog(&window_, window_.settings(), zm_, engineFolder) == 1;
+    if (!accepted) return;
     QCoreApplication::processEvents();
     zm_.add();
     // The comment goes back also after a failed add; the component has reported the failure.

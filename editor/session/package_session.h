@@ -53,8 +53,10 @@ public:
     std::function<QString(const FileRequest&)> choosePackageFile;
     // The folder dialog of Extract to; empty for Cancel.
     std::function<QString(const QString& caption, const QString& startFolder)> chooseFolder;
-    // The add-files dialog: fills the component's add settings; true for OK. Unset: no add is possible.
+    // The add-files dialog: fills the component's add settings; true for OK. Unset: ShowAddFilesDialog on
+    // the window's settings, with engineFolder as its quick folder.
     std::function<bool(TZipMaster&)> showAddFiles;
+    QString engineFolder;
     // The properties dialog of a new package; true for OK. Unset: the package is kept as confirmed.
     std::function<bool()> showProperties;
     // The recent list (the bookmarks part installs them).
