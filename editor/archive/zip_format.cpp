@@ -25,12 +25,14 @@ File::~File() {
     if (f_) std::fclose(f_);
 }
 
-File::File(File&& other) noexcept : f_(other.f_) { other.f_ = nullptr; }
+File::File(File&& other) noexcept : f_(other.f_), pos_(other.pos_), readOnly_(other.readOnly_) { other.f_ = nullptr; }
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         if (f_) std::fclose(f_);
         f_ = other.f_;
+        pos_ = other.pos_;
+        readOnly_ = other.readOnly_;
         other.f_ = nullptr;
     }
     return *this;
@@ -40,6 +42,8 @@ bool File::open(const std::string& path, const char* mode) {
     if (f_) std::fclose(f_);
     f_ = std::fopen(path.c_str(), mode);
     if (f_) std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+    pos_ = 0;
+    readOnly_ = std::string_view(mode) == "rb";
     return f_ != nullptr;
 }
 
@@ -50,17 +54,37 @@ bool File::close() {
     return ok;
 }
 
-bool File::seek(std::uint64_t pos) { return f_ && ZORD_FSEEK(f_, static_cast<long long>(pos), SEEK_SET) == 0; }
-bool File::seekEnd() { return f_ && ZORD_FSEEK(f_, 0, SEEK_END) == 0; }
-
-std::uint64_t File::tell() const {
-    const auto pos = f_ ? ZORD_FTELL(f_) : -1;
-    return pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
+bool File::seek(std::uint64_t pos) {
+    if (!f_) return false;
+    if (readOnly_ && pos == pos_) return true;
+    if (ZORD_FSEEK(f_, static_cast<long long>(pos), SEEK_SET) != 0) return false;
+    pos_ = pos;
+    return true;
 }
 
-bool File::readExact(void* data, std::size_t size) { return f_ && std::fread(data, 1, size, f_) == size; }
-std::size_t File::readSome(void* data, std::size_t size) { return f_ ? std::fread(data, 1, size, f_) : 0; }
-bool File::write(const void* data, std::size_t size) { return f_ && (size == 0 || std::fwrite(data, 1, size, f_) == size); }
+bool File::seekEnd() {
+    if (!f_ || ZORD_FSEEK(f_, 0, SEEK_END) != 0) return false;
+    const auto pos = ZORD_FTELL(f_);
+    pos_ = pos < 0 ? 0 : static_cast<std::uint64_t>(pos);
+    return true;
+}
+
+std::uint64_t File::tell() const { return pos_; }
+
+bool File::readExact(void* data, std::size_t size) { return readSome(data, size) == size; }
+
+std::size_t File::readSome(void* data, std::size_t size) {
+    const std::size_t n = f_ ? std::fread(data, 1, size, f_) : 0;
+    pos_ += n;
+    return n;
+}
+
+bool File::write(const void* data, std::size_t size) {
+    if (!f_) return false;
+    const std::size_t n = size == 0 ? 0 : std::fwrite(data, 1, size, f_);
+    pos_ += n;
+    return n == size;
+}
 
 bool File::flushToDisk() {
     if (!f_ || std::fflush(f_) != 0) return false;
@@ -275,8 +299,10 @@ bool readLocalHeader(File& file, const Directory& dir, const CentralRecord& rec,
     const std::uint16_t nameLength = get16(info.fixed + 26);
     const std::uint16_t extraLength = get16(info.fixed + 28);
     info.flags = get16(info.fixed + 6);
-    info.extra.assign(extraLength, '\0');
-    if (!file.seek(at + 30 + nameLength) || (extraLength && !file.readExact(info.extra.data(), extraLength))) return false;
+    // Name and extra field in one read (the name is the central directory's).
+    std::string variable(std::size_t{nameLength} + extraLength, '\0');
+    if (!variable.empty() && !file.readExact(variable.data(), variable.size())) return false;
+    info.extra = variable.substr(nameLength);
     info.dataOffset = at + 30 + nameLength + extraLength;
     return info.dataOffset + rec.entry.compressedSize <= dir.centralOffset;
 }

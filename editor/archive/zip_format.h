@@ -54,6 +54,8 @@ public:
 
 private:
     std::FILE* f_ = nullptr;
+    std::uint64_t pos_ = 0;   // kept here: asking the stream costs a system call
+    bool readOnly_ = false;   // a read-only stream may skip seeks to where it already is
 };
 
 // Everything the central directory says about one entry.

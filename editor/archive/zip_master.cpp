@@ -639,11 +639,12 @@ public:
 
 private:
     bool copyBytes(std::uint64_t from, std::uint64_t length, std::string& why) {
-        if (!in_.seek(from)) {
+        if (in_.tell() != from && !in_.seek(from)) {
             why = "the package cannot be read";
             return false;
         }
-        std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk)));
+        buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(length, 1), kChunk)));
+        auto& buffer = buffer_;
         while (length > 0) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
             if (!in_.readExact(buffer.data(), n)) {
@@ -659,6 +660,7 @@ private:
         return true;
     }
 
+    std::vector<char> buffer_;
     std::string package_;
     const zip::Directory& old_;
     TempFile temp_;
