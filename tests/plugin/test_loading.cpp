@@ -160,18 +160,20 @@ TEST_F(Loading, DamagedEntryDataIsReportedNotLoaded) {
 
 TEST_F(Loading, RecordedSizesDecideHowManyBytesAreRead) {
     // An entry's recorded size may disagree with its data: a larger size leaves a short read whose count is
-    // the code; a smaller one reads that many bytes, compressed or not.
+    // the code (a read that yields nothing is a data error, never a success); a smaller one reads that many
+    // bytes, compressed or not.
     struct Case {
         bool deflate;
         std::uint32_t recorded;
         int code;
         std::string loaded;
+        std::string data = "0123456789";
     };
     for (const Case& c : {Case{false, 16, 10, ""}, Case{true, 16, 10, ""}, Case{false, 4, 0, "0123"}, Case{true, 4, 0, "0123"},
-                          Case{true, 0x7FFFFF00u, 10, ""}}) {
+                          Case{true, 0x7FFFFF00u, 10, ""}, Case{true, 10, -3, "", ""}, Case{false, 10, -3, "", ""}}) {
         SCOPED_TRACE(std::to_string(c.deflate) + " " + std::to_string(c.recorded));
-        const fs::path liar = dir / ("liar" + std::to_string(c.deflate) + std::to_string(c.recorded) + ".gsr");
-        writePackage(liar, {{"a.bin", "0123456789", c.deflate}}, "pw");
+        const fs::path liar = dir / ("liar" + std::to_string(c.deflate) + std::to_string(c.recorded) + c.data + ".gsr");
+        writePackage(liar, {{"a.bin", c.data, c.deflate}}, "pw");
         std::string bytes = readFile(liar);
         // The uncompressed size sits at offset 22 of the local header and 24 of the central header.
         for (int i = 0; i < 4; ++i) {
