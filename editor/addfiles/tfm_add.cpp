@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -50,6 +51,22 @@ class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+// Folder and file icons of the list: the desktop's icon theme when it has them, else the editor's own.
+class FileIcons final : public QFileIconProvider {
+public:
+    QIcon icon(IconType type) const override {
+        const QIcon themed = QFileIconProvider::icon(type);
+        if (!themed.isNull() && !themed.availableSizes().isEmpty()) return themed;
+        return ::zord::icon(type == Drive || type == Computer ? "drive" : type == File ? "file" : "folder");
+    }
+    QIcon icon(const QFileInfo& info) const override {
+        const QIcon themed = QFileIconProvider::icon(info);
+        if (!themed.isNull() && !themed.availableSizes().isEmpty()) return themed;
+        if (info.isRoot()) return ::zord::icon("drive");
+        return ::zord::icon(info.isDir() ? "folder" : "file");
+    }
 };
 
 QPointer<TfmAdd>& dialogInstance() {
@@ -105,6 +122,8 @@ TfmAdd::TfmAdd(QWidget* owner) : QDialog(owner) {
     model_ = new QFileSystemModel(this);
     model_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setReadOnly(true);
+    static FileIcons fileIcons;
+    model_->setIconProvider(&fileIcons);
     model_->setRootPath(QString());
     views_ = new QStackedWidget(selection);
     lvFiles = new QTreeView(views_);

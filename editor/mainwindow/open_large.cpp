@@ -1,8 +1,10 @@
 // zord_open_large: opens a package through the archive component into the main window's file list, sorted
 // as a saved sort state asks, and reports the entry count and the time taken. With --show SECONDS the window
 // stays on screen that long (for looking at it); without it the program runs on the offscreen platform.
-//   zord_open_large PACKAGE [--sort N] [--show SECONDS] [--group]
+// --add-dialog also opens the add-files dialog on the shown window.
+//   zord_open_large PACKAGE [--sort N] [--show SECONDS] [--group] [--add-dialog FOLDER]
 #include "editor/addfiles/settings_access.h"
+#include "editor/addfiles/tfm_add.h"
 #include "editor/archive/zip_master.h"
 #include "editor/mainwindow/tmf.h"
 
@@ -24,10 +26,12 @@ int main(int argc, char** argv) {
     int sortState = 1;
     int showSeconds = -1;
     bool group = false;
+    const char* addFolder = nullptr;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sort") && i + 1 < argc) sortState = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--show") && i + 1 < argc) showSeconds = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--group")) group = true;
+        else if (!std::strcmp(argv[i], "--add-dialog") && i + 1 < argc) addFolder = argv[++i];
     }
     if (showSeconds < 0) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
@@ -52,6 +56,10 @@ int main(int argc, char** argv) {
     if (showSeconds < 0) return 0;
     window.resize(900, 600);
     window.show();
+    if (addFolder) {
+        settings.writeString("History\\Add\\DefaultFolder", addFolder);
+        QTimer::singleShot(300, &window, [&] { zord::ShowAddFilesDialog(&window, settings, component); });
+    }
     QTimer::singleShot(showSeconds * 1000, &app, &QApplication::quit);
     return app.exec();
 }

@@ -153,6 +153,8 @@ ICONS = {
     "rename": f'<rect x="1.5" y="9.5" width="13" height="5" fill="{PAPER}" stroke="{INK}"/>' + pencil(),
     "delete": page() + badge_cross(),
     "file": page() + lines(),
+    "folder": folder(),
+    "drive": f'<rect x="1.5" y="5.5" width="13" height="6" rx="1" fill="#c9d3dd" stroke="{INK}"/><circle cx="12" cy="8.5" r="1" fill="{GREEN}"/>',
     "select": page() + lines() + '<path d="M9 9l5 2-2 1 2 2-1 1-2-2-1 2z" fill="#fff" stroke="#222"/>',
     "group": f'<rect x="1.5" y="1.5" width="13" height="4" fill="#d6e3f3" stroke="{BOX_DARK}"/><rect x="1.5" y="8.5" width="13" height="4" fill="#d6e3f3" stroke="{BOX_DARK}"/>'
              + f'<path d="M4 3.5h8M4 10.5h8" stroke="{INK}"/>',
