@@ -55,7 +55,7 @@ bool PasswordActions::DeletePass() {
 }
 
 void PasswordActions::PackageOpened() {
-    if (!autoManage || !packageState) return;
+    if (!autoManaged() || !packageState) return;
     RetrievePass();
     // The entry follows the package: its last location and identity fields are refreshed, with the user
     // password that is now in force. An entry whose password cannot be opened is left as it is.
@@ -67,11 +67,11 @@ void PasswordActions::PackageOpened() {
 }
 
 void PasswordActions::PackageCreated() {
-    if (autoManage) StorePass();
+    if (autoManaged()) StorePass();
 }
 
 void PasswordActions::PropertiesConfirmed() {
-    if (autoManage) StorePass();
+    if (autoManaged()) StorePass();
 }
 
 }  // namespace zord

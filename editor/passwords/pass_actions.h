@@ -50,8 +50,9 @@ public:
     // Asked before a stored password is deleted; true to go on. The Qt side asks "Delete password for this
     // package?" when "Confirmation\Delete" is on and answers true otherwise. Unset means go on.
     std::function<bool()> confirmDelete;
-    // The automated mode ("Managers\Passwords\AutoManage", toggled by acAutoPM).
-    bool autoManage = true;
+    // Whether the automated mode is on ("Managers\Passwords\AutoManage", the check state of acAutoPM).
+    // Unset: on.
+    std::function<bool()> autoManage;
 
     PasswordRules rules() const;
 
@@ -60,12 +61,13 @@ public:
     bool RetrievePass();
     bool DeletePass();
 
-    // Automated steps; nothing while autoManage is off.
+    // Automated steps; nothing while the mode is off.
     void PackageOpened();
     void PackageCreated();
     void PropertiesConfirmed();
 
 private:
+    bool autoManaged() const { return !autoManage || autoManage(); }
     TPassDB& db() const { return database_(); }
     std::function<TPassDB&()> database_;
 };

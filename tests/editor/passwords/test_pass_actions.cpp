@@ -142,7 +142,7 @@ TEST_F(PasswordActionsTest, OpeningDoesNothingForForeignPackagesOrWithTheModeOff
     EXPECT_EQ(db->FindPackage(kId)->Path, "/old/a.gsr");
 
     session.state.editable = true;
-    actions->autoManage = false;
+    actions->autoManage = [] { return false; };
     actions->PackageOpened();
     actions->PackageCreated();
     EXPECT_EQ(session.passwordChanges, 0);
