@@ -431,6 +431,38 @@ TEST_F(ArchiveTest, FullDiskFailsCleanly) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(readFile(package) == before);
     EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
+
+    // Extracting onto a full disk: reported, the file already there stays whole, nothing half-written.
+    zm.FSpecArgs = {"noise.dat"};
+    ASSERT_EQ(zm.add(), ZipOk);
+    writeFile(out / "noise.dat", "older copy");
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        zm.ExtrBaseDir = out.string();
+        zm.ExtrOptions = ExtrOverWrite;
+        zm.FSpecArgs = {"noise.dat"};
+        const int code = zm.extract();
+        _exit(code == ZipWriteError && events.errors() ? 0 : 1);
+    }
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(out / "noise.dat"), "older copy");
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"noise.dat"}));
+}
+
+TEST_F(ArchiveTest, SourceVanishingDuringTheAddIsReported) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) writeFile(src / name, text(2000));
+    zm.OnProgress = [&](ProgressKind kind, const std::string& name, std::int64_t) {
+        if (kind == ProgressKind::TotalSize && name.empty()) fs::remove(src / "b.txt");  // listed, then gone
+    };
+    EXPECT_EQ(addFiles({"*.txt"}), ZipSourceMissing);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "c.txt"}));
+    EXPECT_EQ(zm.successCount(), 2);
+    zm.FSpecArgs = {"*.*"};
+    EXPECT_EQ(zm.test(), ZipOk);
 }
 
 TEST_F(ArchiveTest, EntryCommentsAreListedAndSurviveRewrites) {
@@ -524,7 +556,10 @@ TEST_F(ArchiveTest, BusyComponentRefusesNestedOperations) {
 
 TEST_F(ArchiveTest, LargeFilesAreStreamedAndReadBack) {
     // Above the in-memory limit: compressed and decoded in chunks by the calling thread.
-    std::string big = text(40u << 20);
+    const std::string block = text(1 << 16);
+    std::string big;
+    big.reserve(40u << 20);
+    while (big.size() < (40u << 20)) big += block;
     for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>(i * 7);
     writeFile(src / "huge.bin", big);
     writeFile(src / "huge.png", big.substr(0, 33u << 20));
