@@ -1,7 +1,12 @@
 #include "startup.h"
 
 #include "cmdline_parser.h"
+#include "editor/archive/archive_events.h"
+#include "editor/archive/tfm_progress.h"
 #include "editor/mainwindow/tmf.h"
+#include "editor/passwords/pass_db.h"
+#include "editor/passwords/pass_qt.h"
+#include "editor/session/package_session.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
@@ -47,8 +52,32 @@ int RunProgram(const TDM::Options& options) {
             TMF mainWindow;
             std::unique_ptr<QWidget> progress;
             if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
-            mainWindow.show();
-            exitCode = QApplication::exec();
+            if (!progress) {
+                auto window = std::make_unique<TfmProgress>();
+                window->setArchive(&dm.ZM);
+                progress = std::move(window);
+            }
+            // The archive component's events, the password database and the package session of the window.
+            ArchiveEvents archiveEvents(dm.ZM, qobject_cast<TfmProgress*>(progress.get()), [&mainWindow] { return &mainWindow; },
+                                        [&] { mainWindow.RefreshFileList(dm.ZM.entries()); });
+            archiveEvents.attach();
+            setupPassDBFor(dm.xmlcnf());
+            PasswordActions passwordActions([]() -> TPassDB& { return PassDB(); });
+            {
+                PackageSession session(mainWindow, dm.ZM, dm.xmlcnf(),
+                                       {dm.installation().defaultPackagePassword, dm.installation().creatorId, "1.0"});
+                session.engineFolder = QString::fromStdString(dm.EngineFolder());
+                session.setPasswordActions(&passwordActions);
+                mainWindow.show();
+                exitCode = QApplication::exec();
+            }
+            // The handlers die with this scope; the component lives on in the data module.
+            dm.ZM.OnMessage = nullptr;
+            dm.ZM.OnProgress = nullptr;
+            dm.ZM.OnZipDialog = nullptr;
+            dm.ZM.OnCRC32Error = nullptr;
+            dm.ZM.OnDirUpdate = nullptr;
+            releasePassDB();
             progress.reset();
         }
     }
