@@ -2,6 +2,7 @@
 
 #include "engine_folder.h"
 #include "paths.h"
+#include "editor/config/config_notices.h"
 #include "editor/config/config_store.h"
 #include "editor/config/user_data.h"
 #include "editor/shell/registry.h"
@@ -66,6 +67,7 @@ TDM::TDM(Options options, QObject* parent) : QObject(parent) {
     installation_ = LoadInstallation(programFolder_.toStdString(), userDataFolder_);
 
     xmlcnf_ = std::make_unique<ConfigStore>();
+    watchUnusablePasswords(*xmlcnf_);
     OpenConfiguration();
 }
 

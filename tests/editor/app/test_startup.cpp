@@ -384,6 +384,19 @@ TEST_F(StartupTest, SkinsComeFromTheFolderBesideTheProgram) {
     EXPECT_EQ(qApp->styleSheet(), "");
 }
 
+TEST_F(StartupTest, UnusableStoredPasswordIsReportedOnce) {
+    tmp.write("config/Varnok/ZORD/zord.xml",
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration>\r\n  <Defaults>\r\n"
+              "    <Password>{ZP1}AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA</Password>\r\n"
+              "  </Defaults>\r\n</Configuration>\r\n");
+    TDM dm(options);
+    EXPECT_FALSE(dm.xmlcnf().value(keys::DefaultsPassword).usable);
+    EXPECT_FALSE(dm.xmlcnf().value(keys::DefaultsPassword).usable);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith("A stored password cannot be unlocked")) << shown[0].text.toStdString();
+}
+
 TEST_F(StartupTest, PackageAndFolderDialogs) {
     TDM dm(options);
     QFileDialog* open = dm.OpenDlg();
