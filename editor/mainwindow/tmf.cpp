@@ -738,10 +738,11 @@ void TMF::setWebSite(const QString& url) {
 }
 
 void TMF::updateTotalsPanel() {
-    panels_[5]->setText(packageOpen() && editable_
+    const QString totals = (packageOpen() && editable_
                             ? formatCounts(tx("Total: %d Uncompressed: %d Compressed: %d"),
                                            {static_cast<unsigned long long>(entryCount()), totalOriginal(), totalCompressed()})
                             : QString());
+    if (panels_[5]->text() != totals) panels_[5]->setText(totals);
 }
 
 void TMF::Timer1Timer() {
@@ -754,11 +755,17 @@ void TMF::Timer1Timer() {
         }
         QLocale keyboard = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale() : QLocale();
         const QString language = QLocale::languageToString(keyboard.language());
-        panels_[4]->setText(language);
-        panels_[4]->setFixedWidth(panels_[4]->fontMetrics().horizontalAdvance(language + QStringLiteral("WW")) + 8);
-        panels_[1]->setText(insertToggle_ ? tx("INS") : QString());
-        panels_[2]->setText(capsLock_ ? tx("CAP") : QString());
-        panels_[3]->setText(numLock_ ? tx("NUM") : QString());
+        // Ten times a second: only what changed is set, so the bar is not laid out again for nothing.
+        const auto setPanel = [](QLabel* panel, const QString& text) {
+            if (panel->text() != text) panel->setText(text);
+        };
+        if (panels_[4]->text() != language) {
+            panels_[4]->setText(language);
+            panels_[4]->setFixedWidth(panels_[4]->fontMetrics().horizontalAdvance(language + QStringLiteral("WW")) + 8);
+        }
+        setPanel(panels_[1], insertToggle_ ? tx("INS") : QString());
+        setPanel(panels_[2], capsLock_ ? tx("CAP") : QString());
+        setPanel(panels_[3], numLock_ ? tx("NUM") : QString());
         updateTotalsPanel();
     } catch (...) {
     }
