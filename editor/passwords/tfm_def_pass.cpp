@@ -34,8 +34,10 @@ TfmDefPass::TfmDefPass(QStringList history, bool usePassword, const QString& use
     lbPassword_->setBuddy(edPassword);
     completer_ = new QCompleter(new QStringListModel(history_, this), this);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
-    completer_->setCompletionMode(QCompleter::PopupCompletion);
-    edPassword->setCompleter(completer_);
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    // The list opens on the arrow keys; typing completes in place (textEdited below).
+    completer_->setWidget(edPassword);
+    connect(completer_, qOverload<const QString&>(&QCompleter::activated), edPassword, &QLineEdit::setText);
     edPassword->installEventFilter(this);
 
     bbGenerator = new QToolButton(this);
@@ -67,6 +69,7 @@ TfmDefPass::TfmDefPass(QStringList history, bool usePassword, const QString& use
 
     connect(cbUse, &QCheckBox::clicked, this, [this] { cbUseClick(); });
     connect(edPassword, &QLineEdit::textChanged, this, [this] { edPasswordChange(); });
+    connect(edPassword, &QLineEdit::textEdited, this, [this](const QString& text) { completeInPlace(text); });
     connect(bbGenerator, &QToolButton::clicked, this, [this] { bbGeneratorClick(); });
     connect(bbOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(bbCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -109,6 +112,20 @@ void TfmDefPass::cbUseClick() {
 
 void TfmDefPass::edPasswordChange() { bbOk->setEnabled(!edPassword->text().trimmed().isEmpty()); }
 
+void TfmDefPass::completeInPlace(const QString& typed) {
+    // Only when the text grew by typing at its end: deleting must stay possible.
+    const bool grew = typed.size() > lastTyped_.size();
+    lastTyped_ = typed;
+    if (!grew || typed.isEmpty() || edPassword->cursorPosition() != typed.size()) return;
+    for (const QString& item : history_) {
+        if (item.size() > typed.size() && item.startsWith(typed, Qt::CaseInsensitive)) {
+            edPassword->setText(typed + item.mid(typed.size()));
+            edPassword->setSelection(typed.size(), item.size() - typed.size());
+            return;
+        }
+    }
+}
+
 void TfmDefPass::bbGeneratorClick() {
     if (!runGenerator) return;
     const QString generated = runGenerator();
@@ -128,7 +145,7 @@ bool TfmDefPass::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edPassword && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Down || key == Qt::Key_Up) && !completer_->popup()->isVisible() && !history_.isEmpty()) {
-            // The arrow keys open the whole history list.
+            // The arrow keys open the history list.
             completer_->setCompletionPrefix(QString());
             completer_->complete();
             return true;

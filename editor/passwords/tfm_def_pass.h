@@ -34,6 +34,7 @@ public:
     // After OK: the history with the field's text at its head (unless it held it already, letter case
     // ignored), the password as typed and the check box.
     const QStringList& history() const { return history_; }
+    QCompleter* completer() const { return completer_; }
     QString password() const;
     bool usePassword() const;
 
@@ -52,10 +53,12 @@ private:
     void cbUseClick();
     void edPasswordChange();
     void bbGeneratorClick();
+    void completeInPlace(const QString& typed);
 
     QLabel* lbPassword_ = nullptr;
     QCompleter* completer_ = nullptr;
     QStringList history_;
+    QString lastTyped_;
 };
 
 }  // namespace zord

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -55,9 +56,19 @@ TEST(TfmDefPass, HistoryFeedsTheCompleterAndGeneratorFillsTheField) {
     zord::TfmDefPass form({"secret1", "other"}, true, "", "");
     form.show();
     form.edPassword->setFocus();
-    QTest::keyClicks(form.edPassword, "sec");
-    ASSERT_NE(form.edPassword->completer(), nullptr);
-    EXPECT_EQ(form.edPassword->completer()->currentCompletion(), "secret1");
+    QTest::keyClicks(form.edPassword, "SEc");
+    // Completed in place, the completion selected so that typing on replaces it.
+    EXPECT_EQ(form.password(), "SEcret1");
+    EXPECT_EQ(form.edPassword->selectedText(), "ret1");
+    QTest::keyClick(form.edPassword, Qt::Key_Backspace);
+    EXPECT_EQ(form.password(), "SEc") << "deleting is not completed again";
+    QTest::keyClick(form.edPassword, Qt::Key_Down);
+    EXPECT_TRUE(form.completer()->popup()->isVisible());
+    EXPECT_EQ(form.completer()->completionCount(), 2);
+    form.completer()->popup()->hide();
+    form.edPassword->clear();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
 
     int runs = 0;
     form.runGenerator = [&] { ++runs; return QString("generated"); };
