@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,6 +125,14 @@ TEST_F(MainWindowTest, EnablingFollowsPackageAndSelection) {
     EXPECT_FALSE(enabled(A::acDestroy));
     EXPECT_TRUE(enabled(A::acNew));
     EXPECT_TRUE(enabled(A::acOpen));
+    // Insert from Clipboard follows the clipboard alone: a list of files, not text.
+    QApplication::clipboard()->setText("not files");
+    EXPECT_FALSE(enabled(A::acInsFromClpbrd));
+    auto* files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(package)});
+    QApplication::clipboard()->setMimeData(files);
+    EXPECT_TRUE(enabled(A::acInsFromClpbrd));
+    QApplication::clipboard()->clear();
 
     open();
     EXPECT_TRUE(enabled(A::acTest));
