@@ -117,6 +117,7 @@ void TPassDB::DeletePackage(std::string_view id) {
     if (index < 0) return;
     const std::string element = entryElementName(items_[static_cast<std::size_t>(index)].id);
     items_.erase(items_.begin() + index);
+    XmlStore::Batch batch(store_);
     store_.deleteSubTree(element);
     writeList();
 }
@@ -129,6 +130,8 @@ void TPassDB::writeList() {
 }
 
 void TPassDB::writeEntry(const Item& item) {
+    // The list and the six values reach the file in one save.
+    XmlStore::Batch batch(store_);
     writeList();
     const std::string element = entryElementName(item.id);
     const TArcShortInfo& entry = *item.entry;

@@ -459,6 +459,7 @@ void TfmPassMan::accept() {
     }
     {
         WaitCursor wait;
+        XmlStore::Batch batch(db_.store());
         for (int i = db_.Count() - 1; i >= 0; --i) {
             const std::string id = db_.Id(i);
             const bool listed = std::any_of(rows_.begin(), rows_.end(),
