@@ -69,6 +69,32 @@ public:
     }
 };
 
+// The file-system model with the list's own columns: "Name", "Size", "Type", "Modified" and "Attr" (the
+// letter R for a file that cannot be written; POSIX has no archive, hidden or system attribute to show).
+class FolderModel final : public QFileSystemModel {
+public:
+    using QFileSystemModel::QFileSystemModel;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.column() > 0 ? 0 : 5;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (index.column() == 4) {
+            if (role == Qt::DisplayRole) return fileInfo(index).isWritable() ? QString() : QStringLiteral("R");
+            return {};
+        }
+        return QFileSystemModel::data(index, role);
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            static const char* const captions[5] = {"Name", "Size", "Type", "Modified", "Attr"};
+            if (section >= 0 && section < 5) return tx(captions[section]);
+        }
+        if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section == 1)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QFileSystemModel::headerData(section, orientation, role);
+    }
+};
+
 QPointer<TfmAdd>& dialogInstance() {
     static QPointer<TfmAdd> instance;
     return instance;
@@ -119,7 +145,7 @@ TfmAdd::TfmAdd(QWidget* owner) : QDialog(owner) {
     quick->addStretch(1);
     body->addLayout(quick);
 
-    model_ = new QFileSystemModel(this);
+    model_ = new FolderModel(this);
     model_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setReadOnly(true);
     static FileIcons fileIcons;
@@ -137,6 +163,9 @@ TfmAdd::TfmAdd(QWidget* owner) : QDialog(owner) {
     lvFiles->setSortingEnabled(true);
     lvFiles->sortByColumn(0, Qt::AscendingOrder);
     lvFiles->setColumnWidth(0, 200);
+    lvFiles->setColumnWidth(1, 80);
+    lvFiles->setColumnWidth(3, 130);
+    lvFiles->setColumnWidth(4, 40);
     lvFilesIcons = new QListView(views_);
     lvFilesIcons->setModel(model_);
     lvFilesIcons->setSelectionModel(lvFiles->selectionModel());

@@ -73,6 +73,10 @@ protected:
 TEST_F(AddDialogTest, OkFillsRootAndSpecificationsFromTheSelection) {
     const int result = run([](TfmAdd* dialog) {
         ASSERT_TRUE(waitForListing(dialog, 3));  // the hidden file is not listed
+        QStringList captions;
+        for (int c = 0; c < dialog->fileModel()->columnCount(); ++c)
+            captions << dialog->fileModel()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(captions, (QStringList{"Name", "Size", "Type", "Modified", "Attr"}));
         EXPECT_EQ(dialog->sPageControl1->currentIndex(), 0);
         EXPECT_FALSE(dialog->bbOk->isEnabled());
         selectNames(dialog, {"textures", "a.txt"});
