@@ -172,3 +172,39 @@ TEST_F(AddDialogTest, ViewStyleButtonCycles) {
 
 }  // namespace
 }  // namespace zord
+
+namespace zord {
+namespace {
+
+// Answers the next mask dialog: types the text and presses OK, or Cancel.
+void answerMask(const QString& text, bool ok) {
+    QTimer::singleShot(0, [text, ok] {
+        auto* dialog = qobject_cast<TfmMask*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->edMask->setEditText(text);
+        (ok ? dialog->bbOk : dialog->bbCancel)->click();
+    });
+}
+
+TEST(MaskDialog, BlankBecomesStarDotStarAndCancelGivesNothing) {
+    MemorySettings settings;
+    QString masks = "unchanged";
+    answerMask("   ", true);
+    EXPECT_EQ(ShowMaskDialog(nullptr, settings, masks), 1);
+    EXPECT_EQ(masks, "*.*");
+    answerMask("  *.fx, *.mdl  ", true);
+    EXPECT_EQ(ShowMaskDialog(nullptr, settings, masks), 1);
+    EXPECT_EQ(masks, "*.fx, *.mdl");  // trimmed
+    std::vector<std::string> history;
+    settings.readList("History\\FileMask", history);
+    EXPECT_EQ(history, (std::vector<std::string>{"  *.fx, *.mdl  ", "*.*"}));
+
+    masks = "kept";
+    answerMask("*.dds", false);
+    EXPECT_NE(ShowMaskDialog(nullptr, settings, masks), 1);
+    EXPECT_EQ(masks, "kept");
+    EXPECT_EQ(settings.readString("History\\CurrentFileMask", ""), "  *.fx, *.mdl  ");
+}
+
+}  // namespace
+}  // namespace zord
