@@ -530,6 +530,18 @@ int TZipMaster::setComment(const std::string& text) {
 
 namespace {
 
+// Copying the entries that stay is reported in steps of at least a thousandth of the whole (and at its
+// end), so packages of very many small entries do not flood the interface with reports.
+struct CopyReport {
+    std::uint64_t total;
+    std::uint64_t last = 0;
+    bool due(std::uint64_t done) {
+        if (done < total && done - last < std::max<std::uint64_t>(total / 1000, 1)) return false;
+        last = done;
+        return true;
+    }
+};
+
 // Writes a new archive into a temporary file beside the package: entries copied raw from the old one,
 // new entries, then the central directory and the end record.
 class Rewriter {
@@ -824,12 +836,13 @@ int TZipMaster::add() {
         if (!replaced[i]) copyTotal += state_->dir.records[i].entry.compressedSize;
     }
     if (copyTotal > 0) progress(ProgressKind::TotalSize, zipFileName_, static_cast<std::int64_t>(copyTotal));
+    CopyReport copyReport{copyTotal};
     for (std::size_t i = 0; i < replaced.size(); ++i) {
         if (replaced[i]) continue;
         const auto& rec = state_->dir.records[i];
         if (!writer.copy(rec, rec.entry.name, 0, 0, why)) return abort(ZipReadError, "Cannot copy from the package " + zipFileName_ + ": " + why);
         copied += rec.entry.compressedSize;
-        progress(ProgressKind::Update, zipFileName_, static_cast<std::int64_t>(copied));
+        if (copyReport.due(copied)) progress(ProgressKind::Update, zipFileName_, static_cast<std::int64_t>(copied));
         if (cancel_.load()) return abort(ZipCancelled, "The add was cancelled; the package is unchanged.");
     }
 
@@ -1054,11 +1067,12 @@ int TZipMaster::deleteEntries() {
             if (!drop[i]) total += records[i].entry.compressedSize;
         }
         progress(ProgressKind::TotalSize, zipFileName_, static_cast<std::int64_t>(total));
+        CopyReport copyReport{total};
         for (std::size_t i = 0; i < records.size() && code == ZipOk; ++i) {
             if (drop[i]) continue;
             if (!writer.copy(records[i], records[i].entry.name, 0, 0, why)) code = ZipReadError;
             done += records[i].entry.compressedSize;
-            progress(ProgressKind::Update, zipFileName_, static_cast<std::int64_t>(done));
+            if (copyReport.due(done)) progress(ProgressKind::Update, zipFileName_, static_cast<std::int64_t>(done));
             if (cancel_.load()) code = ZipCancelled;
         }
         if (code == ZipOk && cancel_.load()) code = ZipCancelled;

@@ -531,6 +531,19 @@ TEST_F(ArchiveTest, ProgressReportsEveryEntryOnTheCallingThread) {
     }
     EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(updated, 4000);
+
+    // Adding to an existing package first copies its entries: a long step on the package file.
+    std::int64_t stored = 0;
+    for (const auto& e : zm.entries()) stored += static_cast<std::int64_t>(e.compressedSize);
+    writeFile(src / "d.txt", "d");
+    seen.clear();
+    zm.FSpecArgs = {"d.txt"};
+    ASSERT_EQ(zm.add(), ZipOk);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_tuple(ProgressKind::TotalSize, package.filename().string(), stored));
+    const auto totalFiles = std::find(seen.begin(), seen.end(), std::make_tuple(ProgressKind::TotalFiles, std::string(), std::int64_t{1}));
+    ASSERT_NE(totalFiles, seen.end());
+    EXPECT_EQ(*std::prev(totalFiles), std::make_tuple(ProgressKind::Update, package.filename().string(), stored));
 }
 
 TEST_F(ArchiveTest, BusyComponentRefusesNestedOperations) {
