@@ -21,23 +21,28 @@ QString extensionOf(const std::string& name) {
 
 ArcFilesModel::ArcFilesModel(QObject* parent)
     : QAbstractTableModel(parent),
-      list_([this](const std::string& name) { return typeName(name).toStdString(); },
-            [this](std::uint16_t dosDate, std::uint16_t dosTime) {
-                // Entry times are local times already; "ddddd  t" is the short date and the short time.
-                auto date = dateTexts_.find(dosDate);
-                if (date == dateTexts_.end()) {
-                    const QDate d(1980 + (dosDate >> 9), (dosDate >> 5) & 15, dosDate & 31);
-                    date = dateTexts_.insert(dosDate, d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : QString());
-                }
-                const quint16 minute = dosTime & ~quint16(31);
-                auto time = timeTexts_.find(minute);
-                if (time == timeTexts_.end()) {
-                    const QTime t(dosTime >> 11, (dosTime >> 5) & 63);
-                    time = timeTexts_.insert(minute, t.isValid() ? QLocale().toString(t, QLocale::ShortFormat) : QString());
-                }
-                if (date->isEmpty() || time->isEmpty()) return std::string();
-                return (*date + QStringLiteral("  ") + *time).toStdString();
-            }),
+      list_(
+          [this](const std::string& name) {
+              // Cached per extension (as stored; the rare case variants get their own slot).
+              const std::size_t dot = name.rfind('.');
+              const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+              auto cached = typeTexts_.find(extension);
+              if (cached == typeTexts_.end()) cached = typeTexts_.emplace(extension, typeName(name).toStdString()).first;
+              return cached->second;
+          },
+          [this](std::uint16_t dosDate, std::uint16_t dosTime) {
+              // Entry times are local times already; "ddddd  t" is the short date and the short time.
+              const std::uint32_t key = (std::uint32_t(dosDate) << 16) | (dosTime & ~std::uint16_t(31));
+              auto cached = dateTimeTexts_.find(key);
+              if (cached != dateTimeTexts_.end()) return cached->second;
+              const QDate d(1980 + (dosDate >> 9), (dosDate >> 5) & 15, dosDate & 31);
+              const QTime t(dosTime >> 11, (dosTime >> 5) & 63);
+              std::string text;
+              if (d.isValid() && t.isValid())
+                  text = (QLocale().toString(d, QLocale::ShortFormat) + QStringLiteral("  ") +
+                          QLocale().toString(t, QLocale::ShortFormat)).toStdString();
+              return dateTimeTexts_.emplace(key, std::move(text)).first->second;
+          }),
       listColour_(0xF2, 0xF0, 0xF5) {
     const QString separator = QLocale().decimalPoint();
     if (separator.size() == 1 && separator[0].unicode() < 0x80) list_.setDecimalSeparator(separator[0].toLatin1());
@@ -48,6 +53,8 @@ void ArcFilesModel::retranslate() {
     captions_.clear();
     for (const ColumnInfo& column : kFileListColumnInfo) captions_ << tx(column.caption);
     typeNames_.clear();
+    typeTexts_.clear();
+    dateTimeTexts_.clear();
     emit headerDataChanged(Qt::Horizontal, 0, kFileListColumns - 1);
 }
 

@@ -9,6 +9,8 @@
 #include <QIcon>
 
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zord {
@@ -64,8 +66,8 @@ private:
     QColor listColour_;
     QHash<QString, QString> typeNames_;  // by lower-case extension
     mutable QHash<QString, QIcon> icons_;
-    QHash<quint16, QString> dateTexts_;
-    QHash<quint16, QString> timeTexts_;
+    std::unordered_map<std::string, std::string> typeTexts_;        // by extension as stored
+    std::unordered_map<std::uint32_t, std::string> dateTimeTexts_;  // by DOS date and minute
     QStringList captions_;
 };
 
