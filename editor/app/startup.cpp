@@ -5,6 +5,7 @@
 #include "editor/archive/tfm_progress.h"
 #include "editor/mainwindow/tmf.h"
 #include "editor/passwords/pass_db.h"
+#include "editor/passwords/pass_main_window.h"
 #include "editor/passwords/pass_qt.h"
 #include "editor/session/package_session.h"
 #include "editor/ui/dialogs.h"
@@ -68,6 +69,9 @@ int RunProgram(const TDM::Options& options) {
                                        {dm.installation().defaultPackagePassword, dm.installation().creatorId, "1.0"});
                 session.engineFolder = QString::fromStdString(dm.EngineFolder());
                 session.setPasswordActions(&passwordActions);
+                bindPasswordTools(
+                    mainWindow, dm.xmlcnf(), [&session](const QString& path) { session.OpenPackage(path, true); },
+                    [&session] { return session.infoBlock().Field(qx::kFieldId); });
                 mainWindow.show();
                 exitCode = QApplication::exec();
             }

@@ -7,6 +7,7 @@
 #include "editor/mainwindow/tmf.h"
 #include "editor/passwords/pass_actions.h"
 #include "editor/passwords/pass_qt.h"
+#include "editor/repair/tfmviewrepair.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
@@ -76,6 +77,7 @@ PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config,
     bind(ActionId::acFileClose, &PackageSession::acFileCloseExecute);
     bind(ActionId::acDestroy, &PackageSession::acDestroyExecute);
     bind(ActionId::acExit, &PackageSession::acExitExecute);
+    bind(ActionId::acRepair, &PackageSession::acRepairExecute);
     bind(ActionId::acAdd, &PackageSession::acAddExecute);
     bind(ActionId::acExtract, &PackageSession::acExtractExecute);
     bind(ActionId::acExtractTo, &PackageSession::acExtractToExecute);
@@ -93,7 +95,7 @@ PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config,
 
 PackageSession::~PackageSession() {
     setPasswordActions(nullptr);
-    for (ActionId id : {ActionId::acNew, ActionId::acOpen, ActionId::acFileClose, ActionId::acDestroy, ActionId::acAdd,
+    for (ActionId id : {ActionId::acNew, ActionId::acOpen, ActionId::acFileClose, ActionId::acDestroy, ActionId::acRepair, ActionId::acAdd,
                         ActionId::acExtract, ActionId::acExtractTo, ActionId::acTest, ActionId::acDelete})
         window_.setActionHandler(id, nullptr);
     // Back to the window's own commands.
@@ -264,6 +266,13 @@ void PackageSession::acDestroyExecute() {
 void PackageSession::acExitExecute() {
     if (window_.mainSettings().confirmExit && !askConfirmation(&window_, tx("Are you sure you want close the ZORD Tool?"))) return;
     window_.close();
+}
+
+void PackageSession::acRepairExecute() {
+    if (!idle()) return;
+    // The repaired package becomes the open one, as any other package that is opened.
+    const std::optional<QString> repaired = repairPackage ? repairPackage() : runRepair(&window_);
+    if (repaired && QFileInfo::exists(*repaired)) OpenPackage(QFileInfo(*repaired).absoluteFilePath(), true);
 }
 
 // --- entry commands -------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zord {
@@ -62,6 +63,8 @@ public:
     // The recent list (the bookmarks part installs them).
     std::function<void(const QString&)> addRecent;
     std::function<void(const QString&)> removeRecent;
+    // The repair window's command; the path of the repaired package on OK. Unset: runRepair.
+    std::function<std::optional<QString>()> repairPackage;
     // Moves a file to the recycle bin; unset: the freedesktop trash (QFile::moveToTrash).
     std::function<bool(const QString&)> moveToTrash;
 
@@ -92,6 +95,7 @@ public:
     void acFileCloseExecute();
     void acDestroyExecute();
     void acExitExecute();
+    void acRepairExecute();
     void acAddExecute();
     void acExtractExecute();
     void acExtractToExecute();

@@ -220,6 +220,23 @@ TEST_F(SessionTest, RecentListFollowsOpenAndClose) {
     EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
 }
 
+TEST_F(SessionTest, RepairOpensTheRepairedPackage) {
+    const fs::path repaired = ownPackage("fixed.gsr");
+    const fs::path current = ownPackage("current.gsr");
+    open(current);
+    int repairs = 0;
+    session->repairPackage = [&]() -> std::optional<QString> {
+        ++repairs;
+        return repairs == 1 ? std::nullopt : std::optional<QString>(q(repaired));
+    };
+    ASSERT_TRUE(trigger(ActionId::acRepair));  // cancelled: the open package stays
+    EXPECT_EQ(session->packageFileName(), q(current));
+    ASSERT_TRUE(trigger(ActionId::acRepair));
+    EXPECT_EQ(session->packageFileName(), q(repaired));
+    EXPECT_EQ(window->entryCount(), 3);
+    EXPECT_EQ(recent, QStringList{q(current)});
+}
+
 TEST_F(SessionTest, CaptionShortensLongPathsToTheWindowWidth) {
     const fs::path deep = scratch.path() / "a-rather-long-folder-name" / "another-long-folder-name" / "third-folder";
     fs::create_directories(deep);
