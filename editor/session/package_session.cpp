@@ -8,6 +8,7 @@
 #include "editor/passwords/pass_actions.h"
 #include "editor/passwords/pass_qt.h"
 #include "editor/repair/tfmviewrepair.h"
+#include "editor/session/tfm_prop.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
@@ -78,6 +79,7 @@ PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config,
     bind(ActionId::acDestroy, &PackageSession::acDestroyExecute);
     bind(ActionId::acExit, &PackageSession::acExitExecute);
     bind(ActionId::acRepair, &PackageSession::acRepairExecute);
+    bind(ActionId::acProperties, &PackageSession::acPropertiesExecute);
     bind(ActionId::acAdd, &PackageSession::acAddExecute);
     bind(ActionId::acExtract, &PackageSession::acExtractExecute);
     bind(ActionId::acExtractTo, &PackageSession::acExtractToExecute);
@@ -95,7 +97,7 @@ PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config,
 
 PackageSession::~PackageSession() {
     setPasswordActions(nullptr);
-    for (ActionId id : {ActionId::acNew, ActionId::acOpen, ActionId::acFileClose, ActionId::acDestroy, ActionId::acRepair, ActionId::acAdd,
+    for (ActionId id : {ActionId::acNew, ActionId::acOpen, ActionId::acFileClose, ActionId::acDestroy, ActionId::acRepair, ActionId::acProperties, ActionId::acAdd,
                         ActionId::acExtract, ActionId::acExtractTo, ActionId::acTest, ActionId::acDelete})
         window_.setActionHandler(id, nullptr);
     // Back to the window's own commands.
@@ -221,8 +223,7 @@ void PackageSession::acNewExecute() {
     OpenPackage(name, true);
     const MainWindowSettings& settings = window_.mainSettings();
     SetCurrentPassword(settings.usePassword ? fromStd(settings.userPassword) : QString());
-    const bool confirmed = showProperties ? showProperties() : true;
-    if (confirmed) {
+    if (propertiesConfirmed()) {
         if (autoManaged()) passwordActions_->PackageCreated();
     } else {
         zm_.setZipFileName({});
@@ -266,6 +267,28 @@ void PackageSession::acDestroyExecute() {
 void PackageSession::acExitExecute() {
     if (window_.mainSettings().confirmExit && !askConfirmation(&window_, tx("Are you sure you want close the ZORD Tool?"))) return;
     window_.close();
+}
+
+bool PackageSession::propertiesConfirmed() {
+    if (showProperties) return showProperties();
+    PropertiesContext context;
+    context.infoBlock = &infoBlock_;
+    context.editable = editable_;
+    context.userPassword = UserPassword();
+    for (const ArchiveEntry& entry : zm_.entries()) {
+        ++context.totals.files;
+        context.totals.uncompressed += entry.uncompressedSize;
+        context.totals.compressed += entry.compressedSize;
+    }
+    context.setCurrentPassword = [this](const QString& text) { return SetCurrentPassword(text); };
+    context.writeInfoBlock = [this] { writeInfoBlock(); };
+    context.runGenerator = [this] { return generatePasswordThroughClipboard(&window_, config_); };
+    return ShowPropertiesDialog(&window_, config_, std::move(context)) == QDialog::Accepted;
+}
+
+void PackageSession::acPropertiesExecute() {
+    if (!packageOpen() || !idle()) return;
+    if (propertiesConfirmed() && autoManaged()) passwordActions_->PropertiesConfirmed();
 }
 
 void PackageSession::acRepairExecute() {

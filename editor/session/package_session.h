@@ -58,7 +58,7 @@ public:
     // the window's settings, with engineFolder as its quick folder.
     std::function<bool(TZipMaster&)> showAddFiles;
     QString engineFolder;
-    // The properties dialog of a new package; true for OK. Unset: the package is kept as confirmed.
+    // The properties dialog (Properties, and New for its package); true for OK. Unset: TfmProp.
     std::function<bool()> showProperties;
     // The recent list (the bookmarks part installs them).
     std::function<void(const QString&)> addRecent;
@@ -96,6 +96,7 @@ public:
     void acDestroyExecute();
     void acExitExecute();
     void acRepairExecute();
+    void acPropertiesExecute();
     void acAddExecute();
     void acExtractExecute();
     void acExtractToExecute();
@@ -116,6 +117,7 @@ private:
     void renameEntry(const std::string& oldName, const std::string& newName);
     void runWithoutProgress(const std::function<void()>& operation);
     void writeInfoBlock();
+    bool propertiesConfirmed();
     void refreshList();
     int textWidth(const QString& text) const;
     QString shortened(const QString& path, int width) const;

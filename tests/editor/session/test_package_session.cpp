@@ -10,12 +10,16 @@
 #include "editor/mainwindow/tmf.h"
 #include "editor/passwords/pass_actions.h"
 #include "editor/passwords/pass_db.h"
+#include "editor/session/tfm_prop.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <deque>
 
@@ -278,6 +282,41 @@ TEST_F(SessionTest, AutomatedManagementRetrievesTheStoredPasswordAndFollowsTheFi
     window->action(ActionId::acAutoPM)->setChecked(false);
     open(package);
     EXPECT_EQ(session->UserPassword(), "");
+    session->setPasswordActions(nullptr);
+}
+
+TEST_F(SessionTest, PropertiesDialogSetsPasswordAndWritesTheMarkIntoThePackage) {
+    std::string id;
+    const fs::path package = scratch.path() / "props.gsr";
+    makePackage(package, {{"a.txt", std::string(1000, 'a')}}, kDefaultPassword, markComment(kCreatorId, &id));
+    TPassDB db(scratch.path() / "pass.xml", scratch.path() / "passOld.xml", config.protector());
+    PasswordActions actions([&db]() -> TPassDB& { return db; });
+    session->setPasswordActions(&actions);
+    open(package);
+    session->showProperties = nullptr;  // the real dialog, answered below
+
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TfmProp*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        seen = true;
+        dialog->edProject->setText("Project X");
+        dialog->edPackage->setText("Levels");
+        dialog->edPassword->setText("props pw");
+        ASSERT_TRUE(dialog->bbOk->isEnabled());
+        dialog->bbOk->click();
+    });
+    ASSERT_TRUE(trigger(ActionId::acProperties));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(session->UserPassword(), "props pw");
+    const qx::TQXInfoBlock stored = blockInFile(package);
+    EXPECT_EQ(stored.Field(qx::kFieldProject), "Project X");
+    EXPECT_EQ(stored.Field(qx::kFieldPackage), "Levels");
+    EXPECT_EQ(stored.Field(qx::kFieldId), id);
+    // The automated mode stored the new password under the package's Id.
+    ASSERT_TRUE(db.HasPackage(id));
+    EXPECT_EQ(TPassDB::PlainPassword(*db.FindPackage(id)), "props pw");
+    EXPECT_EQ(db.FindPackage(id)->Project, "Project X");
     session->setPasswordActions(nullptr);
 }
 
