@@ -49,6 +49,14 @@ std::int64_t readCode(std::int64_t got, std::uint64_t size) {
     return got == 0 ? std::int64_t{kDataError} : got;
 }
 
+// Reads an entry completely and checks its data against the stored CRC. A wrong password leaves a stored
+// entry readable byte for byte, so without this check a script would get garbage with a success code.
+std::int64_t readVerified(Walk& walk, EntryRecord& entry, unsigned char* target) {
+    const std::int64_t code = readCode(walk.file.readEntryData(entry, target), entry.size);
+    if (code != kOk) return code;
+    return libdeflate_crc32(0, target, static_cast<std::size_t>(entry.size)) == entry.crc ? std::int64_t{kOk} : std::int64_t{kChecksumError};
+}
+
 bool fitsInMemory(std::uint64_t size) { return size <= std::numeric_limits<std::size_t>::max() - 1; }
 
 // Whether an entry's stored data can yield its recorded size: deflate expands at most about 1032 to 1.
@@ -85,7 +93,7 @@ std::int64_t loadEntry(Walk& walk, const std::string& base, EntryRecord& entry) 
         target = grown.get();
     }
 
-    const std::int64_t code = readCode(walk.file.readEntryData(entry, target), size);
+    const std::int64_t code = readVerified(walk, entry, target);
     if (code != kOk) return code;
 
     engine::addBuffer(base, target, static_cast<std::int64_t>(size));
@@ -117,7 +125,7 @@ std::int64_t extractEntry(Walk& walk, const std::string& base, EntryRecord& entr
     if (!out.create(path)) {
         code = kWriteFailed;
     } else {
-        code = readCode(walk.file.readEntryData(entry, buffer.get()), size);
+        code = readVerified(walk, entry, buffer.get());
         if (code == kOk && !out.writeAll(buffer.get(), static_cast<std::size_t>(size))) code = kWriteFailed;
         if (code == kOk) engine::print({"\nQX Engine: ", "x ", path.c_str()});
     }
@@ -140,7 +148,7 @@ std::int64_t entryStep(Walk& walk, EntryRecord& entry) {
         case EntryMode::Extract: code = extractEntry(walk, base, entry); break;
         }
     }
-    // The close would report a checksum mismatch; like the engine's loaders, the step does not look at it.
+    // The checksum was verified on the data itself (readVerified), so the close result adds nothing.
     if (entry.opened) unzCloseCurrentFile(asZip(walk.file.zip()));
     walk.file.recycle(entry);
     if (code != kOk) engine::print({"\nQX Engine: ", base.c_str(), " is corrupted in ", walk.package.name.c_str(), "\n"});
@@ -251,6 +259,7 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
     entry.size = info.uncompressed_size;
     entry.compressedSize = info.compressed_size;
     entry.dosDate = static_cast<std::uint32_t>(info.dosDate);
+    entry.crc = static_cast<std::uint32_t>(info.crc);
     entry.method = static_cast<int>(info.compression_method);
     entry.encrypted = (info.flag & 1u) != 0;
     if (!withData) return entry;

@@ -20,6 +20,7 @@ enum : int {
     kOk = 0,
     kWriteFailed = -1,
     kDataError = -3,
+    kChecksumError = -105,  // the data read does not match the entry's CRC (wrong password, damage)
     kOutOfMemory = -4,
     kNotFound = -100,
     kWrongParameters = -102,
@@ -35,6 +36,7 @@ struct EntryRecord {
     std::uint64_t size = 0;  // uncompressed
     std::uint64_t compressedSize = 0;
     std::uint32_t dosDate = 0;
+    std::uint32_t crc = 0;
     int method = 0;
 
     bool opened = false;  // the reader opened the entry's data

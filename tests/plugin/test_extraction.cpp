@@ -127,13 +127,18 @@ TEST_F(Extraction, ASymbolicLinkAtTheOutputPathIsNotFollowed) {
 }
 
 TEST_F(Extraction, AWrongPasswordLeavesNoStoredTimeAndReportsTheEntry) {
-    const fs::path other = dir / "other.gsr";
-    writePackage(other, {{"a.txt", sampleData(4000, 4)}}, "right");
-    ASSERT_EQ(open(other, "wrong"), 0);
-    take();
-    EXPECT_LT(code(QX_EXPORT(QX_extractall_)(S(other.string()), S(out_dir.string()))), 0);
-    EXPECT_EQ(take(), kLine + "QX_extractall_ " + other.string() + kLine + "a.txt is corrupted in " + other.string() + "\n");
-    EXPECT_NE(mtimeOf(out_dir / "a.txt"), localEpochOfDosTime(kSampleDosTime));
+    // Deflated entries fail in the decompressor, stored ones on their checksum.
+    for (const bool deflate : {true, false}) {
+        SCOPED_TRACE(deflate);
+        const fs::path other = dir / (deflate ? "other.gsr" : "other-stored.gsr");
+        writePackage(other, {{"a.txt", sampleData(4000, 4), deflate}}, "right");
+        ASSERT_EQ(open(other, "wrong"), 0);
+        take();
+        EXPECT_LT(code(QX_EXPORT(QX_extractall_)(S(other.string()), S(out_dir.string()))), 0);
+        EXPECT_EQ(take(), kLine + "QX_extractall_ " + other.string() + kLine + "a.txt is corrupted in " + other.string() + "\n");
+        EXPECT_NE(mtimeOf(out_dir / "a.txt"), localEpochOfDosTime(kSampleDosTime));
+        EXPECT_NE(readFile(out_dir / "a.txt"), sampleData(4000, 4));
+    }
 }
 
 }  // namespace

@@ -140,6 +140,18 @@ TEST_F(Loading, AWrongPasswordFailsACompressedEntryWithTheDecompressorsCode) {
     EXPECT_FALSE(engine->file("b.txt")) << "the walk stopped at the failing entry";
 }
 
+TEST_F(Loading, AWrongPasswordFailsAStoredEntryOnItsChecksum) {
+    // A stored entry decrypts under any password; only its checksum tells the garbage apart.
+    const fs::path stored = dir / "stored.gsr";
+    writePackage(stored, {{"a.png", sampleData(3000, 6), false}, {"b.png", "b", false}}, "right");
+    ASSERT_EQ(open(stored, "wrong"), 0);
+    take();
+    EXPECT_EQ(addall(stored), -105);
+    EXPECT_EQ(take(), kLine + "QX_addall_ " + stored.string() + kLine + "a.png is corrupted in " + stored.string() + "\n");
+    EXPECT_FALSE(engine->file("a.png"));
+    EXPECT_FALSE(engine->file("b.png"));
+}
+
 TEST_F(Loading, DamagedEntryDataIsReportedNotLoaded) {
     const fs::path damaged = dir / "damaged.gsr";
     const std::string big = sampleData(60000, 5);
@@ -161,7 +173,7 @@ TEST_F(Loading, DamagedEntryDataIsReportedNotLoaded) {
 TEST_F(Loading, RecordedSizesDecideHowManyBytesAreRead) {
     // An entry's recorded size may disagree with its data: a larger size leaves a short read whose count is
     // the code (a read that yields nothing is a data error, never a success); a smaller one reads that many
-    // bytes, compressed or not.
+    // bytes, compressed or not, which then fail the entry's checksum.
     struct Case {
         bool deflate;
         std::uint32_t recorded;
@@ -169,7 +181,7 @@ TEST_F(Loading, RecordedSizesDecideHowManyBytesAreRead) {
         std::string loaded;
         std::string data = "0123456789";
     };
-    for (const Case& c : {Case{false, 16, 10, ""}, Case{true, 16, 10, ""}, Case{false, 4, 0, "0123"}, Case{true, 4, 0, "0123"},
+    for (const Case& c : {Case{false, 16, 10, ""}, Case{true, 16, 10, ""}, Case{false, 4, -105, ""}, Case{true, 4, -105, ""},
                           Case{true, 0x7FFFFF00u, 10, ""}, Case{true, 10, -3, "", ""}, Case{false, 10, -3, "", ""}}) {
         SCOPED_TRACE(std::to_string(c.deflate) + " " + std::to_string(c.recorded));
         const fs::path liar = dir / ("liar" + std::to_string(c.deflate) + std::to_string(c.recorded) + c.data + ".gsr");
