@@ -88,7 +88,10 @@ PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config,
     bind(ActionId::acRename, &PackageSession::acRenameExecute);
     window_.renameEntry = [this](const std::string& oldName, const std::string& newName) { renameEntry(oldName, newName); };
     window_.isBusy = [this] { return zm_.busy(); };
-    if (!zm_.OnDirUpdate) zm_.OnDirUpdate = [this] { refreshList(); };
+    if (!zm_.OnDirUpdate) {
+        zm_.OnDirUpdate = [this] { refreshList(); };
+        ownsDirUpdate_ = true;
+    }
     window_.installEventFilter(this);
 
     // The window starts with no package and the default package password.
@@ -97,8 +100,9 @@ PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config,
 
 PackageSession::~PackageSession() {
     setPasswordActions(nullptr);
-    for (ActionId id : {ActionId::acNew, ActionId::acOpen, ActionId::acFileClose, ActionId::acDestroy, ActionId::acRepair, ActionId::acProperties, ActionId::acAdd,
-                        ActionId::acExtract, ActionId::acExtractTo, ActionId::acTest, ActionId::acDelete})
+    for (ActionId id : {ActionId::acNew, ActionId::acOpen, ActionId::acFileClose, ActionId::acDestroy, ActionId::acRepair,
+                        ActionId::acProperties, ActionId::acAdd, ActionId::acExtract, ActionId::acExtractTo, ActionId::acTest,
+                        ActionId::acDelete})
         window_.setActionHandler(id, nullptr);
     // Back to the window's own commands.
     TMF* window = &window_;
@@ -107,6 +111,7 @@ PackageSession::~PackageSession() {
     window_.removeEventFilter(this);
     window_.renameEntry = nullptr;
     window_.isBusy = nullptr;
+    if (ownsDirUpdate_) zm_.OnDirUpdate = nullptr;
 }
 
 // --- state ---------------------------------------------------------------------------------------------

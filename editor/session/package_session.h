@@ -129,6 +129,7 @@ private:
     CurrentPassword password_;
     qx::TQXInfoBlock infoBlock_;
     bool editable_ = false;
+    bool ownsDirUpdate_ = false;  // the directory update was bound here, not by the data module
     QString extractDestination_;
     PasswordActions* passwordActions_ = nullptr;
     std::function<void(EnablingInput&)> previousEnablingInput_;
