@@ -441,17 +441,26 @@ TEST_F(SessionTest, ClosingTheWindowIsRefusedWhileAnAddRuns) {
     addRoot = scratch.path() / "src";
     writeFile(addRoot / "big.bin", std::string(300000, 'b'));
     addSpec = {"big.bin"};
+    const std::string id = session->infoBlock().Field(qx::kFieldId);
     int attempts = 0;
     bool closed = true;
     zm.OnProgress = [&](ProgressKind, const std::string&, std::int64_t) {
-        if (attempts++ == 0) closed = window->close();
+        if (attempts++ > 0) return;
+        closed = window->close();
+        // Commands wait for the component too.
+        session->acFileCloseExecute();
+        chosenFiles.push_back(q(package));
+        session->acOpenExecute();
     };
     ASSERT_TRUE(trigger(ActionId::acAdd));
     ASSERT_GT(attempts, 0);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(session->packageOpen());
+    EXPECT_TRUE(window->packageOpen());
     EXPECT_TRUE(recent.isEmpty());
     EXPECT_EQ(window->entryCount(), 4);
+    EXPECT_EQ(blockInFile(package).Field(qx::kFieldId), id);  // the mark survives the rewrite
     // Idle again: the window closes and the package goes to the recent list.
     EXPECT_TRUE(window->close());
     EXPECT_EQ(recent, QStringList{q(package)});
