@@ -551,6 +551,12 @@ TEST_F(SessionTest, ExtractNamedEntriesCreatesTheFolderAndTakesTheListedNames) {
     EXPECT_EQ(readFile(drop / "a.txt"), std::string(100, 'A'));
     EXPECT_FALSE(fs::exists(drop / "b.txt"));
     EXPECT_EQ(readFile(drop / "c.txt"), std::string(200, 'C'));
+
+    // A folder that cannot be made (a file stands in its way): nothing is extracted, nothing is kept.
+    writeFile(scratch.path() / "blocker", "a file");
+    session->ExtractNamedEntries({q(scratch.path() / "blocker" / "sub" / "a.txt")}, true);
+    EXPECT_EQ(readFile(scratch.path() / "blocker"), "a file");
+    EXPECT_TRUE(session->extractDestination().isEmpty());
 }
 
 // --- delete, rename, report ---------------------------------------------------------------------------------
