@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -79,14 +78,25 @@ QPalette SkinManager::skinPalette() const {
     return palette;
 }
 
-void SkinManager::apply() const {
+SkinManager::~SkinManager() {
+    const bool wasActive = active_;
+    active_ = false;
+    if (wasActive) apply();
+}
+
+void SkinManager::apply() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
     if (!active_) {
-        app->setStyleSheet(QString());
-        app->setPalette(app->style()->standardPalette());
+        // Back to what the desktop gave before the skin was put into force (a dark theme, say).
+        if (saved_) {
+            app->setPalette(saved_->palette);
+            app->setStyleSheet(saved_->styleSheet);
+            saved_.reset();
+        }
         return;
     }
+    if (!saved_) saved_ = Saved{QApplication::palette(), app->styleSheet()};
     app->setPalette(skinPalette());
     QString sheet;
     if (!builtInSkins().contains(skinName_, Qt::CaseInsensitive) && !skinsFolder_.isEmpty()) {

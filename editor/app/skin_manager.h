@@ -1,7 +1,7 @@
 // The skin manager smMain: whether the skin engine is on, which skin is in use and the hue offset and
 // saturation applied to it. A skin is a palette (and, for skins in the "Skins" folder, a style sheet);
-// the built-in "BlueGauze" is a light blue palette. Switching the engine off restores the style's own
-// palette and no style sheet.
+// the built-in "BlueGauze" is a light blue palette. Switching the engine off restores the desktop's own
+// palette and style sheet.
 #pragma once
 
 #include <QColor>
@@ -9,10 +9,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zord {
 
 class SkinManager {
 public:
+    SkinManager() = default;
+    // Gives the application back the palette and style sheet it had before the skin.
+    ~SkinManager();
+    SkinManager(const SkinManager&) = delete;
+    SkinManager& operator=(const SkinManager&) = delete;
+
     static constexpr const char* kBuiltInDefault = "BlueGauze";
 
     // Skins compiled into the program, the default first.
@@ -36,7 +44,7 @@ public:
     // The palette of the current skin with hue and saturation applied.
     QPalette skinPalette() const;
     // Puts the current state into force on the application.
-    void apply() const;
+    void apply();
 
     // One colour with the hue offset and saturation applied.
     static QColor transform(const QColor& color, int hueOffset, int saturation);
@@ -47,6 +55,11 @@ private:
     QString skinName_ = QString::fromLatin1(kBuiltInDefault);
     int hueOffset_ = 0;
     int saturation_ = 0;
+    struct Saved {
+        QPalette palette;
+        QString styleSheet;
+    };
+    std::optional<Saved> saved_;  // the application's look before the skin was put into force
 };
 
 }  // namespace zord

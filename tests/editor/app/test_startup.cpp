@@ -311,7 +311,11 @@ TEST_F(StartupTest, DataModuleAppliesTooltipsAndSkinAgainOnRequest) {
     store.setValue(keys::VisualSkinHueOffset, 120);
 
     TooltipProbe probe;
-    const QColor standardWindow = QApplication::style()->standardPalette().color(QPalette::Window);
+    // A desktop palette of its own, which an unskinned editor keeps.
+    QPalette desktop = QApplication::palette();
+    desktop.setColor(QPalette::Window, QColor(0x20, 0x22, 0x24));
+    QApplication::setPalette(desktop);
+    const QColor standardWindow = desktop.color(QPalette::Window);
     {
         TDM dm(options);
         EXPECT_EQ(tooltipsReaching(probe), 0);
@@ -325,11 +329,14 @@ TEST_F(StartupTest, DataModuleAppliesTooltipsAndSkinAgainOnRequest) {
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), standardWindow);
 
         store.setValue(keys::VisualShowHint, false);
+        store.setValue(keys::VisualSkinned, true);
         dm.ApplyGeneralSettings();
         EXPECT_EQ(tooltipsReaching(probe), 0);
+        EXPECT_NE(QApplication::palette().color(QPalette::Window), standardWindow);
     }
-    // The data module's end takes its filter with it.
+    // The data module's end takes its filter and its skin with it.
     EXPECT_EQ(tooltipsReaching(probe), 1);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), standardWindow);
     EXPECT_TRUE(shown.empty());
 }
 
