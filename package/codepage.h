@@ -30,6 +30,9 @@ std::string fromCodePage(std::string_view bytes);
 // *lossless false; callers refuse such a password rather than weaken it.
 std::string passwordBytes(std::string_view utf8, bool* lossless = nullptr);
 
+// Appends the UTF-8 form of one code point.
+void appendUtf8(std::string& out, char32_t code);
+
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 

@@ -1,5 +1,7 @@
 #include "masks.h"
 
+#include "package/codepage.h"
+
 #include <cwctype>
 
 namespace zord {
@@ -26,24 +28,6 @@ char32_t decode(std::string_view text, std::size_t pos, std::size_t length) {
     case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
     case 4: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
     default: return b(0);
-    }
-}
-
-void encode(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
@@ -129,7 +113,7 @@ std::string mapCase(std::string_view text, Map map) {
         if (length == 1 && c >= 0x80) {
             out += text[i];  // a stray byte stays as it is
         } else {
-            encode(out, static_cast<char32_t>(map(static_cast<std::wint_t>(c))));
+            qx::appendUtf8(out, static_cast<char32_t>(map(static_cast<std::wint_t>(c))));
         }
         i += length;
     }
