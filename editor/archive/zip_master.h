@@ -38,7 +38,7 @@ enum AddOption : unsigned {
     AddMove = 1u << 3,          // delete source files once they are safely in the package
     AddFreshen = 1u << 4,       // replace existing entries by newer files only
     AddUpdate = 1u << 5,        // add new files and replace existing entries by newer files
-    AddRecurseDirs = 1u << 6,   // a folder specification also takes every file of its subfolders
+    AddRecurseDirs = 1u << 6,   // a folder named in FSpecArgs also takes every file of its subfolders
 };
 
 // ExtrOptions members.
@@ -70,7 +70,7 @@ enum ZipError : int {
     ZipWriteError = 5,      // a file could not be written (read-only, full disk ...)
     ZipSourceMissing = 6,   // a file to add was not found
     ZipBadName = 7,         // a name that cannot be an entry name
-    ZipNothingToDo = 8,     // no file or entry matched the specification
+    ZipNothingToDo = 8,     // no file or entry matched FSpecArgs
     ZipCancelled = 9,       // the operation was cancelled; the package is unchanged (reported as a note)
     ZipBadData = 10,        // an entry failed its check (wrong password, bad CRC, damaged data)
     ZipUnsupported = 11,    // a compression method the component cannot read

@@ -69,7 +69,7 @@ struct TestResult {
 };
 TestResult testResult(int fileEntries, int folderEntries, int successes);
 
-// The file specification of an extract of the selection: empty (every entry) when every entry or none is
+// The entry list (FSpecArgs) of an extract of the selection: empty (every entry) when every entry or none is
 // selected, else the selected names from the last to the first.
 std::vector<std::string> selectionSpec(const std::vector<std::string>& selectedInListOrder, int entryCount);
 
