@@ -77,7 +77,6 @@ PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config,
     bind(ActionId::acOpen, &PackageSession::acOpenExecute);
     bind(ActionId::acFileClose, &PackageSession::acFileCloseExecute);
     bind(ActionId::acDestroy, &PackageSession::acDestroyExecute);
-    bind(ActionId::acExit, &PackageSession::acExitExecute);
     bind(ActionId::acRepair, &PackageSession::acRepairExecute);
     bind(ActionId::acProperties, &PackageSession::acPropertiesExecute);
     bind(ActionId::acAdd, &PackageSession::acAddExecute);
@@ -106,7 +105,6 @@ PackageSession::~PackageSession() {
         window_.setActionHandler(id, nullptr);
     // Back to the window's own commands.
     TMF* window = &window_;
-    window_.setActionHandler(ActionId::acExit, [window] { window->close(); });
     window_.setActionHandler(ActionId::acRename, [window] { window->startRename(); });
     window_.removeEventFilter(this);
     window_.renameEntry = nullptr;
@@ -267,11 +265,6 @@ void PackageSession::acDestroyExecute() {
     zm_.setZipFileName({});
     window_.setPackage({}, editable_);
     UpdateCaption();
-}
-
-void PackageSession::acExitExecute() {
-    if (window_.mainSettings().confirmExit && !askConfirmation(&window_, tx("Are you sure you want close the ZORD Tool?"))) return;
-    window_.close();
 }
 
 bool PackageSession::propertiesConfirmed() {

@@ -94,7 +94,6 @@ public:
     void acOpenExecute();
     void acFileCloseExecute();
     void acDestroyExecute();
-    void acExitExecute();
     void acRepairExecute();
     void acPropertiesExecute();
     void acAddExecute();
