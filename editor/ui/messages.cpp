@@ -3,6 +3,7 @@
 #include "translate.h"
 
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace zord {
 namespace {
@@ -103,8 +104,11 @@ QString cutTaskText(QString text) {
 
 int ShowTaskMessage(QWidget* owner, const QString& caption, const QString& instruction, const QString& content,
                     int buttons, int icon) {
+    // The content is shown as one paragraph: each run of line breaks becomes one blank, so the words on
+    // either side of a break never run together ("recreated. Goto", not "recreated.Goto").
     QString flatContent = content;
-    flatContent.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    flatContent.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
+    flatContent = flatContent.trimmed();
     const int result = messages().showTaskMessage(owner, cutTaskText(caption), cutTaskText(instruction),
                                                   cutTaskText(flatContent), buttons, icon);
     switch (result) {

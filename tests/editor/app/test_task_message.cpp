@@ -39,11 +39,11 @@ protected:
     void TearDown() override { installMessageService(nullptr); }
 };
 
-TEST_F(TaskMessageTest, ContentLosesLineBreaksAndEveryTextIsCut) {
+TEST_F(TaskMessageTest, ContentLineBreaksBecomeBlanksAndEveryTextIsCut) {
     ShowTaskMessage(nullptr, "Caption", "Line one\r\nstays", "first\r\nsecond\nthird\r", TaskYes | TaskNo, TaskIconQuestion);
     EXPECT_EQ(service->last.caption, "Caption");
     EXPECT_EQ(service->last.instruction, "Line one\r\nstays");
-    EXPECT_EQ(service->last.content, "firstsecondthird");
+    EXPECT_EQ(service->last.content, "first second third");
     EXPECT_EQ(service->last.buttons, TaskYes | TaskNo);
     EXPECT_EQ(service->last.icon, TaskIconQuestion);
 
@@ -51,8 +51,8 @@ TEST_F(TaskMessageTest, ContentLosesLineBreaksAndEveryTextIsCut) {
     ShowTaskMessage(nullptr, longText, longText, QString(1000, 'a') + "\r\n" + QString(1100, 'b'), TaskOk, TaskIconInformation);
     EXPECT_EQ(service->last.caption.size(), kTaskTextLimit);
     EXPECT_EQ(service->last.instruction.size(), kTaskTextLimit);
-    // Line breaks go before the cut: 2100 letters remain, cut to 2050.
-    EXPECT_EQ(service->last.content, QString(1000, 'a') + QString(1050, 'b'));
+    // Line breaks become a blank before the cut: 2101 characters remain, cut to 2050.
+    EXPECT_EQ(service->last.content, QString(1000, 'a') + " " + QString(1049, 'b'));
 
     // A surrogate pair across the limit is dropped whole.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -114,7 +114,7 @@ TEST(TaskMessageDialog, ButtonsGiveTheirResultCodes) {
         EXPECT_EQ(outcome.result, c.expected) << c.buttons << " " << c.click;
         EXPECT_EQ(outcome.title, "Caption");
         EXPECT_EQ(outcome.text, "Instruction");
-        EXPECT_EQ(outcome.informative, "ab");
+        EXPECT_EQ(outcome.informative, "a b");
         EXPECT_TRUE(outcome.buttons.testFlag(c.click));
     }
 }

@@ -167,7 +167,7 @@ TEST_F(SessionTest, OpeningPackageWithoutMarkRecreatesItInTheFile) {
     makePackage(package, {{"a.txt", "alpha"}}, kDefaultPassword, "");
     open(package);
     // The two-level message drops line breaks from its content.
-    EXPECT_EQ(shown(), QStringList{"Information|ZORD mark not found in the package.|ZORD mark was recreated.Goto 'Properties' and review changes."});
+    EXPECT_EQ(shown(), QStringList{"Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto 'Properties' and review changes."});
     EXPECT_TRUE(session->editable());
     const qx::TQXInfoBlock stored = blockInFile(package);
     ASSERT_TRUE(stored.Valid());
@@ -334,7 +334,7 @@ TEST_F(SessionTest, NewReplacesAnExistingFileThroughTheTrashWithoutAskingWhenOve
     EXPECT_EQ(readFile(trashed("fresh.gsr")), "the old file");
     EXPECT_EQ(session->packageFileName(), q(old));
     EXPECT_TRUE(session->editable());
-    EXPECT_EQ(shown().first(), "Information|ZORD mark not found in the package.|ZORD mark was recreated.Goto 'Properties' and review changes.");
+    EXPECT_EQ(shown().first(), "Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto 'Properties' and review changes.");
     EXPECT_EQ(zm.Password, qx::scramble(kDefaultPassword));
     EXPECT_EQ(window->entryCount(), 0);
 }
