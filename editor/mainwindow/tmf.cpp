@@ -754,7 +754,8 @@ void TMF::Timer1Timer() {
             online_ = false;
         }
         QLocale keyboard = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale() : QLocale();
-        const QString language = QLocale::languageToString(keyboard.language());
+        // The POSIX "C" locale is plain English text input.
+        const QString language = QLocale::languageToString(keyboard.language() == QLocale::C ? QLocale::English : keyboard.language());
         // Ten times a second: only what changed is set, so the bar is not laid out again for nothing.
         const auto setPanel = [](QLabel* panel, const QString& text) {
             if (panel->text() != text) panel->setText(text);
