@@ -190,6 +190,9 @@ bool XmlStore::save() {
         fail("Cannot create the folder: " + reason);
         return false;
     }
+    // A written file always has its root element, even when nothing has been stored yet: a document of the
+    // declaration alone would read back as damaged.
+    root(true);
     const std::string text = qx::xml::write(document_);
     std::string temporary = target.string() + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());

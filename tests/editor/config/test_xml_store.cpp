@@ -307,6 +307,16 @@ TEST_F(XmlStoreTest, BatchWithoutWritesLeavesNoFile) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(XmlStoreTest, AFileSavedBeforeAnythingIsStoredReadsBackAsAGoodDocument) {
+    XmlStore database{"PasswordsDataBase", ReloadPolicy::LoadOnce};
+    const fs::path dbFile = temp.path() / "zordPassDB.xml";
+    EXPECT_FALSE(database.attach(dbFile));
+    ASSERT_TRUE(database.save());
+    EXPECT_NE(readAll(dbFile).find("<PasswordsDataBase"), std::string::npos);
+    XmlStore again{"PasswordsDataBase", ReloadPolicy::LoadOnce};
+    EXPECT_FALSE(again.attach(dbFile)) << "no error on loading";
+}
+
 TEST_F(XmlStoreTest, NothingIsWrittenUntilTheFirstWrite) {
     EXPECT_EQ(store.readString("A\\B", "d"), "d");
     EXPECT_FALSE(store.exists("A"));
