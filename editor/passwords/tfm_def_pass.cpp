@@ -46,20 +46,11 @@ TfmDefPass::TfmDefPass(QStringList history, bool usePassword, const QString& use
     cbUse = new QCheckBox(this);
     cbUse->setObjectName(QStringLiteral("cbUse"));
 
-    bbOk = new QPushButton(this);
-    bbOk->setObjectName(QStringLiteral("bbOk"));
-    bbOk->setDefault(true);
-    bbCancel = new QPushButton(this);
-    bbCancel->setObjectName(QStringLiteral("bbCancel"));
-    bbCancel->setAutoDefault(false);
 
     auto* field = new QHBoxLayout;
     field->addWidget(edPassword, 1);
     field->addWidget(bbGenerator);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bbOk);
-    buttons->addWidget(bbCancel);
+    auto* buttons = makeOkCancelRow(this, bbOk, bbCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbPassword_);
     layout->addLayout(field);

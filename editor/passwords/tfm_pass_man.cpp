@@ -142,17 +142,7 @@ TfmPassMan::TfmPassMan(TPassDB& db, ConfigStore& config, PassManOptions options,
     pmPM->addSeparator();
     pmPM->addAction(acClear);
 
-    bbOk = new QPushButton(this);
-    bbOk->setObjectName(QStringLiteral("bbOk"));
-    bbOk->setDefault(true);
-    bbCancel = new QPushButton(this);
-    bbCancel->setObjectName(QStringLiteral("bbCancel"));
-    bbCancel->setAutoDefault(false);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bbOk);
-    buttons->addWidget(bbCancel);
+    auto* buttons = makeOkCancelRow(this, bbOk, bbCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tbPM);
     layout->addWidget(lvPM, 1);

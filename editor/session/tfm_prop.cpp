@@ -195,16 +195,7 @@ TfmProp::TfmProp(ConfigStore& config, PropertiesContext context, QWidget* parent
     infoLayout->addLayout(groups, 1);
     pcProp->addTab(info, QString());
 
-    bbOk = new QPushButton(this);
-    bbOk->setObjectName(QStringLiteral("bbOk"));
-    bbOk->setDefault(true);
-    bbCancel = new QPushButton(this);
-    bbCancel->setObjectName(QStringLiteral("bbCancel"));
-    bbCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(bbOk);
-    buttons->addWidget(bbCancel);
+    auto* buttons = makeOkCancelRow(this, bbOk, bbCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pcProp, 1);
     layout->addLayout(buttons);

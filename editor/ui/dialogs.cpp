@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QVariant>
@@ -81,6 +83,20 @@ void prepareDialog(QWidget* dialog, int helpContext) {
     setHelpContext(dialog, helpContext);
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     for (const auto& hook : dialogHooks()) hook(dialog);
+}
+
+QHBoxLayout* makeOkCancelRow(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel) {
+    ok = new QPushButton(dialog);
+    ok->setObjectName(QStringLiteral("bbOk"));
+    ok->setDefault(true);
+    cancel = new QPushButton(dialog);
+    cancel->setObjectName(QStringLiteral("bbCancel"));
+    cancel->setAutoDefault(false);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
 }
 
 }  // namespace zord

@@ -3,6 +3,8 @@
 
 #include <functional>
 
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace zord {
@@ -23,5 +25,9 @@ int helpContextOf(const QWidget* window);
 using DialogHook = std::function<void(QWidget* dialog)>;
 void addDialogHook(DialogHook hook);
 void prepareDialog(QWidget* dialog, int helpContext);
+
+// The OK and Cancel buttons a dialog ends with ("bbOk", the default button, and "bbCancel", never the
+// default), right-aligned in the returned row; their texts are set by the dialog's retranslate().
+QHBoxLayout* makeOkCancelRow(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel);
 
 }  // namespace zord
