@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
@@ -51,7 +52,13 @@ protected:
         qputenv("HOME", QByteArray::fromStdString(dir.dir()));
         previous = zord::installMessageService(std::make_unique<RecordingMessages>(messages));
     }
-    void TearDown() override { zord::installMessageService(std::move(previous)); }
+    void TearDown() override {
+        // A dialog a test expected but never saw leaves its watcher behind; it must not act in a later test.
+        for (QTimer* watcher : qApp->findChildren<QTimer*>(QStringLiteral("whenShown"), Qt::FindDirectChildrenOnly)) delete watcher;
+        QToolTip::hideText();
+        QTest::qWait(20);
+        zord::installMessageService(std::move(previous));
+    }
 
     // A package with two good entries whose directory is cut off, followed by a candidate with a control
     // character in its name and one whose data runs past the end of the file.
@@ -75,6 +82,7 @@ protected:
 template <typename T>
 void whenShown(const QString& name, std::function<void(T*)> action, std::function<bool(T*)> ready = nullptr) {
     auto* timer = new QTimer(qApp);
+    timer->setObjectName(QStringLiteral("whenShown"));
     QObject::connect(timer, &QTimer::timeout, [timer, name, action, ready] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* target = qobject_cast<T*>(w);
@@ -87,6 +95,16 @@ void whenShown(const QString& name, std::function<void(T*)> action, std::functio
         }
     });
     timer->start(10);
+}
+
+// Chooses a file in a file dialog as a user typing its full path would, and accepts it past
+// QFileDialog::accept (which checks the name against its file model). Selecting through selectFile() races
+// with the dialog's asynchronous folder loading, which can clear the selection again.
+void chooseAndAccept(QFileDialog* dlg, const QString& path) {
+    auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(path);
+    dlg->QDialog::accept();
 }
 
 // Shows the window and waits until its repair has run.
@@ -138,8 +156,9 @@ TEST_F(RepairWindow, ListsEveryCandidateAndSavesTheRebuiltPackageUnderThePropose
         EXPECT_EQ(dlg->defaultSuffix(), "gsr");
         EXPECT_FALSE(dlg->testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_TRUE(dlg->nameFilters().value(0).startsWith("3DGS Custom Resources (*.GSR"));
-        EXPECT_EQ(dlg->selectedFiles(), QStringList{proposed});
-        static_cast<QDialog*>(dlg)->accept();  // QFileDialog::accept checks the chosen name
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg->selectedFiles() == QStringList{proposed}; }, 3000))
+            << dlg->selectedFiles().join(", ").toStdString();
+        dlg->QDialog::accept();  // past QFileDialog::accept, which checks the name against its file model
     });
     QTest::mouseClick(bbOk, Qt::LeftButton);
     EXPECT_TRUE(dialogSeen);
@@ -173,8 +192,7 @@ TEST_F(RepairWindow, AFailedSaveIsReportedAndTheWindowStaysOpen) {
     showAndWait(window);
     const QString target = QString::fromStdString(dir.path("no-such-folder/fixed.gsr"));
     whenShown<QFileDialog>("SaveDlg", [&](QFileDialog* dlg) {
-        dlg->selectFile(target);
-        static_cast<QDialog*>(dlg)->accept();
+        chooseAndAccept(dlg, target);
     });
     QTest::mouseClick(window.findChild<QPushButton*>("bbOk"), Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1);
@@ -258,15 +276,13 @@ TEST_F(RepairWindow, RepairCommandAsksForTheBrokenPackageAndReturnsTheSavedOne) 
     const QString target = QString::fromStdString(dir.path("fixed.gsr"));
     whenShown<QFileDialog>("OpenDlg", [&](QFileDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), "Open Broken Custom Resource");
-        dlg->selectFile(damaged);
-        static_cast<QDialog*>(dlg)->accept();  // QFileDialog::accept checks the chosen name
+        chooseAndAccept(dlg, damaged);
         // The window is driven once its repair has run (its scan lets timers run while it reports entries).
         whenShown<TfmViewRepair>("", [&](TfmViewRepair* window) {
             EXPECT_EQ(window->inputPath(), damaged);
             EXPECT_EQ(window->processed(), 4);
             whenShown<QFileDialog>("SaveDlg", [&](QFileDialog* save) {
-                save->selectFile(target);
-                static_cast<QDialog*>(save)->accept();
+                chooseAndAccept(save, target);
             });
             QTest::mouseClick(window->findChild<QPushButton*>("bbOk"), Qt::LeftButton);
         }, [](TfmViewRepair* window) { return window->processed() > 0 && !window->busy(); });
