@@ -44,6 +44,19 @@ protected:
         out.clear();
     }
 
+    // The package most tests work on: a text, a deflated file in a folder, a stored file behind a backslash
+    // and an empty file, all under the password "s3cret".
+    fs::path writeGamePackage() {
+        const fs::path game = dir / "game.gsr";
+        writePackage(game,
+                     {{"readme.txt", sampleData(500, 1)},
+                      {"models/ship.mdl", sampleData(20000, 2)},
+                      {"tex\\wall.png", sampleData(3000, 3), false},
+                      {"empty.dat", ""}},
+                     "s3cret");
+        return game;
+    }
+
     A6String* S(const std::string& text) { return engine->newString(text); }
     A6Text* T(const std::vector<A6String*>& strings) { return engine->newText(strings); }
     static int code(var value) { return value >> 10; }

@@ -12,13 +12,7 @@ protected:
     void SetUp() override {
         PluginTest::SetUp();
         start();
-        package = dir / "game.gsr";
-        writePackage(package,
-                     {{"readme.txt", sampleData(500, 1)},
-                      {"models/ship.mdl", sampleData(20000, 2)},
-                      {"tex\\wall.png", sampleData(3000, 3), false},
-                      {"empty.dat", ""}},
-                     "s3cret");
+        package = writeGamePackage();
         ASSERT_EQ(open(package, "s3cret"), 0);
         p = S(package.string());
         take();
