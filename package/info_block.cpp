@@ -12,30 +12,30 @@ namespace qx {
 const char* const kInfoFieldNames[kInfoFieldCount] = {"ZORD",   "ZORDVersion", "ZORDId", "Id",   "Author",      "Copyrights",
                                                       "Project", "Package",     "Version", "Date", "Description", "Comments"};
 
-TQXInfoBlock::TQXInfoBlock(std::string creatorId, std::string editorVersion, std::string notice)
+InfoBlock::InfoBlock(std::string creatorId, std::string editorVersion, std::string notice)
     : creatorId_(std::move(creatorId)), editorVersion_(std::move(editorVersion)), notice_(std::move(notice)) {
     if (editorVersion_.empty()) editorVersion_ = "0.0";
-    LoadTemplate();
+    loadTemplate();
 }
 
-void TQXInfoBlock::LoadTemplate() {
+void InfoBlock::loadTemplate() {
     document_.reset();
     auto root = document_.append_child(kInfoRootName);
     for (const char* name : kInfoFieldNames) root.append_child(name);
     valid_ = true;
-    SetField(kFieldZord, "Custom resource file. Created by ZORD tool, " + notice_);
-    SetField(kFieldZordVersion, editorVersion_);
-    SetField(kFieldZordId, creatorId_);
+    setField(kFieldZord, "Custom resource file. Created by ZORD tool, " + notice_);
+    setField(kFieldZordVersion, editorVersion_);
+    setField(kFieldZordId, creatorId_);
 }
 
-std::string TQXInfoBlock::Field(int index) const {
+std::string InfoBlock::field(int index) const {
     if (index < 0 || index >= kInfoFieldCount) return {};
     const auto element = document_.document_element().child(kInfoFieldNames[index]);
     if (!element) return {};
     return fromCodePage(xml::elementText(element));
 }
 
-void TQXInfoBlock::SetField(int index, std::string_view value) {
+void InfoBlock::setField(int index, std::string_view value) {
     if (index < 0 || index >= kInfoFieldCount) return;
     auto root = document_.document_element();
     if (!root) root = document_.append_child(kInfoRootName);
@@ -44,11 +44,11 @@ void TQXInfoBlock::SetField(int index, std::string_view value) {
     xml::setElementText(element, toCodePage(value));
 }
 
-std::string TQXInfoBlock::DocumentText() const { return xml::write(document_); }
+std::string InfoBlock::documentText() const { return xml::write(document_); }
 
-std::string TQXInfoBlock::ToComment() const { return std::string(kInfoBlockMark) + encodeInfoText(DocumentText()); }
+std::string InfoBlock::toComment() const { return std::string(kInfoBlockMark) + encodeInfoText(documentText()); }
 
-void TQXInfoBlock::FromComment(std::string_view comment) {
+void InfoBlock::fromComment(std::string_view comment) {
     valid_ = false;
     if (!comment.starts_with(kInfoBlockMark)) return;
     const std::string text = decodeInfoText(comment.substr(kInfoBlockMark.size()));
@@ -59,9 +59,9 @@ void TQXInfoBlock::FromComment(std::string_view comment) {
     valid_ = true;
 }
 
-void TQXInfoBlock::Recreate() {
-    LoadTemplate();
-    SetField(kFieldId, newGuidText());
+void InfoBlock::recreate() {
+    loadTemplate();
+    setField(kFieldId, newGuidText());
 }
 
 std::string newGuidText() {

@@ -2,7 +2,7 @@
 // the editor installation that created the package, gives the package its own identity (the key of the
 // password database) and holds the descriptive fields of the properties dialog.
 //
-// Field values are UTF-8 at this interface and Windows-1252 bytes inside the block (see codepage.h): a
+// field values are UTF-8 at this interface and Windows-1252 bytes inside the block (see codepage.h): a
 // character Windows-1252 cannot hold is stored as '?'.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace qx {
 
-// Field indexes of the block, in document order.
+// field indexes of the block, in document order.
 enum InfoField : int {
     kFieldZord = 0,
     kFieldZordVersion = 1,
@@ -37,33 +37,33 @@ extern const char* const kInfoFieldNames[kInfoFieldCount];
 // The notice of the editor's authorship that follows the mark text in the ZORD field.
 inline constexpr const char* kInfoNoticeText = "(c) Varnok, zord/qxpack package editor";
 
-class TQXInfoBlock {
+class InfoBlock {
 public:
     // creatorId: the installation's GUID text; editorVersion: "major.minor" of the editor ("0.0" when
     // unknown); notice: the authorship notice.
-    TQXInfoBlock(std::string creatorId, std::string editorVersion, std::string notice = kInfoNoticeText);
+    InfoBlock(std::string creatorId, std::string editorVersion, std::string notice = kInfoNoticeText);
 
     // The document becomes the filled template; Valid() becomes true.
-    void LoadTemplate();
+    void loadTemplate();
     // The value of a field; empty for a missing element or an index outside 0..11.
-    std::string Field(int index) const;
+    std::string field(int index) const;
     // Sets a field; a missing element is appended at the end of the root; an index outside 0..11 does nothing.
-    void SetField(int index, std::string_view value);
+    void setField(int index, std::string_view value);
     // The encoded form of the document: the mark followed by the packed, scrambled text.
-    std::string ToComment() const;
+    std::string toComment() const;
     // Loads a comment; Valid() tells whether it held a well-formed block. Without the mark the document is
     // left as it was; a damaged block leaves it empty.
-    void FromComment(std::string_view comment);
-    // LoadTemplate, then a newly generated Id.
-    void Recreate();
+    void fromComment(std::string_view comment);
+    // loadTemplate, then a newly generated Id.
+    void recreate();
 
     bool Valid() const { return valid_; }
-    const std::string& CreatorId() const { return creatorId_; }
-    const std::string& EditorVersion() const { return editorVersion_; }
+    const std::string& creatorId() const { return creatorId_; }
+    const std::string& editorVersion() const { return editorVersion_; }
     const std::string& Notice() const { return notice_; }
 
     // The document in its written form (the text the comment encodes).
-    std::string DocumentText() const;
+    std::string documentText() const;
 
 private:
     pugi::xml_document document_;

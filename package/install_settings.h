@@ -2,7 +2,7 @@
 // "qxinstall.ini" beside the programs (the environment variable QX_INSTALL_SETTINGS names another file).
 //   DefaultPackagePassword  32 upper-case hexadecimal digits, provisioned by the build; stands in for an
 //                           empty package password on both sides. Never printed or logged.
-//   CreatorId               the editor installation's GUID text, provisioned on the editor's first start.
+//   creatorId               the editor installation's GUID text, provisioned on the editor's first start.
 #pragma once
 
 #include <map>

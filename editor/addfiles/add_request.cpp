@@ -7,7 +7,7 @@
 
 namespace zord {
 
-void ApplyAddChoices(const AddChoices& choices, TZipMaster& settings) {
+void applyAddChoices(const AddChoices& choices, PackageArchive& settings) {
     std::string root = choices.folder;
     if (root.empty() || root.back() != '/') root += '/';
     settings.RootDir = root;
@@ -22,13 +22,13 @@ void ApplyAddChoices(const AddChoices& choices, TZipMaster& settings) {
     }
     settings.AddStoreSuffixes = choices.storedKinds;
     settings.ExtAddStoreSuffixes = choices.storedKinds.test(qx::kCustomSuffixKind) ? choices.customStored : std::string();
-    settings.FSpecArgsExcl = SplitMaskList(choices.excluded);
+    settings.FSpecArgsExcl = splitMaskList(choices.excluded);
     settings.FSpecArgs.clear();
     for (const SelectedItem& item : choices.selection)
         settings.FSpecArgs.push_back(item.isDirectory ? item.name + "/*.*" : item.name);
 }
 
-AddDialogPreset LoadAddDialogPreset(SettingsAccess& settings) {
+AddDialogPreset loadAddDialogPreset(SettingsAccess& settings) {
     AddDialogPreset preset;
     preset.saveVisited = settings.readBool("History\\Add\\SaveLastVisited", true);
     preset.defaultFolder = settings.readString("History\\Add\\DefaultFolder", "");
@@ -38,14 +38,14 @@ AddDialogPreset LoadAddDialogPreset(SettingsAccess& settings) {
         preset.storedKinds.set(i, settings.readBool(std::string("Compression\\Add\\StoreFiles\\") +
                                                         qx::kStoredSuffixKinds[i].keyName, true));
     std::vector<std::string> list;
-    if (settings.readList("Compression\\Add\\CustomStoreFiles", list)) preset.customStored = JoinCommaText(list);
+    if (settings.readList("Compression\\Add\\CustomStoreFiles", list)) preset.customStored = joinCommaText(list);
     list.clear();
-    if (settings.readList("Compression\\Add\\CustomExcludedFiles", list)) preset.customExcluded = JoinCommaText(list);
+    if (settings.readList("Compression\\Add\\CustomExcludedFiles", list)) preset.customExcluded = joinCommaText(list);
     preset.recurse = settings.readBool("Compression\\Add\\RecurseDirs", false);
     return preset;
 }
 
-std::string JoinCommaText(const std::vector<std::string>& items) {
+std::string joinCommaText(const std::vector<std::string>& items) {
     std::string text;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i) text += ',';

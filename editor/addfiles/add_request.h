@@ -1,7 +1,7 @@
 // What the add-files dialog hands the archive component on OK, and the choices it is made from.
 #pragma once
 
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 #include "package/conventions.h"
 
 #include <string>
@@ -34,7 +34,7 @@ struct AddChoices {
 // Fills the archive component's add settings from the dialog's choices: RootDir, AddCompLevel, the mode and
 // recursion bits of AddOptions (every other option is left as it was), the stored suffixes, the exclusions
 // and FSpecArgs. Folders become "name/*.*", relative to RootDir.
-void ApplyAddChoices(const AddChoices& choices, TZipMaster& component);
+void applyAddChoices(const AddChoices& choices, PackageArchive& component);
 
 // The dialog's starting values, from the configuration.
 struct AddDialogPreset {
@@ -48,9 +48,9 @@ struct AddDialogPreset {
     bool recurse = false;
 };
 
-AddDialogPreset LoadAddDialogPreset(SettingsAccess& settings);
+AddDialogPreset loadAddDialogPreset(SettingsAccess& settings);
 
 // Joins a list as comma text: items holding blanks, commas or quotes are quoted ("" for a quote).
-std::string JoinCommaText(const std::vector<std::string>& items);
+std::string joinCommaText(const std::vector<std::string>& items);
 
 }  // namespace zord

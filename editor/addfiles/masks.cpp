@@ -35,7 +35,7 @@ bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' ' && c != '\0';
 
 }  // namespace
 
-MaskResult MatchMask(std::string_view name, std::string_view pattern) {
+MaskResult matchMask(std::string_view name, std::string_view pattern) {
     std::size_t n = 0;
     std::size_t p = 0;
     while (p < pattern.size()) {
@@ -44,7 +44,7 @@ MaskResult MatchMask(std::string_view name, std::string_view pattern) {
             if (p == pattern.size()) return MaskResult::Match;
             const std::string_view rest = pattern.substr(p);
             while (n < name.size()) {
-                const MaskResult result = MatchMask(name.substr(n), rest);
+                const MaskResult result = matchMask(name.substr(n), rest);
                 if (result != MaskResult::NoMatch) return result;
                 n += charLength(name, n);
             }
@@ -65,7 +65,7 @@ MaskResult MatchMask(std::string_view name, std::string_view pattern) {
     return n >= name.size() ? MaskResult::Match : MaskResult::NoMatch;
 }
 
-std::vector<std::string> SplitMaskList(std::string_view list) {
+std::vector<std::string> splitMaskList(std::string_view list) {
     std::vector<std::string> items;
     std::size_t i = 0;
     while (i < list.size() && isBlank(list[i])) ++i;
@@ -122,36 +122,36 @@ std::string mapCase(std::string_view text, Map map) {
 
 }  // namespace
 
-std::string LowerName(std::string_view text) {
+std::string lowerName(std::string_view text) {
     return mapCase(text, [](std::wint_t c) { return std::towlower(c); });
 }
 
-std::string UpperName(std::string_view text) {
+std::string upperName(std::string_view text) {
     return mapCase(text, [](std::wint_t c) { return std::towupper(c); });
 }
 
 MaskList::MaskList(std::string_view maskList) {
-    for (const std::string& mask : SplitMaskList(maskList)) {
+    for (const std::string& mask : splitMaskList(maskList)) {
         if (mask == "*") matchesAll_ = true;
-        masks_.push_back(LowerName(mask));
+        masks_.push_back(lowerName(mask));
     }
 }
 
 bool MaskList::matches(std::string_view name) const {
     if (matchesAll_) return true;
     if (masks_.empty()) return false;
-    const std::string lowerName = LowerName(name);
+    const std::string lowered = lowerName(name);
     for (const std::string& mask : masks_)
-        if (MatchMask(lowerName, mask) == MaskResult::Match) return true;
+        if (matchMask(lowered, mask) == MaskResult::Match) return true;
     return false;
 }
 
-bool MatchesMaskList(std::string_view name, std::string_view maskList) { return MaskList(maskList).matches(name); }
+bool matchesMaskList(std::string_view name, std::string_view maskList) { return MaskList(maskList).matches(name); }
 
-bool AddMaskToHistory(std::vector<std::string>& history, const std::string& mask) {
-    const std::string lower = LowerName(mask);
+bool addMaskToHistory(std::vector<std::string>& history, const std::string& mask) {
+    const std::string lower = lowerName(mask);
     for (const std::string& item : history)
-        if (LowerName(item) == lower) return false;
+        if (lowerName(item) == lower) return false;
     history.insert(history.begin(), mask);
     return true;
 }

@@ -32,7 +32,7 @@ std::string firstCommandItem(std::string_view text) {
     return item;
 }
 
-std::string FindEngineFolder(RegistryHive& hive) {
+std::string findEngineFolder(RegistryHive& hive) {
     std::string folder;
     if (hive.keyExists(RegistryRoot::ClassesRoot, kEngineIconKey)) {
         folder = folderPart(hive.readDefault(RegistryRoot::ClassesRoot, kEngineIconKey).value_or(""));

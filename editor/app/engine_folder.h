@@ -17,6 +17,6 @@ std::string firstCommandItem(std::string_view text);
 
 // The engine folder with its trailing separator, or "" when neither registry key leads to an existing
 // folder: first the folder of the map-file icon, then the folder of the script editor's open command.
-std::string FindEngineFolder(RegistryHive& hive);
+std::string findEngineFolder(RegistryHive& hive);
 
 }  // namespace zord

@@ -45,7 +45,7 @@ bool isGuidText(const std::string& text) {
     return true;
 }
 
-Installation LoadInstallation(const std::string& programDir, const std::string& userDataFolder) {
+Installation loadInstallation(const std::string& programDir, const std::string& userDataFolder) {
     Installation result;
     const std::string path = qx::InstallSettings::pathFor(programDir);
     qx::InstallSettings settings = qx::InstallSettings::load(path);

@@ -21,6 +21,6 @@ struct Installation {
 // When they hold no well-formed creator identity, a fallback file "qxinstall.ini" in the user data folder
 // is consulted; when neither has one, a new identity is made and stored in the installation settings, or
 // (when that file cannot be written) in the fallback file, which then holds only the identity.
-Installation LoadInstallation(const std::string& programDir, const std::string& userDataFolder);
+Installation loadInstallation(const std::string& programDir, const std::string& userDataFolder);
 
 }  // namespace zord

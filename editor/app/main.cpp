@@ -1,6 +1,6 @@
 // The package editor zord.
 #include "application.h"
-#include "cmdline_parser.h"
+#include "command_line_parser.h"
 #include "startup.h"
 #include "termination.h"
 
@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
     // The application object has taken its own options out of argv; the rest is the editor's command line.
     zord::setProcessParameters(argc, argv);
     zord::installTerminationHandler();
-    return zord::RunProgram();
+    return zord::runProgram();
 }

@@ -1,4 +1,4 @@
-// The skin manager smMain: whether the skin engine is on, which skin is in use and the hue offset and
+// The skin manager skins: whether the skin engine is on, which skin is in use and the hue offset and
 // saturation applied to it. A skin is a palette (and, for skins in the "Skins" folder, a style sheet);
 // the built-in "BlueGauze" is a light blue palette. Switching the engine off restores the desktop's own
 // palette and style sheet.

@@ -1,12 +1,12 @@
 #include "startup.h"
 
-#include "cmdline_parser.h"
+#include "command_line_parser.h"
 #include "editor/archive/archive_events.h"
-#include "editor/archive/tfm_progress.h"
-#include "editor/mainwindow/tmf.h"
-#include "editor/passwords/pass_db.h"
-#include "editor/passwords/pass_main_window.h"
-#include "editor/passwords/pass_qt.h"
+#include "editor/archive/progress_window.h"
+#include "editor/mainwindow/main_window.h"
+#include "editor/passwords/password_database.h"
+#include "editor/passwords/password_tools.h"
+#include "editor/passwords/password_windows.h"
 #include "editor/session/package_session.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
@@ -22,19 +22,19 @@ StartupHooks& startupHooks() {
     return hooks;
 }
 
-int RunProgram(const TDM::Options& options) {
+int runProgram(const EditorServices::Options& options) {
     // Only the help-file choice of the data module sets the help service.
     setHelpHandler(nullptr);
 
     if (processParameters().empty() && startupHooks().showSplash) startupHooks().showSplash();
 
-    TCmdLineParser* parser = CmdLineParser();
+    CommandLineParser* parser = commandLineParser();
     int exitCode = 0;
     {
-        TDM dm(options);
+        EditorServices dm(options);
         if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
 
-        const TCmdCommand command = parser ? parser->Command() : ccOpen;
+        const CommandCode command = parser ? parser->Command() : ccOpen;
         if (parser && command == ccOptions) {
             if (startupHooks().showOptionsAlone) {
                 startupHooks().showOptionsAlone(dm);
@@ -50,42 +50,42 @@ int RunProgram(const TDM::Options& options) {
                 exitCode = 1;
             }
         } else {
-            TMF mainWindow;
+            MainWindow mainWindow;
             std::unique_ptr<QWidget> progress;
             if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
             if (!progress) {
-                auto window = std::make_unique<TfmProgress>();
-                window->setArchive(&dm.ZM);
+                auto window = std::make_unique<ProgressWindow>();
+                window->setArchive(&dm.archive);
                 progress = std::move(window);
             }
             // The archive component's events, the password database and the package session of the window.
-            ArchiveEvents archiveEvents(dm.ZM, qobject_cast<TfmProgress*>(progress.get()), [&mainWindow] { return &mainWindow; },
-                                        [&] { mainWindow.RefreshFileList(dm.ZM.entries()); });
+            ArchiveEvents archiveEvents(dm.archive, qobject_cast<ProgressWindow*>(progress.get()), [&mainWindow] { return &mainWindow; },
+                                        [&] { mainWindow.refreshFileList(dm.archive.entries()); });
             archiveEvents.attach();
-            setupPassDBFor(dm.xmlcnf());
-            PasswordActions passwordActions([]() -> TPassDB& { return PassDB(); });
+            setupPasswordDatabaseFor(dm.config());
+            PasswordActions passwordActions([]() -> PasswordDatabase& { return passwordDatabase(); });
             {
-                PackageSession session(mainWindow, dm.ZM, dm.xmlcnf(),
+                PackageSession session(mainWindow, dm.archive, dm.config(),
                                        {dm.installation().defaultPackagePassword, dm.installation().creatorId, "1.0"});
-                session.engineFolder = QString::fromStdString(dm.EngineFolder());
+                session.engineFolder = QString::fromStdString(dm.engineFolder());
                 session.setPasswordActions(&passwordActions);
                 bindPasswordTools(
-                    mainWindow, dm.xmlcnf(), [&session](const QString& path) { session.OpenPackage(path, true); },
-                    [&session] { return session.infoBlock().Field(qx::kFieldId); });
+                    mainWindow, dm.config(), [&session](const QString& path) { session.openPackage(path, true); },
+                    [&session] { return session.infoBlock().field(qx::kFieldId); });
                 mainWindow.show();
                 exitCode = QApplication::exec();
             }
             // The handlers die with this scope; the component lives on in the data module.
-            dm.ZM.OnMessage = nullptr;
-            dm.ZM.OnProgress = nullptr;
-            dm.ZM.OnZipDialog = nullptr;
-            dm.ZM.OnCRC32Error = nullptr;
-            dm.ZM.OnDirUpdate = nullptr;
-            releasePassDB();
+            dm.archive.OnMessage = nullptr;
+            dm.archive.OnProgress = nullptr;
+            dm.archive.OnZipDialog = nullptr;
+            dm.archive.OnCRC32Error = nullptr;
+            dm.archive.OnDirUpdate = nullptr;
+            releasePasswordDatabase();
             progress.reset();
         }
     }
-    DestroyCmdLineParser();
+    destroyCommandLineParser();
     return exitCode;
 }
 

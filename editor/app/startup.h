@@ -3,7 +3,7 @@
 // application's message loop.
 #pragma once
 
-#include "tdm.h"
+#include "editor_services.h"
 
 #include <functional>
 #include <memory>
@@ -18,18 +18,18 @@ struct StartupHooks {
     // Shown at the very start when the program has no parameters (the splash window).
     std::function<void()> showSplash;
     // Command code 5: shows the options dialog on its own, modally.
-    std::function<void(TDM&)> showOptionsAlone;
+    std::function<void(EditorServices&)> showOptionsAlone;
     // Command code 7: shows the command-line help topic.
-    std::function<void(TDM&)> showCommandLineHelp;
+    std::function<void(EditorServices&)> showCommandLineHelp;
     // Makes the progress window, which lives for the whole run.
-    std::function<std::unique_ptr<QWidget>(TDM&)> createProgressWindow;
+    std::function<std::unique_ptr<QWidget>(EditorServices&)> createProgressWindow;
     // Chooses the help file for the interface language.
-    std::function<void(TDM&)> selectHelpFile;
+    std::function<void(EditorServices&)> selectHelpFile;
 };
 StartupHooks& startupHooks();
 
 // Runs the program once the application object exists and the process's parameters are recorded
 // (setProcessParameters). Returns the process's exit code.
-int RunProgram(const TDM::Options& options = {});
+int runProgram(const EditorServices::Options& options = {});
 
 }  // namespace zord

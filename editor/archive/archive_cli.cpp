@@ -6,7 +6,7 @@
 //   zord_archive_cli stored-suffixes                the default stored suffixes, colon separated
 // The package password is read from the environment variable ZORD_PACKAGE_PASSWORD (plain text; it is
 // scrambled as the editor does). It is never printed.
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 #include "package/conventions.h"
 #include "package/scramble.h"
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 3) return usage();
-    zord::TZipMaster zm;
+    zord::PackageArchive zm;
     zm.OnMessage = [](int code, const std::string& text) {
         if (code > 0) std::fprintf(stderr, "error %d: %s\n", code, text.c_str());
     };

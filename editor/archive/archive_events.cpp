@@ -1,6 +1,6 @@
 #include "editor/archive/archive_events.h"
 
-#include "editor/archive/tfm_progress.h"
+#include "editor/archive/progress_window.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
 
@@ -29,15 +29,15 @@ QString shortenPathToWidth(const QString& path, const QFontMetrics& metrics, int
     return metrics.elidedText(name, Qt::ElideMiddle, width);
 }
 
-ArchiveEvents::ArchiveEvents(TZipMaster& zm, TfmProgress* progress, std::function<QWidget*()> mainWindow,
+ArchiveEvents::ArchiveEvents(PackageArchive& zm, ProgressWindow* progress, std::function<QWidget*()> mainWindow,
                              std::function<void()> refreshFileList)
     : zm_(zm), progress_(progress), mainWindow_(std::move(mainWindow)), refreshFileList_(std::move(refreshFileList)) {}
 
 void ArchiveEvents::attach() {
-    zm_.OnMessage = [this](int code, const std::string& text) { ZMMessage(code, text); };
-    zm_.OnZipDialog = [this](const std::string& title, const std::string& text, int buttons) { return ZMZipDialog(title, text, buttons); };
-    zm_.OnCRC32Error = [this](const std::string& name) { return ZMCRC32Error(name); };
-    zm_.OnDirUpdate = [this] { ZMDirUpdate(); };
+    zm_.OnMessage = [this](int code, const std::string& text) { showArchiveMessage(code, text); };
+    zm_.OnZipDialog = [this](const std::string& title, const std::string& text, int buttons) { return askArchiveQuestion(title, text, buttons); };
+    zm_.OnCRC32Error = [this](const std::string& name) { return askToKeepDamagedFile(name); };
+    zm_.OnDirUpdate = [this] { refreshFromArchive(); };
     attachProgress();
     if (progress_) progress_->setArchive(&zm_);
 }
@@ -45,25 +45,25 @@ void ArchiveEvents::attach() {
 void ArchiveEvents::detachProgress() { zm_.OnProgress = nullptr; }
 
 void ArchiveEvents::attachProgress() {
-    zm_.OnProgress = [this](ProgressKind kind, const std::string& name, std::int64_t number) { ZMProgress(kind, name, number); };
+    zm_.OnProgress = [this](ProgressKind kind, const std::string& name, std::int64_t number) { showArchiveProgress(kind, name, number); };
 }
 
-void ArchiveEvents::ZMMessage(int errorCode, const std::string& text) {
+void ArchiveEvents::showArchiveMessage(int errorCode, const std::string& text) {
     if (errorCode <= 0) return;
     messages().messageBox(mainWindow_ ? mainWindow_() : nullptr, tx("Error!"), QString::fromStdString(text), MessageKind::Error, ButtonOk);
 }
 
-void ArchiveEvents::ZMProgress(ProgressKind kind, const std::string& name, std::int64_t number) {
-    if (progress_) progress_->ZMProgress(kind, name, number);
+void ArchiveEvents::showArchiveProgress(ProgressKind kind, const std::string& name, std::int64_t number) {
+    if (progress_) progress_->showArchiveProgress(kind, name, number);
     else QApplication::processEvents();
 }
 
-int ArchiveEvents::ZMZipDialog(const std::string& title, const std::string& text, int buttons) {
+int ArchiveEvents::askArchiveQuestion(const std::string& title, const std::string& text, int buttons) {
     return messages().messageBox(mainWindow_ ? mainWindow_() : nullptr, QString::fromStdString(title), QString::fromStdString(text),
                                  MessageKind::Information, buttons);
 }
 
-bool ArchiveEvents::ZMCRC32Error(const std::string& fileName) {
+bool ArchiveEvents::askToKeepDamagedFile(const std::string& fileName) {
     QWidget* owner = mainWindow_ ? mainWindow_() : nullptr;
     const QFontMetrics metrics(owner ? owner->font() : QApplication::font());
     const QString shortened = shortenPathToWidth(QString::fromStdString(fileName), metrics, 300);
@@ -71,7 +71,7 @@ bool ArchiveEvents::ZMCRC32Error(const std::string& fileName) {
     return messages().messageBox(owner, tx("CRC Error"), text, MessageKind::Error, ButtonYes | ButtonNo) == ResultYes;
 }
 
-void ArchiveEvents::ZMDirUpdate() {
+void ArchiveEvents::refreshFromArchive() {
     if (mainWindow_ && mainWindow_() && refreshFileList_) refreshFileList_();
 }
 

@@ -3,7 +3,7 @@
 // main window's file list.
 #pragma once
 
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 
 #include <QFontMetrics>
 #include <QString>
@@ -14,7 +14,7 @@ class QWidget;
 
 namespace zord {
 
-class TfmProgress;
+class ProgressWindow;
 
 // A path shortened to fit `width` pixels: folder parts are replaced by "..." from the left, then the
 // root goes, and at last the file name itself is elided.
@@ -24,7 +24,7 @@ class ArchiveEvents {
 public:
     // mainWindow gives the main window while it exists (else null); refreshFileList rebuilds and re-sorts
     // its file list.
-    ArchiveEvents(TZipMaster& zm, TfmProgress* progress, std::function<QWidget*()> mainWindow,
+    ArchiveEvents(PackageArchive& zm, ProgressWindow* progress, std::function<QWidget*()> mainWindow,
                   std::function<void()> refreshFileList);
 
     // Binds every handler to the component's events.
@@ -33,15 +33,15 @@ public:
     void detachProgress();
     void attachProgress();
 
-    void ZMMessage(int errorCode, const std::string& text);
-    void ZMProgress(ProgressKind kind, const std::string& name, std::int64_t number);
-    int ZMZipDialog(const std::string& title, const std::string& text, int buttons);
-    bool ZMCRC32Error(const std::string& fileName);
-    void ZMDirUpdate();
+    void showArchiveMessage(int errorCode, const std::string& text);
+    void showArchiveProgress(ProgressKind kind, const std::string& name, std::int64_t number);
+    int askArchiveQuestion(const std::string& title, const std::string& text, int buttons);
+    bool askToKeepDamagedFile(const std::string& fileName);
+    void refreshFromArchive();
 
 private:
-    TZipMaster& zm_;
-    TfmProgress* progress_;
+    PackageArchive& zm_;
+    ProgressWindow* progress_;
     std::function<QWidget*()> mainWindow_;
     std::function<void()> refreshFileList_;
 };

@@ -1,13 +1,13 @@
 #include "editor/archive/load_archive_options.h"
 
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
 
 #include <algorithm>
 
 namespace zord {
 
-void LoadArchiveOptions(TZipMaster& zm, ConfigStore& config) {
+void loadArchiveOptions(PackageArchive& zm, ConfigStore& config) {
     zm.AddCompLevel = std::clamp(config.value(keys::AddLevel), 0, 9);
 
     unsigned add = AddZipTime | AddResetArchive | AddEncrypt;

@@ -2,7 +2,7 @@
 // Kept apart from the widgets so that every rule can be checked without a window.
 #pragma once
 
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 
 #include <cstdint>
 #include <string>
@@ -30,8 +30,8 @@ public:
     // Applies one report. `ofText` is the translated " of " placed between percentage and file name.
     WindowAction apply(ProgressKind kind, const std::string& name, std::int64_t number, const std::string& ofText);
 
-    Gauge item;   // pbItem
-    Gauge total;  // pbTotal
+    Gauge item;   // itemGauge
+    Gauge total;  // totalGauge
     std::int64_t itemSize = 0;
     std::int64_t itemDone = 0;
     std::int64_t batchTotal = 0;

@@ -1,6 +1,6 @@
 // Low-level pieces of the ZIP container: a 64-bit capable file handle, the central-directory reader,
 // the record writers, the traditional PKWARE cipher and MS-DOS time stamps. No policy lives here:
-// TZipMaster decides what to write; this file only knows how the bytes look.
+// PackageArchive decides what to write; this file only knows how the bytes look.
 #pragma once
 
 #include "editor/archive/archive_entry.h"

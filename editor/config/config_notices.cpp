@@ -26,7 +26,7 @@ void watchUnusablePasswords(XmlStore& store, QWidget* owner) {
         // Shown after the current event: the read that found the value goes on undisturbed.
         QTimer::singleShot(0, [guardedOwner, hasOwner] {
             if (hasOwner && !guardedOwner) return;
-            ShowTaskMessage(guardedOwner, tx("Warning"), tx("A stored password cannot be unlocked"),
+            showTaskMessage(guardedOwner, tx("Warning"), tx("A stored password cannot be unlocked"),
                             tx("It was protected under another user account, or its key is lost. Enter the password again to "
                                "store it anew."),
                             TaskOk, TaskIconWarning);

@@ -3,42 +3,42 @@
 namespace zord {
 
 const std::array<ActionInfo, kActionCount> kActions = {{
-    {ActionId::acNew, "acNew", "File", "&New...", "Create new package", "Ctrl+N", "new", false},
-    {ActionId::acOpen, "acOpen", "File", "&Open...", "Open existing package", "Ctrl+O", "open", false},
-    {ActionId::acSetDefPass, "acSetDefPass", "File", "Default p&assword...", "Set default password", "", "defpass", false},
-    {ActionId::acTest, "acTest", "File", "&Test", "Test package for errors", "Alt+T", "test", false},
-    {ActionId::acRepair, "acRepair", "File", "Repair...", "Try to repair broken package", "Alt+R", "repair", false},
-    {ActionId::acProperties, "acProperties", "File", "P&roperties", "Package properties (version, comments, etc.)", "Alt+P", "properties", false},
-    {ActionId::acDestroy, "acDestroy", "File", "&Move to recycle bin", "Move whole package to recycle bin", "", "destroy", false},
-    {ActionId::acOptions, "acOptions", "File", "O&ptions...", "Program setup", "", "options", false},
-    {ActionId::acExit, "acExit", "File", "E&xit", "Exit program", "", "exit", false},
-    {ActionId::acClearRecentList, "acClearRecentList", "File", "Clear recent list", "", "", "clear", false},
-    {ActionId::acFileClose, "acFileClose", "File", "Close", "Close the package", "", "close", false},
-    {ActionId::acAdd, "acAdd", "Resource", "&Add...", "Add files to package", "Alt+A", "add", false},
-    {ActionId::acInsFromClpbrd, "acInsFromClpbrd", "Resource", "&Insert from Clipboard", "Insert files to package from Clipboard", "Ctrl+V", "paste", false},
-    {ActionId::acExtract, "acExtract", "Resource", "&Extract", "Extract files from package to current folder", "Alt+X", "extract", false},
-    {ActionId::acExtractTo, "acExtractTo", "Resource", "E&xtract to...", "Extract files from package to selected folder", "Alt+E", "extractto", false},
-    {ActionId::acExtractNOpen, "acExtractNOpen", "Resource", "Extract && &Open", "Extract file to current folder and open it", "Ctrl+Alt+X", "extractopen", false},
-    {ActionId::acCopyToClpbrd, "acCopyToClpbrd", "Resource", "&Copy to Clipboard", "Copy files from package to Clipboard", "Ctrl+C", "copy", false},
-    {ActionId::acCopyRepToClbrd, "acCopyRepToClbrd", "Resource", "Copy re&port to Clipboard", "Copy package file list to Clipboard", "Ctrl+Alt+C", "report", false},
-    {ActionId::acRename, "acRename", "Resource", "&Rename", "Rename selected file", "F2", "rename", false},
-    {ActionId::acDelete, "acDelete", "Resource", "&Delete", "Delete selected files from package", "Ctrl+Del", "delete", false},
-    {ActionId::acGrouped, "acGrouped", "View", "Group files", "Group files by file type", "", "group", true},
-    {ActionId::acAddCurrent, "acAddCurrent", "Favorites", "Add current", "Add current package to Favorites list", "Alt+F", "favadd", false},
-    {ActionId::acOrganizeFav, "acOrganizeFav", "Favorites", "Organize...", "Organize Favorites list", "Ctrl+F", "favorganize", false},
-    {ActionId::acAutoFixFav, "acAutoFixFav", "Favorites", "Automated fix", "Automated fix of broken (non existing) links at ZORD tool start", "", "favfix", true},
-    {ActionId::acStorePass, "acStorePass", "Tools", "Store password", "Store package password into the Password Manager", "Ctrl+S", "passstore", false},
-    {ActionId::acRetrievePass, "acRetrievePass", "Tools", "Retrieve password", "Try to find password for package in the Password Manager", "Ctrl+R", "passretrieve", false},
-    {ActionId::acDeletePass, "acDeletePass", "Tools", "Delete password", "", "", "passdelete", false},
-    {ActionId::acAutoPM, "acAutoPM", "Tools", "Automated password managament", "", "", "passauto", true},
-    {ActionId::acPassMan, "acPassMan", "Tools", "Password Manager...", "Manage stored passwords", "Ctrl+P", "passman", false},
-    {ActionId::acGeneratePwd, "acGeneratePwd", "Tools", "Password Generator", "Generate random password", "Ctrl+G", "passgen", false},
-    {ActionId::acHelpIndex, "acHelpIndex", "Help", "&Index", "Help index", "Ctrl+F1", "help", false},
-    {ActionId::acHelpTut, "acHelpTut", "Help", "Tutorials", "Quick start tutorials", "", "tutorial", false},
-    {ActionId::acFAQ, "acFAQ", "Help", "FAQ", "Frequently asked questions", "", "faq", false},
-    {ActionId::acHelpSearch, "acHelpSearch", "Help", "Search for a help", "Search for a sentence in the ZORD's help", "", "helpsearch", false},
-    {ActionId::acNews, "acNews", "Help", "&News...", "Read the latest news and updates from the makers of ZORD", "", "news", false},
-    {ActionId::acAbout, "acAbout", "Help", "&About...", "About window", "", "about", false},
+    {ActionId::NewPackage, "acNew", "File", "&New...", "Create new package", "Ctrl+N", "new", false},
+    {ActionId::OpenPackage, "acOpen", "File", "&Open...", "Open existing package", "Ctrl+O", "open", false},
+    {ActionId::SetDefaultPassword, "acSetDefPass", "File", "Default p&assword...", "Set default password", "", "defpass", false},
+    {ActionId::TestPackage, "acTest", "File", "&Test", "Test package for errors", "Alt+T", "test", false},
+    {ActionId::RepairPackage, "acRepair", "File", "Repair...", "Try to repair broken package", "Alt+R", "repair", false},
+    {ActionId::Properties, "acProperties", "File", "P&roperties", "Package properties (version, comments, etc.)", "Alt+P", "properties", false},
+    {ActionId::MoveToTrash, "acDestroy", "File", "&Move to recycle bin", "Move whole package to recycle bin", "", "destroy", false},
+    {ActionId::Options, "acOptions", "File", "O&ptions...", "Program setup", "", "options", false},
+    {ActionId::Exit, "acExit", "File", "E&xit", "Exit program", "", "exit", false},
+    {ActionId::ClearRecentList, "acClearRecentList", "File", "Clear recent list", "", "", "clear", false},
+    {ActionId::ClosePackage, "acFileClose", "File", "Close", "Close the package", "", "close", false},
+    {ActionId::AddFiles, "acAdd", "Resource", "&Add...", "Add files to package", "Alt+A", "add", false},
+    {ActionId::InsertFromClipboard, "acInsFromClpbrd", "Resource", "&Insert from Clipboard", "Insert files to package from Clipboard", "Ctrl+V", "paste", false},
+    {ActionId::Extract, "acExtract", "Resource", "&Extract", "Extract files from package to current folder", "Alt+X", "extract", false},
+    {ActionId::ExtractTo, "acExtractTo", "Resource", "E&xtract to...", "Extract files from package to selected folder", "Alt+E", "extractto", false},
+    {ActionId::ExtractAndOpen, "acExtractNOpen", "Resource", "Extract && &Open", "Extract file to current folder and open it", "Ctrl+Alt+X", "extractopen", false},
+    {ActionId::CopyToClipboard, "acCopyToClpbrd", "Resource", "&Copy to Clipboard", "Copy files from package to Clipboard", "Ctrl+C", "copy", false},
+    {ActionId::CopyReportToClipboard, "acCopyRepToClbrd", "Resource", "Copy re&port to Clipboard", "Copy package file list to Clipboard", "Ctrl+Alt+C", "report", false},
+    {ActionId::Rename, "acRename", "Resource", "&Rename", "Rename selected file", "F2", "rename", false},
+    {ActionId::Delete, "acDelete", "Resource", "&Delete", "Delete selected files from package", "Ctrl+Del", "delete", false},
+    {ActionId::GroupByType, "acGrouped", "View", "Group files", "Group files by file type", "", "group", true},
+    {ActionId::AddFavorite, "acAddCurrent", "Favorites", "Add current", "Add current package to Favorites list", "Alt+F", "favadd", false},
+    {ActionId::OrganizeFavorites, "acOrganizeFav", "Favorites", "Organize...", "Organize Favorites list", "Ctrl+F", "favorganize", false},
+    {ActionId::FixFavorites, "acAutoFixFav", "Favorites", "Automated fix", "Automated fix of broken (non existing) links at ZORD tool start", "", "favfix", true},
+    {ActionId::StorePassword, "acStorePass", "Tools", "Store password", "Store package password into the Password Manager", "Ctrl+S", "passstore", false},
+    {ActionId::RetrievePassword, "acRetrievePass", "Tools", "Retrieve password", "Try to find password for package in the Password Manager", "Ctrl+R", "passretrieve", false},
+    {ActionId::DeletePassword, "acDeletePass", "Tools", "Delete password", "", "", "passdelete", false},
+    {ActionId::AutomatePasswords, "acAutoPM", "Tools", "Automated password managament", "", "", "passauto", true},
+    {ActionId::PasswordManager, "acPassMan", "Tools", "Password Manager...", "Manage stored passwords", "Ctrl+P", "passman", false},
+    {ActionId::GeneratePassword, "acGeneratePwd", "Tools", "Password Generator", "Generate random password", "Ctrl+G", "passgen", false},
+    {ActionId::HelpContents, "acHelpIndex", "Help", "&Index", "Help index", "Ctrl+F1", "help", false},
+    {ActionId::HelpTutorial, "acHelpTut", "Help", "Tutorials", "Quick start tutorials", "", "tutorial", false},
+    {ActionId::HelpFaq, "acFAQ", "Help", "FAQ", "Frequently asked questions", "", "faq", false},
+    {ActionId::HelpSearch, "acHelpSearch", "Help", "Search for a help", "Search for a sentence in the ZORD's help", "", "helpsearch", false},
+    {ActionId::News, "acNews", "Help", "&News...", "Read the latest news and updates from the makers of ZORD", "", "news", false},
+    {ActionId::About, "acAbout", "Help", "&About...", "About window", "", "about", false},
 }};
 
 const ActionInfo& actionInfo(ActionId id) { return kActions[static_cast<std::size_t>(id)]; }
@@ -50,27 +50,27 @@ ActionEnabling computeEnabling(const EnablingInput& in) {
     const bool test = in.open && in.editable;
     const bool del = test && in.selectedCount > 0;
     const bool rename = del && in.selectedCount == 1;
-    set(ActionId::acTest, test);
-    set(ActionId::acProperties, in.open);
-    set(ActionId::acDestroy, in.open);
-    set(ActionId::acDelete, del);
-    set(ActionId::acRename, rename);
-    set(ActionId::acCopyToClpbrd, del);
-    set(ActionId::acExtract, test);
-    set(ActionId::acExtractTo, test);
-    set(ActionId::acCopyRepToClbrd, test);
-    set(ActionId::acAdd, test);
-    set(ActionId::acExtractNOpen, rename);
-    set(ActionId::acInsFromClpbrd, in.clipboardHasFiles);
-    set(ActionId::acOrganizeFav, in.favoritesCount > 0);
-    set(ActionId::acAddCurrent, test && in.packageFileExists && !in.favoritesHoldPackage);
-    set(ActionId::acStorePass, in.storePassAllowed);
-    set(ActionId::acRetrievePass, in.retrievePassAllowed);
-    set(ActionId::acDeletePass, in.deletePassAllowed);
-    set(ActionId::acPassMan, in.passwordEntries > 0);
-    set(ActionId::acHelpIndex, in.helpFileExists);
-    set(ActionId::acFAQ, in.helpFileExists);
-    set(ActionId::acGrouped, in.groupingAvailable);
+    set(ActionId::TestPackage, test);
+    set(ActionId::Properties, in.open);
+    set(ActionId::MoveToTrash, in.open);
+    set(ActionId::Delete, del);
+    set(ActionId::Rename, rename);
+    set(ActionId::CopyToClipboard, del);
+    set(ActionId::Extract, test);
+    set(ActionId::ExtractTo, test);
+    set(ActionId::CopyReportToClipboard, test);
+    set(ActionId::AddFiles, test);
+    set(ActionId::ExtractAndOpen, rename);
+    set(ActionId::InsertFromClipboard, in.clipboardHasFiles);
+    set(ActionId::OrganizeFavorites, in.favoritesCount > 0);
+    set(ActionId::AddFavorite, test && in.packageFileExists && !in.favoritesHoldPackage);
+    set(ActionId::StorePassword, in.storePassAllowed);
+    set(ActionId::RetrievePassword, in.retrievePassAllowed);
+    set(ActionId::DeletePassword, in.deletePassAllowed);
+    set(ActionId::PasswordManager, in.passwordEntries > 0);
+    set(ActionId::HelpContents, in.helpFileExists);
+    set(ActionId::HelpFaq, in.helpFileExists);
+    set(ActionId::GroupByType, in.groupingAvailable);
     return on;
 }
 

@@ -8,20 +8,20 @@
 namespace zord {
 
 enum class ActionId {
-    acNew, acOpen, acSetDefPass, acTest, acRepair, acProperties, acDestroy, acOptions, acExit,
-    acClearRecentList, acFileClose,
-    acAdd, acInsFromClpbrd, acExtract, acExtractTo, acExtractNOpen, acCopyToClpbrd, acCopyRepToClbrd,
-    acRename, acDelete,
-    acGrouped,
-    acAddCurrent, acOrganizeFav, acAutoFixFav,
-    acStorePass, acRetrievePass, acDeletePass, acAutoPM, acPassMan, acGeneratePwd,
-    acHelpIndex, acHelpTut, acFAQ, acHelpSearch, acNews, acAbout,
+    NewPackage, OpenPackage, SetDefaultPassword, TestPackage, RepairPackage, Properties, MoveToTrash, Options, Exit,
+    ClearRecentList, ClosePackage,
+    AddFiles, InsertFromClipboard, Extract, ExtractTo, ExtractAndOpen, CopyToClipboard, CopyReportToClipboard,
+    Rename, Delete,
+    GroupByType,
+    AddFavorite, OrganizeFavorites, FixFavorites,
+    StorePassword, RetrievePassword, DeletePassword, AutomatePasswords, PasswordManager, GeneratePassword,
+    HelpContents, HelpTutorial, HelpFaq, HelpSearch, News, About,
 };
-inline constexpr std::size_t kActionCount = static_cast<std::size_t>(ActionId::acAbout) + 1;
+inline constexpr std::size_t kActionCount = static_cast<std::size_t>(ActionId::About) + 1;
 
 struct ActionInfo {
     ActionId id;
-    const char* name;      // object name, as "acNew"
+    const char* name;      // object name, as "NewPackage"
     const char* category;
     const char* caption;   // with "&" access keys
     const char* hint;      // may be empty

@@ -104,7 +104,7 @@ SortKey makeSortKey(CompareKind kind, std::string_view text, char decimalSeparat
     if (key.empty) return key;
     switch (kind) {
     case CompareKind::Text:
-        key.text = UpperName(text);
+        key.text = upperName(text);
         break;
     case CompareKind::Number:
         key.numberOk = parseDecimal(text, decimalSeparator, key.number);

@@ -57,7 +57,7 @@ const IntKey kIntKeys[] = {
 
 }  // namespace
 
-MainWindowSettings LoadMainWindowSettings(SettingsAccess& settings) {
+MainWindowSettings loadMainWindowSettings(SettingsAccess& settings) {
     MainWindowSettings values;
     for (const BoolKey& k : kBoolKeys) values.*k.field = settings.readBool(k.key, values.*k.field);
     for (const IntKey& k : kIntKeys) values.*k.field = std::clamp(settings.readInt(k.key, values.*k.field), k.low, k.high);
@@ -65,7 +65,7 @@ MainWindowSettings LoadMainWindowSettings(SettingsAccess& settings) {
     return values;
 }
 
-void SaveMainWindowSettings(const MainWindowSettings& values, SettingsAccess& settings) {
+void saveMainWindowSettings(const MainWindowSettings& values, SettingsAccess& settings) {
     for (const BoolKey& k : kBoolKeys)
         if (k.saved) settings.writeBool(k.key, values.*k.field);
     for (const IntKey& k : kIntKeys)

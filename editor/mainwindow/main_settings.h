@@ -40,9 +40,9 @@ struct MainWindowSettings {
 };
 
 // Reads every key, clamping values outside their ranges.
-MainWindowSettings LoadMainWindowSettings(SettingsAccess& settings);
+MainWindowSettings loadMainWindowSettings(SettingsAccess& settings);
 // Writes the keys the main window owns: not the quick action, the hint pause, grouping by type or the
 // drag-and-drop keys; the user default password only when it is not blank.
-void SaveMainWindowSettings(const MainWindowSettings& values, SettingsAccess& settings);
+void saveMainWindowSettings(const MainWindowSettings& values, SettingsAccess& settings);
 
 }  // namespace zord

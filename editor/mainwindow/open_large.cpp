@@ -4,9 +4,9 @@
 // --add-dialog also opens the add-files dialog on the shown window.
 //   zord_open_large PACKAGE [--sort N] [--show SECONDS] [--group] [--add-dialog FOLDER]
 #include "editor/addfiles/settings_access.h"
-#include "editor/addfiles/tfm_add.h"
-#include "editor/archive/zip_master.h"
-#include "editor/mainwindow/tmf.h"
+#include "editor/addfiles/add_files_dialog.h"
+#include "editor/archive/package_archive.h"
+#include "editor/mainwindow/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,11 +41,11 @@ int main(int argc, char** argv) {
     settings.writeBool("Visual\\FileList\\GroupByType", group);
     QElapsedTimer timer;
     timer.start();
-    zord::TMF window;
+    zord::MainWindow window;
     window.setSettings(&settings);
-    window.ApplyMainWindowSettings();
-    zord::TZipMaster component;
-    component.OnDirUpdate = [&] { window.RefreshFileList(component.entries()); };
+    window.applyMainWindowSettings();
+    zord::PackageArchive component;
+    component.OnDirUpdate = [&] { window.refreshFileList(component.entries()); };
     window.setPackage(QString::fromStdString(package), true);
     if (component.setZipFileName(package) != 0 || !component.isValidArchive()) {
         std::fprintf(stderr, "zord_open_large: cannot read %s\n", package.c_str());
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     window.show();
     if (addFolder) {
         settings.writeString("History\\Add\\DefaultFolder", addFolder);
-        QTimer::singleShot(300, &window, [&] { zord::ShowAddFilesDialog(&window, settings, component); });
+        QTimer::singleShot(300, &window, [&] { zord::showAddFilesDialog(&window, settings, component); });
     }
     QTimer::singleShot(showSeconds * 1000, &app, &QApplication::quit);
     return app.exec();

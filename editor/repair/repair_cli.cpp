@@ -1,9 +1,9 @@
-// zord_repair_cli: rebuilds a damaged package from the command line with TZipFix.
+// zord_repair_cli: rebuilds a damaged package from the command line with RepairScanner.
 //   zord_repair_cli DAMAGED OUTPUT   writes the rebuilt archive to OUTPUT (through a temporary file renamed into
 //                                    place) and lists every candidate on standard output as "ok NAME" or
 //                                    "rejected NAME" ("?" for a lost name).
 // Exit code 0 when at least one entry was rebuilt, 1 when none was, 2 on a usage or file error.
-#include "editor/repair/zipfix.h"
+#include "editor/repair/repair_scanner.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -100,10 +100,10 @@ int main(int argc, char** argv) {
     std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
 
     FileSink sink(file);
-    zord::TZipFix fix;
+    zord::RepairScanner fix;
     std::size_t accepted = 0;
     std::string report;
-    fix.OnFileFound = [&](zord::TZipFix*, const std::string& name, bool ok) {
+    fix.onFileFound = [&](zord::RepairScanner*, const std::string& name, bool ok) {
         if (ok) ++accepted;
         report += ok ? "ok " : "rejected ";
         report += name.empty() ? "?" : name;
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     const zord::ByteView input = damaged.view();
     std::string failure;
     try {
-        fix.Rebuild(&input, &sink);
+        fix.rebuild(&input, &sink);
     } catch (const std::exception& e) {
         failure = e.what();
     }

@@ -1,14 +1,14 @@
 #include "editor/session/package_session.h"
 
-#include "editor/addfiles/tfm_add.h"
+#include "editor/addfiles/add_files_dialog.h"
 #include "editor/archive/load_archive_options.h"
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
-#include "editor/mainwindow/tmf.h"
-#include "editor/passwords/pass_actions.h"
-#include "editor/passwords/pass_qt.h"
-#include "editor/repair/tfmviewrepair.h"
-#include "editor/session/tfm_prop.h"
+#include "editor/mainwindow/main_window.h"
+#include "editor/passwords/password_actions.h"
+#include "editor/passwords/password_windows.h"
+#include "editor/repair/repair_window.h"
+#include "editor/session/properties_dialog.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
@@ -62,7 +62,7 @@ bool moveFileToTrash(const QString& path) {
 
 }  // namespace
 
-PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config, Identity identity, QObject* parent)
+PackageSession::PackageSession(MainWindow& window, PackageArchive& zm, ConfigStore& config, Identity identity, QObject* parent)
     : QObject(parent),
       window_(window),
       zm_(zm),
@@ -73,18 +73,18 @@ PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config,
     const auto bind = [this](ActionId id, void (PackageSession::*command)()) {
         window_.setActionHandler(id, [this, command] { (this->*command)(); });
     };
-    bind(ActionId::acNew, &PackageSession::acNewExecute);
-    bind(ActionId::acOpen, &PackageSession::acOpenExecute);
-    bind(ActionId::acFileClose, &PackageSession::acFileCloseExecute);
-    bind(ActionId::acDestroy, &PackageSession::acDestroyExecute);
-    bind(ActionId::acRepair, &PackageSession::acRepairExecute);
-    bind(ActionId::acProperties, &PackageSession::acPropertiesExecute);
-    bind(ActionId::acAdd, &PackageSession::acAddExecute);
-    bind(ActionId::acExtract, &PackageSession::acExtractExecute);
-    bind(ActionId::acExtractTo, &PackageSession::acExtractToExecute);
-    bind(ActionId::acTest, &PackageSession::acTestExecute);
-    bind(ActionId::acDelete, &PackageSession::acDeleteExecute);
-    bind(ActionId::acRename, &PackageSession::acRenameExecute);
+    bind(ActionId::NewPackage, &PackageSession::newPackage);
+    bind(ActionId::OpenPackage, &PackageSession::choosePackageToOpen);
+    bind(ActionId::ClosePackage, &PackageSession::closePackage);
+    bind(ActionId::MoveToTrash, &PackageSession::movePackageToTrash);
+    bind(ActionId::RepairPackage, &PackageSession::repairAndOpen);
+    bind(ActionId::Properties, &PackageSession::editProperties);
+    bind(ActionId::AddFiles, &PackageSession::addFiles);
+    bind(ActionId::Extract, &PackageSession::extractSelection);
+    bind(ActionId::ExtractTo, &PackageSession::extractSelectionTo);
+    bind(ActionId::TestPackage, &PackageSession::testPackage);
+    bind(ActionId::Delete, &PackageSession::deleteSelection);
+    bind(ActionId::Rename, &PackageSession::renameSelection);
     window_.renameEntry = [this](const std::string& oldName, const std::string& newName) { renameEntry(oldName, newName); };
     window_.isBusy = [this] { return zm_.busy(); };
     if (!zm_.OnDirUpdate) {
@@ -94,18 +94,18 @@ PackageSession::PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config,
     window_.installEventFilter(this);
 
     // The window starts with no package and the default package password.
-    OpenPackage({}, false);
+    openPackage({}, false);
 }
 
 PackageSession::~PackageSession() {
     setPasswordActions(nullptr);
-    for (ActionId id : {ActionId::acNew, ActionId::acOpen, ActionId::acFileClose, ActionId::acDestroy, ActionId::acRepair,
-                        ActionId::acProperties, ActionId::acAdd, ActionId::acExtract, ActionId::acExtractTo, ActionId::acTest,
-                        ActionId::acDelete})
+    for (ActionId id : {ActionId::NewPackage, ActionId::OpenPackage, ActionId::ClosePackage, ActionId::MoveToTrash, ActionId::RepairPackage,
+                        ActionId::Properties, ActionId::AddFiles, ActionId::Extract, ActionId::ExtractTo, ActionId::TestPackage,
+                        ActionId::Delete})
         window_.setActionHandler(id, nullptr);
     // Back to the window's own commands.
-    TMF* window = &window_;
-    window_.setActionHandler(ActionId::acRename, [window] { window->startRename(); });
+    MainWindow* window = &window_;
+    window_.setActionHandler(ActionId::Rename, [window] { window->startRename(); });
     window_.removeEventFilter(this);
     window_.renameEntry = nullptr;
     window_.isBusy = nullptr;
@@ -114,15 +114,15 @@ PackageSession::~PackageSession() {
 
 // --- state ---------------------------------------------------------------------------------------------
 
-QString PackageSession::packageFileName() const { return fromStd(zm_.ZipFileName()); }
+QString PackageSession::packageFileName() const { return fromStd(zm_.zipFileName()); }
 
-bool PackageSession::SetCurrentPassword(const QString& text) {
+bool PackageSession::setCurrentPassword(const QString& text) {
     const bool ok = password_.set(toStd(text));
     zm_.Password = password_.scrambled();
     return ok;
 }
 
-QString PackageSession::UserPassword() const { return fromStd(password_.user()); }
+QString PackageSession::userPassword() const { return fromStd(password_.user()); }
 
 bool PackageSession::packageReady() const {
     return packageOpen() && QFileInfo::exists(packageFileName()) && zm_.count() > 0;
@@ -130,27 +130,27 @@ bool PackageSession::packageReady() const {
 
 bool PackageSession::idle() const { return !zm_.busy(); }
 
-// The automated password steps run while acAutoPM is checked.
+// The automated password steps run while AutomatePasswords is checked.
 bool PackageSession::autoManaged() const {
-    return passwordActions_ && window_.action(ActionId::acAutoPM)->isChecked();
+    return passwordActions_ && window_.action(ActionId::AutomatePasswords)->isChecked();
 }
 
 int PackageSession::textWidth(const QString& text) const { return QFontMetrics(window_.font()).horizontalAdvance(text); }
 
 QString PackageSession::shortened(const QString& path, int width) const {
-    return fromStd(ShortenPath(toStd(path), width, [this](const std::string& text) { return textWidth(fromStd(text)); }));
+    return fromStd(shortenPath(toStd(path), width, [this](const std::string& text) { return textWidth(fromStd(text)); }));
 }
 
-void PackageSession::refreshList() { window_.RefreshFileList(zm_.entries()); }
+void PackageSession::refreshList() { window_.refreshFileList(zm_.entries()); }
 
-void PackageSession::writeInfoBlock() { zm_.setComment(infoBlock_.ToComment()); }
+void PackageSession::writeInfoBlock() { zm_.setComment(infoBlock_.toComment()); }
 
 void PackageSession::runWithoutProgress(const std::function<void()>& operation) {
     // Delete and rename run without the progress window; the handler comes back whatever happens.
     auto progress = std::move(zm_.OnProgress);
     zm_.OnProgress = nullptr;
     struct Restore {
-        TZipMaster& zm;
+        PackageArchive& zm;
         std::function<void(ProgressKind, const std::string&, std::int64_t)>& handler;
         ~Restore() { zm.OnProgress = std::move(handler); }
     } restore{zm_, progress};
@@ -159,30 +159,30 @@ void PackageSession::runWithoutProgress(const std::function<void()>& operation) 
 
 // --- opening and the caption ---------------------------------------------------------------------------
 
-void PackageSession::OpenPackage(const QString& fileName, bool open) {
+void PackageSession::openPackage(const QString& fileName, bool open) {
     if (open) {
         if (!idle()) return;
         if (packageOpen() && addRecent) addRecent(packageFileName());
         zm_.setZipFileName(toStd(fileName));
         const PackageMarkCheck check = checkPackageMark(zm_, infoBlock_, identity_.creatorId, [this] {
-            ShowTaskMessage(&window_, tx("Information"), tx("ZORD mark not found in the package."),
+            showTaskMessage(&window_, tx("Information"), tx("ZORD mark not found in the package."),
                             tx("ZORD mark was recreated.") + QLatin1Char('\n') + tx("Goto 'Properties' and review changes."),
                             TaskOk, TaskIconInformation);
         });
         editable_ = check.editable;
         if (check.readable && !editable_) {
-            ShowTaskMessage(&window_, tx("Warning!"), tx("This package created with other version of ZORD."),
+            showTaskMessage(&window_, tx("Warning!"), tx("This package created with other version of ZORD."),
                             tx("You are not allowed to edit this package."), TaskOk, TaskIconWarning);
         }
         window_.setPackage(packageFileName(), editable_);
     }
-    SetCurrentPassword({});
-    if (autoManaged()) passwordActions_->PackageOpened();
+    setCurrentPassword({});
+    if (autoManaged()) passwordActions_->packageOpened();
     if (packageOpen() && removeRecent) removeRecent(packageFileName());
-    UpdateCaption();
+    updateCaption();
 }
 
-void PackageSession::UpdateCaption() {
+void PackageSession::updateCaption() {
     const QString prefix = QStringLiteral("ZORD: ");
     if (!packageOpen()) {
         window_.setWindowTitle(prefix + tx("<none>"));
@@ -198,7 +198,7 @@ bool PackageSession::eventFilter(QObject* watched, QEvent* event) {
             // The window itself refuses to close while the component is busy.
             if (idle() && packageOpen() && addRecent) addRecent(packageFileName());
         } else if (event->type() == QEvent::Resize) {
-            UpdateCaption();
+            updateCaption();
         }
     }
     return QObject::eventFilter(watched, event);
@@ -206,7 +206,7 @@ bool PackageSession::eventFilter(QObject* watched, QEvent* event) {
 
 // --- package commands -----------------------------------------------------------------------------------
 
-void PackageSession::acNewExecute() {
+void PackageSession::newPackage() {
     if (!idle()) return;
     const FileRequest request{tx("Create New Custom Resource"), false};
     const QString chosen = choosePackageFile ? choosePackageFile(request) : packageFileDialog(&window_, request);
@@ -223,36 +223,36 @@ void PackageSession::acNewExecute() {
             return;
         }
     }
-    OpenPackage(name, true);
+    openPackage(name, true);
     const MainWindowSettings& settings = window_.mainSettings();
-    SetCurrentPassword(settings.usePassword ? fromStd(settings.userPassword) : QString());
+    setCurrentPassword(settings.usePassword ? fromStd(settings.userPassword) : QString());
     if (propertiesConfirmed()) {
-        if (autoManaged()) passwordActions_->PackageCreated();
+        if (autoManaged()) passwordActions_->packageCreated();
     } else {
         zm_.setZipFileName({});
         window_.setPackage({}, editable_);
-        UpdateCaption();
+        updateCaption();
     }
 }
 
-void PackageSession::acOpenExecute() {
+void PackageSession::choosePackageToOpen() {
     if (!idle()) return;
     const FileRequest request{tx("Open Custom Resource"), true};
     const QString chosen = choosePackageFile ? choosePackageFile(request) : packageFileDialog(&window_, request);
     if (chosen.isEmpty() || !QFileInfo::exists(chosen)) return;
-    SetCurrentPassword({});
-    OpenPackage(QFileInfo(chosen).absoluteFilePath(), true);
+    setCurrentPassword({});
+    openPackage(QFileInfo(chosen).absoluteFilePath(), true);
 }
 
-void PackageSession::acFileCloseExecute() {
+void PackageSession::closePackage() {
     if (!idle()) return;
     if (packageOpen() && addRecent) addRecent(packageFileName());
     zm_.setZipFileName({});
     window_.setPackage({}, editable_);
-    UpdateCaption();
+    updateCaption();
 }
 
-void PackageSession::acDestroyExecute() {
+void PackageSession::movePackageToTrash() {
     if (!idle() || !packageOpen()) return;
     const QString name = packageFileName();
     if (QFileInfo::exists(name) && window_.mainSettings().confirmDestroy &&
@@ -264,7 +264,7 @@ void PackageSession::acDestroyExecute() {
     if (removeRecent) removeRecent(name);
     zm_.setZipFileName({});
     window_.setPackage({}, editable_);
-    UpdateCaption();
+    updateCaption();
 }
 
 bool PackageSession::propertiesConfirmed() {
@@ -272,37 +272,37 @@ bool PackageSession::propertiesConfirmed() {
     PropertiesContext context;
     context.infoBlock = &infoBlock_;
     context.editable = editable_;
-    context.userPassword = UserPassword();
+    context.userPassword = userPassword();
     for (const ArchiveEntry& entry : zm_.entries()) {
         ++context.totals.files;
         context.totals.uncompressed += entry.uncompressedSize;
         context.totals.compressed += entry.compressedSize;
     }
-    context.setCurrentPassword = [this](const QString& text) { return SetCurrentPassword(text); };
+    context.setCurrentPassword = [this](const QString& text) { return setCurrentPassword(text); };
     context.writeInfoBlock = [this] { writeInfoBlock(); };
     context.runGenerator = [this] { return generatePasswordThroughClipboard(&window_, config_); };
-    return ShowPropertiesDialog(&window_, config_, std::move(context)) == QDialog::Accepted;
+    return showPropertiesDialog(&window_, config_, std::move(context)) == QDialog::Accepted;
 }
 
-void PackageSession::acPropertiesExecute() {
+void PackageSession::editProperties() {
     if (!packageOpen() || !idle()) return;
-    if (propertiesConfirmed() && autoManaged()) passwordActions_->PropertiesConfirmed();
+    if (propertiesConfirmed() && autoManaged()) passwordActions_->propertiesConfirmed();
 }
 
-void PackageSession::acRepairExecute() {
+void PackageSession::repairAndOpen() {
     if (!idle()) return;
     // The repaired package becomes the open one, as any other package that is opened.
     const std::optional<QString> repaired = repairPackage ? repairPackage() : runRepair(&window_);
-    if (repaired && QFileInfo::exists(*repaired)) OpenPackage(QFileInfo(*repaired).absoluteFilePath(), true);
+    if (repaired && QFileInfo::exists(*repaired)) openPackage(QFileInfo(*repaired).absoluteFilePath(), true);
 }
 
 // --- entry commands -------------------------------------------------------------------------------------
 
-void PackageSession::acAddExecute() {
+void PackageSession::addFiles() {
     if (!packageOpen() || !editable_ || !idle()) return;
-    LoadArchiveOptions(zm_, config_);
+    loadArchiveOptions(zm_, config_);
     const bool accepted = showAddFiles ? showAddFiles(zm_)
-                                       : ShowAddFilesDialog(&window_, window_.settings(), zm_, engineFolder) == 1;
+                                       : showAddFilesDialog(&window_, window_.settings(), zm_, engineFolder) == 1;
     if (!accepted) return;
     QCoreApplication::processEvents();
     zm_.add();
@@ -310,13 +310,13 @@ void PackageSession::acAddExecute() {
     writeInfoBlock();
 }
 
-void PackageSession::acExtractExecute() {
+void PackageSession::extractSelection() {
     if (!packageReady() || !idle()) return;
     if (extractDestination_.isEmpty()) extractDestination_ = QFileInfo(packageFileName()).absolutePath();
     if (window_.mainSettings().confirmExtract &&
         !askConfirmation(&window_, tx("Extract selected file(s) to the ") + QDir::toNativeSeparators(extractDestination_)))
         return;
-    LoadArchiveOptions(zm_, config_);
+    loadArchiveOptions(zm_, config_);
     zm_.Password = password_.scrambled();
     zm_.FSpecArgs.clear();
     std::vector<std::string> selected;
@@ -327,7 +327,7 @@ void PackageSession::acExtractExecute() {
     extractDestination_.clear();
 }
 
-void PackageSession::acExtractToExecute() {
+void PackageSession::extractSelectionTo() {
     if (!packageReady() || !idle()) return;
     const QString start = QFileInfo(packageFileName()).absolutePath();
     QString folder;
@@ -344,10 +344,10 @@ void PackageSession::acExtractToExecute() {
     extractDestination_ = folder;
     // Through the action, so its enabling rule and confirmation hold as for a click.
     window_.updateActions();
-    window_.action(ActionId::acExtract)->trigger();
+    window_.action(ActionId::Extract)->trigger();
 }
 
-void PackageSession::acTestExecute() {
+void PackageSession::testPackage() {
     if (!packageReady() || !idle()) return;
     zm_.FSpecArgs = {"*.*"};
     zm_.Password = password_.scrambled();
@@ -364,7 +364,7 @@ void PackageSession::acTestExecute() {
     }
 }
 
-void PackageSession::acDeleteExecute() {
+void PackageSession::deleteSelection() {
     if (!packageReady() || !editable_ || !idle()) return;
     const QStringList names = window_.selectedNames();
     if (names.isEmpty()) return;
@@ -379,7 +379,7 @@ void PackageSession::acDeleteExecute() {
     writeInfoBlock();
 }
 
-void PackageSession::acRenameExecute() {
+void PackageSession::renameSelection() {
     if (window_.selectedCount() > 0) window_.startRename();
 }
 
@@ -388,7 +388,7 @@ void PackageSession::renameEntry(const std::string& oldName, const std::string& 
     runWithoutProgress([&] { zm_.rename({RenamePair{oldName, newName}}); });
 }
 
-void PackageSession::ExtractNamedEntries(const QStringList& targets, bool render) {
+void PackageSession::extractNamedEntries(const QStringList& targets, bool render) {
     if (!render || targets.isEmpty() || !packageReady() || !idle()) return;
     std::vector<std::string> paths;
     for (const QString& target : targets) paths.push_back(toStd(QDir::fromNativeSeparators(target)));
@@ -404,7 +404,7 @@ void PackageSession::ExtractNamedEntries(const QStringList& targets, bool render
         extractDestination_.clear();
         return;
     }
-    LoadArchiveOptions(zm_, config_);
+    loadArchiveOptions(zm_, config_);
     zm_.Password = password_.scrambled();
     zm_.FSpecArgs = plan->spec;
     zm_.ExtrBaseDir = toStd(extractDestination_);
@@ -417,7 +417,7 @@ void PackageSession::ExtractNamedEntries(const QStringList& targets, bool render
 void PackageSession::setPasswordActions(PasswordActions* actions) {
     if (passwordActions_) {
         // Unbind the previous one: its commands and its part of the enabling input go.
-        for (ActionId id : {ActionId::acStorePass, ActionId::acRetrievePass, ActionId::acDeletePass}) window_.setActionHandler(id, nullptr);
+        for (ActionId id : {ActionId::StorePassword, ActionId::RetrievePassword, ActionId::DeletePassword}) window_.setActionHandler(id, nullptr);
         window_.fillEnablingInput = std::move(previousEnablingInput_);
         previousEnablingInput_ = nullptr;
     }
@@ -427,20 +427,20 @@ void PackageSession::setPasswordActions(PasswordActions* actions) {
         PackagePasswordState state;
         state.open = packageOpen();
         state.editable = editable_;
-        state.id = infoBlock_.Field(qx::kFieldId);
+        state.id = infoBlock_.field(qx::kFieldId);
         state.userPassword = password_.user();
-        state.project = infoBlock_.Field(qx::kFieldProject);
-        state.package = infoBlock_.Field(qx::kFieldPackage);
-        state.version = infoBlock_.Field(qx::kFieldVersion);
-        state.date = infoBlock_.Field(qx::kFieldDate);
+        state.project = infoBlock_.field(qx::kFieldProject);
+        state.package = infoBlock_.field(qx::kFieldPackage);
+        state.version = infoBlock_.field(qx::kFieldVersion);
+        state.date = infoBlock_.field(qx::kFieldDate);
         state.path = toStd(QFileInfo(packageFileName()).absoluteFilePath());
         return state;
     };
-    actions->setCurrentPassword = [this](const std::string& password) { SetCurrentPassword(fromStd(password)); };
+    actions->setCurrentPassword = [this](const std::string& password) { setCurrentPassword(fromStd(password)); };
     actions->confirmDelete = [this] { return confirmDeletePassword(&window_, config_); };
-    window_.setActionHandler(ActionId::acStorePass, [actions] { actions->StorePass(); });
-    window_.setActionHandler(ActionId::acRetrievePass, [actions] { actions->RetrievePass(); });
-    window_.setActionHandler(ActionId::acDeletePass, [actions] { actions->DeletePass(); });
+    window_.setActionHandler(ActionId::StorePassword, [actions] { actions->storePassword(); });
+    window_.setActionHandler(ActionId::RetrievePassword, [actions] { actions->retrievePassword(); });
+    window_.setActionHandler(ActionId::DeletePassword, [actions] { actions->deletePassword(); });
     previousEnablingInput_ = window_.fillEnablingInput;
     window_.fillEnablingInput = [actions, previous = previousEnablingInput_](EnablingInput& input) {
         if (previous) previous(input);

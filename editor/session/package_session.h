@@ -1,6 +1,6 @@
 // PackageSession: which package the main window has open, and every command on it. It drives the main
-// window TMF and the data module's archive component: New, Open, Close, Move to recycle bin and Exit; the
-// entry commands Add, Extract, Extract to, Test, Delete and Rename, and ExtractNamedEntries; the window
+// window MainWindow and the data module's archive component: New, Open, Close, Move to recycle bin and Exit; the
+// entry commands Add, Extract, Extract to, Test, Delete and Rename, and extractNamedEntries; the window
 // caption; the recent list calls; the automated password steps.
 //
 // The session owns the open package's current password, its editable flag and the info block. Windows it
@@ -26,8 +26,8 @@ namespace zord {
 class ConfigStore;
 class PasswordActions;
 struct EnablingInput;
-class TMF;
-class TZipMaster;
+class MainWindow;
+class PackageArchive;
 
 class PackageSession : public QObject {
     Q_OBJECT
@@ -42,7 +42,7 @@ public:
     // its rename goes to the component and its closing is checked. The component's directory update is
     // left to whoever binds its events (the data module); the session refreshes the list itself after the
     // operations it runs.
-    PackageSession(TMF& window, TZipMaster& zm, ConfigStore& config, Identity identity, QObject* parent = nullptr);
+    PackageSession(MainWindow& window, PackageArchive& zm, ConfigStore& config, Identity identity, QObject* parent = nullptr);
     ~PackageSession() override;
 
     // --- hooks (unset ones fall back to the standard dialogs) -------------------------------------------
@@ -54,11 +54,11 @@ public:
     std::function<QString(const FileRequest&)> choosePackageFile;
     // The folder dialog of Extract to; empty for Cancel.
     std::function<QString(const QString& caption, const QString& startFolder)> chooseFolder;
-    // The add-files dialog: fills the component's add settings; true for OK. Unset: ShowAddFilesDialog on
+    // The add-files dialog: fills the component's add settings; true for OK. Unset: showAddFilesDialog on
     // the window's settings, with engineFolder as its quick folder.
-    std::function<bool(TZipMaster&)> showAddFiles;
+    std::function<bool(PackageArchive&)> showAddFiles;
     QString engineFolder;
-    // The properties dialog (Properties, and New for its package); true for OK. Unset: TfmProp.
+    // The properties dialog (Properties, and New for its package); true for OK. Unset: PropertiesDialog.
     std::function<bool()> showProperties;
     // The recent list (the bookmarks part installs them).
     std::function<void(const QString&)> addRecent;
@@ -69,42 +69,42 @@ public:
     std::function<bool(const QString&)> moveToTrash;
 
     // The password commands and the automated password steps (null: none). The session gives them the open
-    // package's state and its password setter, binds acStorePass, acRetrievePass and acDeletePass, and adds
-    // their rules to the window's enabling input. The steps run while acAutoPM is checked.
+    // package's state and its password setter, binds StorePassword, RetrievePassword and DeletePassword, and adds
+    // their rules to the window's enabling input. The steps run while AutomatePasswords is checked.
     void setPasswordActions(PasswordActions* actions);
 
     // --- state ------------------------------------------------------------------------------------------
     QString packageFileName() const;
     bool packageOpen() const { return !packageFileName().isEmpty(); }
     bool editable() const { return editable_; }
-    qx::TQXInfoBlock& infoBlock() { return infoBlock_; }
-    // SetCurrentPassword / UserPassword; false when the text cannot be a package password.
-    bool SetCurrentPassword(const QString& text);
-    QString UserPassword() const;
+    qx::InfoBlock& infoBlock() { return infoBlock_; }
+    // setCurrentPassword / userPassword; false when the text cannot be a package password.
+    bool setCurrentPassword(const QString& text);
+    QString userPassword() const;
     const std::string& currentPassword() const { return password_.scrambled(); }
     // The destination that Extract to chose and the next Extract uses.
     const QString& extractDestination() const { return extractDestination_; }
 
     // --- the session's steps ----------------------------------------------------------------------------
-    void OpenPackage(const QString& fileName, bool open);
-    void UpdateCaption();
+    void openPackage(const QString& fileName, bool open);
+    void updateCaption();
 
     // Commands (what the actions run).
-    void acNewExecute();
-    void acOpenExecute();
-    void acFileCloseExecute();
-    void acDestroyExecute();
-    void acRepairExecute();
-    void acPropertiesExecute();
-    void acAddExecute();
-    void acExtractExecute();
-    void acExtractToExecute();
-    void acTestExecute();
-    void acDeleteExecute();
-    void acRenameExecute();
+    void newPackage();
+    void choosePackageToOpen();
+    void closePackage();
+    void movePackageToTrash();
+    void repairAndOpen();
+    void editProperties();
+    void addFiles();
+    void extractSelection();
+    void extractSelectionTo();
+    void testPackage();
+    void deleteSelection();
+    void renameSelection();
 
     // Extracts the named entries; each target is a folder followed by an entry name (see the Qt drag-out).
-    void ExtractNamedEntries(const QStringList& targets, bool render);
+    void extractNamedEntries(const QStringList& targets, bool render);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -121,12 +121,12 @@ private:
     int textWidth(const QString& text) const;
     QString shortened(const QString& path, int width) const;
 
-    TMF& window_;
-    TZipMaster& zm_;
+    MainWindow& window_;
+    PackageArchive& zm_;
     ConfigStore& config_;
     Identity identity_;
     CurrentPassword password_;
-    qx::TQXInfoBlock infoBlock_;
+    qx::InfoBlock infoBlock_;
     bool editable_ = false;
     bool ownsDirUpdate_ = false;  // the directory update was bound here, not by the data module
     QString extractDestination_;

@@ -1,6 +1,6 @@
 #include "editor/session/session_core.h"
 
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 #include "package/codepage.h"
 #include "package/conventions.h"
 #include "package/info_block.h"
@@ -64,23 +64,23 @@ bool isOwnPackage(std::string_view zordIdField, std::string_view creatorId) {
     return field && own && *field == *own;
 }
 
-PackageMarkCheck checkPackageMark(TZipMaster& zm, qx::TQXInfoBlock& block, const std::string& creatorId,
+PackageMarkCheck checkPackageMark(PackageArchive& zm, qx::InfoBlock& block, const std::string& creatorId,
                                   const std::function<void()>& beforeRecreate) {
     PackageMarkCheck check;
     if (!zm.isValidArchive()) {
         // The component has reported why; writing a comment into an unreadable file could only harm it.
         check.readable = false;
-        block.FromComment({});
+        block.fromComment({});
         return check;
     }
-    block.FromComment(zm.comment());
+    block.fromComment(zm.comment());
     if (!block.Valid()) {
         if (beforeRecreate) beforeRecreate();
-        block.Recreate();
-        zm.setComment(block.ToComment());
+        block.recreate();
+        zm.setComment(block.toComment());
         check.recreated = true;
     }
-    check.editable = isOwnPackage(block.Field(qx::kFieldZordId), creatorId);
+    check.editable = isOwnPackage(block.field(qx::kFieldZordId), creatorId);
     return check;
 }
 
@@ -126,7 +126,7 @@ std::optional<NamedExtractPlan> planNamedExtract(const std::vector<std::string>&
     return plan;
 }
 
-std::string ShortenPath(const std::string& path, int width, const std::function<int(const std::string&)>& measure) {
+std::string shortenPath(const std::string& path, int width, const std::function<int(const std::string&)>& measure) {
     if (measure(path) <= width) return path;
     const std::size_t lastSep = path.find_last_of("/\\");
     if (lastSep == std::string::npos) return path;

@@ -11,12 +11,12 @@
 #include <vector>
 
 namespace qx {
-class TQXInfoBlock;
+class InfoBlock;
 }
 
 namespace zord {
 
-class TZipMaster;
+class PackageArchive;
 
 // The open package's password. It is kept scrambled, as the archive component receives it.
 class CurrentPassword {
@@ -24,11 +24,11 @@ public:
     // defaultPackagePassword: the installation's default package password (stands in for an empty one).
     explicit CurrentPassword(std::string defaultPackagePassword);
 
-    // SetCurrentPassword: the trimmed text, or the default package password when that is empty, in the
+    // setCurrentPassword: the trimmed text, or the default package password when that is empty, in the
     // package's 8-bit form and scrambled. A text with characters the package format cannot carry is
     // refused (false) and the current password stays as it was, rather than being weakened to '?'.
     bool set(std::string_view text);
-    // UserPassword: the plain current password, or the empty text while it is the default package password.
+    // userPassword: the plain current password, or the empty text while it is the default package password.
     std::string user() const;
     // What the archive component's Password receives.
     const std::string& scrambled() const { return scrambled_; }
@@ -54,7 +54,7 @@ struct PackageMarkCheck {
 // block gets a recreated one (new Id, this installation as creator), written back as the comment at once
 // for an existing package, with the first add for a new one; `beforeRecreate` runs first (the notice).
 // A package that cannot be read is left alone: nothing is written and it is not editable.
-PackageMarkCheck checkPackageMark(TZipMaster& zm, qx::TQXInfoBlock& block, const std::string& creatorId,
+PackageMarkCheck checkPackageMark(PackageArchive& zm, qx::InfoBlock& block, const std::string& creatorId,
                                   const std::function<void()>& beforeRecreate = {});
 
 // The name New gives a chosen file: its extension replaced by (or extended with) ".gsr".
@@ -73,7 +73,7 @@ TestResult testResult(int fileEntries, int folderEntries, int successes);
 // selected, else the selected names from the last to the first.
 std::vector<std::string> selectionSpec(const std::vector<std::string>& selectedInListOrder, int entryCount);
 
-// The plan of ExtractNamedEntries for a list of target paths (target folder + entry name each).
+// The plan of extractNamedEntries for a list of target paths (target folder + entry name each).
 struct NamedExtractPlan {
     std::string destination;         // folder part of the first path
     std::vector<std::string> spec;   // file-name parts, last to first; empty for every entry
@@ -82,6 +82,6 @@ std::optional<NamedExtractPlan> planNamedExtract(const std::vector<std::string>&
 
 // A path shortened to `width` (measured by `measure`): from the left, folders become "..." one at a time;
 // then the root or drive goes, then the ellipsis. The file name itself is never cut.
-std::string ShortenPath(const std::string& path, int width, const std::function<int(const std::string&)>& measure);
+std::string shortenPath(const std::string& path, int width, const std::function<int(const std::string&)>& measure);
 
 }  // namespace zord

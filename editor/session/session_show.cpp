@@ -4,9 +4,9 @@
 // The installation settings beside the program give the package password and the creator identity; the
 // configuration lives in a temporary folder. Questions are answered Yes/OK and written to stderr.
 #include "editor/app/installation.h"
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
-#include "editor/mainwindow/tmf.h"
+#include "editor/mainwindow/main_window.h"
 #include "editor/session/package_session.h"
 #include "editor/ui/messages.h"
 
@@ -47,18 +47,18 @@ int main(int argc, char** argv) {
 
     QTemporaryDir configFolder;
     const zord::Installation installation =
-        zord::LoadInstallation(QCoreApplication::applicationDirPath().toStdString(), configFolder.path().toStdString() + "/");
+        zord::loadInstallation(QCoreApplication::applicationDirPath().toStdString(), configFolder.path().toStdString() + "/");
     zord::ConfigStore config;
     zord::PasswordProtector::Options protection;
     protection.keyFile = configFolder.path().toStdString() + "/zordProtect.key";
     protection.useSecretService = false;
     config.open(zord::UserDataPaths{configFolder.path().toStdString(), "zord"}, &protection);
 
-    zord::TZipMaster zm;
-    zord::TMF window;
+    zord::PackageArchive zm;
+    zord::MainWindow window;
     zord::PackageSession session(window, zm, config, {installation.defaultPackagePassword, installation.creatorId, "1.0"});
     session.choosePackageFile = [&](const zord::PackageSession::FileRequest&) { return package; };
-    session.showAddFiles = [&](zord::TZipMaster& component) {
+    session.showAddFiles = [&](zord::PackageArchive& component) {
         component.RootDir = source.toStdString();
         component.FSpecArgs = {"*.*"};
         return true;
@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
     window.resize(1000, 640);
     window.show();
     window.updateActions();
-    window.action(zord::ActionId::acNew)->trigger();
+    window.action(zord::ActionId::NewPackage)->trigger();
     window.updateActions();
-    window.action(zord::ActionId::acAdd)->trigger();
+    window.action(zord::ActionId::AddFiles)->trigger();
     window.selectByMask(QStringLiteral("*.png"), true);
 
     QTimer::singleShot(1500, &window, [&] {

@@ -26,7 +26,7 @@ using DialogHook = std::function<void(QWidget* dialog)>;
 void addDialogHook(DialogHook hook);
 void prepareDialog(QWidget* dialog, int helpContext);
 
-// The OK and Cancel buttons a dialog ends with ("bbOk", the default button, and "bbCancel", never the
+// The OK and Cancel buttons a dialog ends with ("okButton", the default button, and "cancelButton", never the
 // default), right-aligned in the returned row; their texts are set by the dialog's retranslate().
 QHBoxLayout* makeOkCancelRow(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel);
 

@@ -102,7 +102,7 @@ QString cutTaskText(QString text) {
 
 }  // namespace
 
-int ShowTaskMessage(QWidget* owner, const QString& caption, const QString& instruction, const QString& content,
+int showTaskMessage(QWidget* owner, const QString& caption, const QString& instruction, const QString& content,
                     int buttons, int icon) {
     // The content is shown as one paragraph: each run of line breaks becomes one blank, so the words on
     // either side of a break never run together ("recreated. Goto", not "recreated.Goto").

@@ -10,9 +10,9 @@ class QWidget;
 
 namespace zord {
 
-// Buttons of ShowTaskMessage, as a set of flags.
+// Buttons of showTaskMessage, as a set of flags.
 enum TaskButton : int { TaskOk = 1, TaskYes = 2, TaskNo = 4, TaskCancel = 8, TaskRetry = 16, TaskClose = 32 };
-// Icons of ShowTaskMessage: system icon codes.
+// Icons of showTaskMessage: system icon codes.
 enum TaskIcon : int { TaskIconInformation = 81, TaskIconWarning = 84, TaskIconWarning2 = 107, TaskIconError = 98,
                       TaskIconError2 = 105, TaskIconQuestion = 99, TaskIconQuestion2 = 104 };
 // Results of both kinds of box.
@@ -47,7 +47,7 @@ inline constexpr int kTaskTextLimit = 2050;
 // Shows a two-level message through the service in force: the content loses every carriage return and line
 // feed, and caption, main instruction and content are each cut at kTaskTextLimit. Returns 1 (OK), 4 (Retry),
 // 6 (Yes), 7 (No), 3 (Close), 0 when nothing was shown, and 2 for anything else (Cancel, the window closed).
-int ShowTaskMessage(QWidget* owner, const QString& caption, const QString& instruction, const QString& content,
+int showTaskMessage(QWidget* owner, const QString& caption, const QString& instruction, const QString& content,
                     int buttons, int icon);
 
 // Shorthands.

@@ -13,14 +13,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     for (const std::string& comment : {std::string(qx::kInfoBlockMark) + qx::encodeInfoText(input), input}) {
-        qx::TQXInfoBlock block("{00000000-0000-4000-8000-000000000000}", "1.0");
-        block.FromComment(comment);
+        qx::InfoBlock block("{00000000-0000-4000-8000-000000000000}", "1.0");
+        block.fromComment(comment);
         if (!block.Valid()) continue;
-        qx::TQXInfoBlock again("{00000000-0000-4000-8000-000000000000}", "1.0");
-        again.FromComment(block.ToComment());
+        qx::InfoBlock again("{00000000-0000-4000-8000-000000000000}", "1.0");
+        again.fromComment(block.toComment());
         if (!again.Valid()) std::abort();
         for (int i = 0; i < qx::kInfoFieldCount; ++i) {
-            if (again.Field(i) != block.Field(i)) std::abort();
+            if (again.field(i) != block.field(i)) std::abort();
         }
     }
     pugi::xml_document document;

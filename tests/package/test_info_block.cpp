@@ -60,20 +60,20 @@ TEST(InfoCodec, ForeignCharacterEndsUnpacking) {
 }
 
 TEST(InfoBlock, TemplateHoldsTheInstallationFieldsAndEmptyRest) {
-    qx::TQXInfoBlock block(kCreator, "1.3", "notice");
+    qx::InfoBlock block(kCreator, "1.3", "notice");
     EXPECT_TRUE(block.Valid());
-    EXPECT_EQ(block.Field(qx::kFieldZord), "Custom resource file. Created by ZORD tool, notice");
-    EXPECT_EQ(block.Field(qx::kFieldZordVersion), "1.3");
-    EXPECT_EQ(block.Field(qx::kFieldZordId), kCreator);
-    for (int i = qx::kFieldId; i < qx::kInfoFieldCount; ++i) EXPECT_EQ(block.Field(i), "") << i;
-    EXPECT_EQ(block.Field(12), "");
-    EXPECT_EQ(block.Field(-1), "");
-    EXPECT_EQ(qx::TQXInfoBlock(kCreator, "").EditorVersion(), "0.0");
+    EXPECT_EQ(block.field(qx::kFieldZord), "Custom resource file. Created by ZORD tool, notice");
+    EXPECT_EQ(block.field(qx::kFieldZordVersion), "1.3");
+    EXPECT_EQ(block.field(qx::kFieldZordId), kCreator);
+    for (int i = qx::kFieldId; i < qx::kInfoFieldCount; ++i) EXPECT_EQ(block.field(i), "") << i;
+    EXPECT_EQ(block.field(12), "");
+    EXPECT_EQ(block.field(-1), "");
+    EXPECT_EQ(qx::InfoBlock(kCreator, "").editorVersion(), "0.0");
 }
 
 TEST(InfoBlock, WritesTheDocumentLineByLineWithCrLf) {
-    qx::TQXInfoBlock block(kCreator, "1.3", "n");
-    block.SetField(qx::kFieldAuthor, "Ann & <Bob>");
+    qx::InfoBlock block(kCreator, "1.3", "n");
+    block.setField(qx::kFieldAuthor, "Ann & <Bob>");
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
         "<QXINFO>\r\n"
@@ -84,26 +84,26 @@ TEST(InfoBlock, WritesTheDocumentLineByLineWithCrLf) {
         "  <Author>Ann &amp; &lt;Bob&gt;</Author>\r\n"
         "  <Copyrights/>\r\n  <Project/>\r\n  <Package/>\r\n  <Version/>\r\n  <Date/>\r\n  <Description/>\r\n  <Comments/>\r\n"
         "</QXINFO>\r\n";
-    EXPECT_EQ(block.DocumentText(), expected);
-    EXPECT_EQ(block.ToComment(), packedComment(expected));
+    EXPECT_EQ(block.documentText(), expected);
+    EXPECT_EQ(block.toComment(), packedComment(expected));
 }
 
 TEST(InfoBlock, CommentRoundTripKeepsEveryFieldIncludingReservedCharacters) {
-    qx::TQXInfoBlock writer(kCreator, "1.3");
-    writer.Recreate();
+    qx::InfoBlock writer(kCreator, "1.3");
+    writer.recreate();
     const std::string values[] = {"Ann & Bob", "(c) <2026>", "a>b<c&d;", "Pack \"one\" 'x'", "   ", "15.12.2026",
                                   "line one\r\nline two\ttab", "Caf\xC3\xA9 \xE2\x82\xAC"};
-    for (int i = 0; i < 8; ++i) writer.SetField(qx::kFieldAuthor + i, values[i]);
-    const std::string comment = writer.ToComment();
+    for (int i = 0; i < 8; ++i) writer.setField(qx::kFieldAuthor + i, values[i]);
+    const std::string comment = writer.toComment();
     ASSERT_TRUE(comment.starts_with("QXBL9712"));
     EXPECT_EQ(comment.find_first_not_of(qx::kPackingAlphabet, 8), std::string::npos);
 
-    qx::TQXInfoBlock reader("{00000000-0000-0000-0000-000000000000}", "9.9");
-    reader.FromComment(comment);
+    qx::InfoBlock reader("{00000000-0000-0000-0000-000000000000}", "9.9");
+    reader.fromComment(comment);
     ASSERT_TRUE(reader.Valid());
-    for (int i = 0; i < qx::kInfoFieldCount; ++i) EXPECT_EQ(reader.Field(i), writer.Field(i)) << i;
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(reader.Field(qx::kFieldAuthor + i), values[i]) << i;
-    EXPECT_EQ(reader.Field(qx::kFieldZordId), kCreator);  // the creator's, not the reader's
+    for (int i = 0; i < qx::kInfoFieldCount; ++i) EXPECT_EQ(reader.field(i), writer.field(i)) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(reader.field(qx::kFieldAuthor + i), values[i]) << i;
+    EXPECT_EQ(reader.field(qx::kFieldZordId), kCreator);  // the creator's, not the reader's
 }
 
 TEST(InfoBlock, InvalidCommentsLeaveValidFalse) {
@@ -121,11 +121,11 @@ TEST(InfoBlock, InvalidCommentsLeaveValidFalse) {
         {"wrong root", packedComment("<QXINFOX><Id/></QXINFOX>")},
         {"root with text only", packedComment("<QXINFO>text only</QXINFO>")},
         {"empty root", packedComment("<QXINFO/>")},
-        {"truncated", qx::TQXInfoBlock(kCreator, "1.0").ToComment().substr(0, 60)},
+        {"truncated", qx::InfoBlock(kCreator, "1.0").toComment().substr(0, 60)},
     };
     for (const auto& c : cases) {
-        qx::TQXInfoBlock block(kCreator, "1.0");
-        block.FromComment(c.comment);
+        qx::InfoBlock block(kCreator, "1.0");
+        block.fromComment(c.comment);
         EXPECT_FALSE(block.Valid()) << c.name;
     }
 }
@@ -136,22 +136,22 @@ TEST(InfoBlock, HostileCommentsAreRefusedWithoutHarm) {
     for (int i = 0; i < 100000; ++i) deep += "</a>";
     const std::string nested = "<QXINFO><Id>" + deep + "</Id></QXINFO>";
     std::string huge = "<QXINFO><Comments>" + std::string(4 << 20, 'x') + "</Comments></QXINFO>";
-    qx::TQXInfoBlock block(kCreator, "1.0");
-    block.FromComment(packedComment(nested));
+    qx::InfoBlock block(kCreator, "1.0");
+    block.fromComment(packedComment(nested));
     EXPECT_FALSE(block.Valid());
-    EXPECT_FALSE(block.ToComment().empty());  // writing what is left does not recurse without end
-    block.FromComment(packedComment(huge));
+    EXPECT_FALSE(block.toComment().empty());  // writing what is left does not recurse without end
+    block.fromComment(packedComment(huge));
     ASSERT_TRUE(block.Valid());
-    EXPECT_EQ(block.Field(qx::kFieldComments).size(), 4u << 20);
+    EXPECT_EQ(block.field(qx::kFieldComments).size(), 4u << 20);
 }
 
-// Package comments come from outside. Whatever a damaged or hostile comment holds, FromComment must not fail
+// Package comments come from outside. Whatever a damaged or hostile comment holds, fromComment must not fail
 // in any other way than Valid() == false, and a block it accepts must survive its own round trip.
 TEST(InfoBlock, MutatedCommentsAreEitherRefusedOrRoundTrip) {
-    qx::TQXInfoBlock source(kCreator, "1.3");
-    source.Recreate();
-    source.SetField(qx::kFieldProject, "Game & <Co>");
-    const std::string documentText = source.DocumentText();
+    qx::InfoBlock source(kCreator, "1.3");
+    source.recreate();
+    source.setField(qx::kFieldProject, "Game & <Co>");
+    const std::string documentText = source.documentText();
     std::mt19937 random(20261215);
     int accepted = 0;
     int refused = 0;
@@ -169,63 +169,63 @@ TEST(InfoBlock, MutatedCommentsAreEitherRefusedOrRoundTrip) {
         }
         std::string comment = packedComment(text);
         if (round % 5 == 0 && comment.size() > 8) comment[8 + random() % (comment.size() - 8)] = static_cast<char>(random());
-        qx::TQXInfoBlock block(kCreator, "1.0");
-        block.FromComment(comment);
+        qx::InfoBlock block(kCreator, "1.0");
+        block.fromComment(comment);
         if (!block.Valid()) {
             ++refused;
             continue;
         }
         ++accepted;
-        qx::TQXInfoBlock again(kCreator, "1.0");
-        again.FromComment(block.ToComment());
+        qx::InfoBlock again(kCreator, "1.0");
+        again.fromComment(block.toComment());
         ASSERT_TRUE(again.Valid()) << text;
-        for (int i = 0; i < qx::kInfoFieldCount; ++i) ASSERT_EQ(again.Field(i), block.Field(i)) << text;
+        for (int i = 0; i < qx::kInfoFieldCount; ++i) ASSERT_EQ(again.field(i), block.field(i)) << text;
     }
     EXPECT_GT(accepted, 0);
     EXPECT_GT(refused, 0);
 }
 
 TEST(InfoBlock, ForeignLayoutsAndPartialBlocksAreRead) {
-    qx::TQXInfoBlock block(kCreator, "1.0");
-    block.FromComment(packedComment("<?xml version=\"1.0\"?><QXINFO>\n\t<Project>Game &amp; Co</Project></QXINFO>"));
+    qx::InfoBlock block(kCreator, "1.0");
+    block.fromComment(packedComment("<?xml version=\"1.0\"?><QXINFO>\n\t<Project>Game &amp; Co</Project></QXINFO>"));
     ASSERT_TRUE(block.Valid());
-    EXPECT_EQ(block.Field(qx::kFieldProject), "Game & Co");
-    EXPECT_EQ(block.Field(qx::kFieldId), "");
-    EXPECT_EQ(block.Field(qx::kFieldZordId), "");
+    EXPECT_EQ(block.field(qx::kFieldProject), "Game & Co");
+    EXPECT_EQ(block.field(qx::kFieldId), "");
+    EXPECT_EQ(block.field(qx::kFieldZordId), "");
     // A missing element is appended at the end of the root.
-    block.SetField(qx::kFieldComments, "added");
-    block.SetField(12, "ignored");
-    EXPECT_EQ(block.Field(qx::kFieldComments), "added");
-    EXPECT_NE(block.DocumentText().find("</Project>\r\n  <Comments>added</Comments>\r\n</QXINFO>"), std::string::npos);
+    block.setField(qx::kFieldComments, "added");
+    block.setField(12, "ignored");
+    EXPECT_EQ(block.field(qx::kFieldComments), "added");
+    EXPECT_NE(block.documentText().find("</Project>\r\n  <Comments>added</Comments>\r\n</QXINFO>"), std::string::npos);
     // A trailing blank after the packed text changes nothing.
-    qx::TQXInfoBlock again(kCreator, "1.0");
-    again.FromComment(block.ToComment() + " ");
+    qx::InfoBlock again(kCreator, "1.0");
+    again.fromComment(block.toComment() + " ");
     EXPECT_TRUE(again.Valid());
-    EXPECT_EQ(again.Field(qx::kFieldComments), "added");
+    EXPECT_EQ(again.field(qx::kFieldComments), "added");
 }
 
 TEST(InfoBlock, CommentWithoutMarkKeepsTheDocument) {
-    qx::TQXInfoBlock block(kCreator, "1.0");
-    block.SetField(qx::kFieldProject, "kept");
-    block.FromComment("PK no block here");
+    qx::InfoBlock block(kCreator, "1.0");
+    block.setField(qx::kFieldProject, "kept");
+    block.fromComment("PK no block here");
     EXPECT_FALSE(block.Valid());
-    EXPECT_EQ(block.Field(qx::kFieldProject), "kept");
+    EXPECT_EQ(block.field(qx::kFieldProject), "kept");
 }
 
 TEST(InfoBlock, RecreateGivesAFreshGuidAndClearsFields) {
-    qx::TQXInfoBlock block(kCreator, "1.0");
-    block.SetField(qx::kFieldAuthor, "someone");
+    qx::InfoBlock block(kCreator, "1.0");
+    block.setField(qx::kFieldAuthor, "someone");
     std::set<std::string> ids;
     for (int i = 0; i < 20; ++i) {
-        block.Recreate();
-        const std::string id = block.Field(qx::kFieldId);
+        block.recreate();
+        const std::string id = block.field(qx::kFieldId);
         EXPECT_TRUE(qx::isGuidText(id)) << id;
         EXPECT_EQ(id[15], '4') << id;  // random GUIDs
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), 20u);
-    EXPECT_EQ(block.Field(qx::kFieldAuthor), "");
-    EXPECT_EQ(block.Field(qx::kFieldZordId), kCreator);
+    EXPECT_EQ(block.field(qx::kFieldAuthor), "");
+    EXPECT_EQ(block.field(qx::kFieldZordId), kCreator);
     EXPECT_TRUE(block.Valid());
 }
 

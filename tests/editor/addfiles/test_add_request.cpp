@@ -15,16 +15,16 @@ AddChoices sampleChoices() {
     return choices;
 }
 
-TEST(ApplyAddChoices, RootAndFileSpecifications) {
-    TZipMaster settings;
+TEST(applyAddChoices, RootAndFileSpecifications) {
+    PackageArchive settings;
     settings.FSpecArgs = {"stale"};
-    ApplyAddChoices(sampleChoices(), settings);
+    applyAddChoices(sampleChoices(), settings);
     EXPECT_EQ(settings.RootDir, "/game/");
     EXPECT_EQ(settings.FSpecArgs, (std::vector<std::string>{"textures/*.*", "a.txt"}));
     EXPECT_EQ(settings.AddCompLevel, 6);
 }
 
-TEST(ApplyAddChoices, ModeBitsReplaceOnlyTheirOwn) {
+TEST(applyAddChoices, ModeBitsReplaceOnlyTheirOwn) {
     constexpr unsigned kForeignBit = 1u << 20;
     struct Case {
         AddMode mode;
@@ -38,35 +38,35 @@ TEST(ApplyAddChoices, ModeBitsReplaceOnlyTheirOwn) {
         {AddMode::Update, false, AddUpdate},
     };
     for (const Case& c : cases) {
-        TZipMaster settings;
+        PackageArchive settings;
         settings.AddOptions = kForeignBit | AddMove | AddUpdate | AddRecurseDirs;
         AddChoices choices = sampleChoices();
         choices.mode = c.mode;
         choices.recurse = c.recurse;
-        ApplyAddChoices(choices, settings);
+        applyAddChoices(choices, settings);
         EXPECT_EQ(settings.AddOptions, c.expected | kForeignBit) << static_cast<int>(c.mode);
     }
 }
 
-TEST(ApplyAddChoices, CustomStoredOnlyWithExtKindAndExclusionsSplit) {
-    TZipMaster settings;
+TEST(applyAddChoices, CustomStoredOnlyWithExtKindAndExclusionsSplit) {
+    PackageArchive settings;
     AddChoices choices = sampleChoices();
     choices.customStored = "pak,wad";
     choices.excluded = "*.bak, *.tmp";
-    ApplyAddChoices(choices, settings);
+    applyAddChoices(choices, settings);
     EXPECT_EQ(settings.ExtAddStoreSuffixes, "pak,wad");
     EXPECT_EQ(settings.FSpecArgsExcl, (std::vector<std::string>{"*.bak", "*.tmp"}));
 
     choices.storedKinds.reset(qx::kCustomSuffixKind);
-    ApplyAddChoices(choices, settings);
+    applyAddChoices(choices, settings);
     EXPECT_EQ(settings.ExtAddStoreSuffixes, "");
     EXPECT_FALSE(settings.AddStoreSuffixes.test(qx::kCustomSuffixKind));
     EXPECT_TRUE(settings.AddStoreSuffixes.test(0));
 }
 
-TEST(LoadAddDialogPreset, DefaultsAndStoredValues) {
+TEST(loadAddDialogPreset, DefaultsAndStoredValues) {
     MemorySettings empty;
-    const AddDialogPreset defaults = LoadAddDialogPreset(empty);
+    const AddDialogPreset defaults = loadAddDialogPreset(empty);
     EXPECT_TRUE(defaults.saveVisited);
     EXPECT_EQ(defaults.level, 9);
     EXPECT_EQ(defaults.mode, AddMode::Add);
@@ -78,7 +78,7 @@ TEST(LoadAddDialogPreset, DefaultsAndStoredValues) {
     stored.writeInt("Compression\\Add\\Mode", 2);
     stored.writeBool("Compression\\Add\\StoreFiles\\7Zp", false);
     stored.writeList("Compression\\Add\\CustomExcludedFiles", {"*.bak", "old file.*"});
-    const AddDialogPreset preset = LoadAddDialogPreset(stored);
+    const AddDialogPreset preset = loadAddDialogPreset(stored);
     EXPECT_EQ(preset.level, 9);  // clamped
     EXPECT_EQ(preset.mode, AddMode::Freshen);
     EXPECT_FALSE(preset.storedKinds.test(21));

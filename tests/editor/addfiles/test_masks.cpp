@@ -14,7 +14,7 @@ struct MaskCase {
     bool expected;
 };
 
-TEST(MatchesMaskList, WildcardSemantics) {
+TEST(matchesMaskList, WildcardSemantics) {
     const MaskCase cases[] = {
         {"readme.txt", "*.*", true},
         {"a.b.c", "*.*", true},
@@ -50,38 +50,38 @@ TEST(MatchesMaskList, WildcardSemantics) {
         {"ab", "a*?b", false},              // the star gives "?" nothing left to pair "b" with
     };
     for (const MaskCase& c : cases)
-        EXPECT_EQ(MatchesMaskList(c.name, c.list), c.expected) << '"' << c.name << "\" against \"" << c.list << '"';
+        EXPECT_EQ(matchesMaskList(c.name, c.list), c.expected) << '"' << c.name << "\" against \"" << c.list << '"';
 }
 
-TEST(MatchMask, AbortWhenNoLaterStartCanMatch) {
-    EXPECT_EQ(MatchMask("abc", "*x"), MaskResult::Abort);
-    EXPECT_EQ(MatchMask("", "*x"), MaskResult::Abort);
-    EXPECT_EQ(MatchMask("abc", "b*"), MaskResult::NoMatch);
-    EXPECT_EQ(MatchMask("abc", "a*c"), MaskResult::Match);
-    EXPECT_EQ(MatchMask("", ""), MaskResult::Match);
-    EXPECT_EQ(MatchMask("a", ""), MaskResult::NoMatch);
+TEST(matchMask, AbortWhenNoLaterStartCanMatch) {
+    EXPECT_EQ(matchMask("abc", "*x"), MaskResult::Abort);
+    EXPECT_EQ(matchMask("", "*x"), MaskResult::Abort);
+    EXPECT_EQ(matchMask("abc", "b*"), MaskResult::NoMatch);
+    EXPECT_EQ(matchMask("abc", "a*c"), MaskResult::Match);
+    EXPECT_EQ(matchMask("", ""), MaskResult::Match);
+    EXPECT_EQ(matchMask("a", ""), MaskResult::NoMatch);
 }
 
-TEST(SplitMaskList, CommaTextRules) {
+TEST(splitMaskList, CommaTextRules) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(SplitMaskList("*.fx,*.mdl"), (V{"*.fx", "*.mdl"}));
-    EXPECT_EQ(SplitMaskList("  *.fx   *.mdl  "), (V{"*.fx", "*.mdl"}));
-    EXPECT_EQ(SplitMaskList("*.fx, *.mdl"), (V{"*.fx", "*.mdl"}));
-    EXPECT_EQ(SplitMaskList("a,,b"), (V{"a", "", "b"}));
-    EXPECT_EQ(SplitMaskList("a,"), (V{"a", ""}));
-    EXPECT_EQ(SplitMaskList("a, "), (V{"a"}));
-    EXPECT_EQ(SplitMaskList("\"a b,c\",d"), (V{"a b,c", "d"}));
-    EXPECT_EQ(SplitMaskList("\"say \"\"hi\"\"\""), (V{"say \"hi\""}));
-    EXPECT_EQ(SplitMaskList("\"unterminated x"), (V{"unterminated x"}));
-    EXPECT_TRUE(SplitMaskList("").empty());
-    EXPECT_TRUE(SplitMaskList(" \t ").empty());
+    EXPECT_EQ(splitMaskList("*.fx,*.mdl"), (V{"*.fx", "*.mdl"}));
+    EXPECT_EQ(splitMaskList("  *.fx   *.mdl  "), (V{"*.fx", "*.mdl"}));
+    EXPECT_EQ(splitMaskList("*.fx, *.mdl"), (V{"*.fx", "*.mdl"}));
+    EXPECT_EQ(splitMaskList("a,,b"), (V{"a", "", "b"}));
+    EXPECT_EQ(splitMaskList("a,"), (V{"a", ""}));
+    EXPECT_EQ(splitMaskList("a, "), (V{"a"}));
+    EXPECT_EQ(splitMaskList("\"a b,c\",d"), (V{"a b,c", "d"}));
+    EXPECT_EQ(splitMaskList("\"say \"\"hi\"\"\""), (V{"say \"hi\""}));
+    EXPECT_EQ(splitMaskList("\"unterminated x"), (V{"unterminated x"}));
+    EXPECT_TRUE(splitMaskList("").empty());
+    EXPECT_TRUE(splitMaskList(" \t ").empty());
 }
 
 TEST(MaskHistory, NewestFirstWithoutCaseDuplicates) {
     std::vector<std::string> history{"*.dds"};
-    EXPECT_TRUE(AddMaskToHistory(history, "*.wmb"));
-    EXPECT_FALSE(AddMaskToHistory(history, "*.DDS"));
-    EXPECT_TRUE(AddMaskToHistory(history, "*.fx"));
+    EXPECT_TRUE(addMaskToHistory(history, "*.wmb"));
+    EXPECT_FALSE(addMaskToHistory(history, "*.DDS"));
+    EXPECT_TRUE(addMaskToHistory(history, "*.fx"));
     EXPECT_EQ(history, (std::vector<std::string>{"*.fx", "*.wmb", "*.dds"}));
 }
 

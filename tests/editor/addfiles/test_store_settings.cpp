@@ -25,7 +25,7 @@ TEST(StoreSettingsAccess, PresetFromASettingsFile) {
     XmlStore store("Configuration", ReloadPolicy::EveryAccess);
     ASSERT_FALSE(store.attach(file).has_value());
     StoreSettingsAccess settings(store);
-    const AddDialogPreset preset = LoadAddDialogPreset(settings);
+    const AddDialogPreset preset = loadAddDialogPreset(settings);
     EXPECT_EQ(preset.level, 3);
     EXPECT_FALSE(preset.storedKinds.test(21));
     EXPECT_TRUE(preset.storedKinds.test(0));

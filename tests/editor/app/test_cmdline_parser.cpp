@@ -1,4 +1,4 @@
-#include "editor/app/cmdline_parser.h"
+#include "editor/app/command_line_parser.h"
 
 #include "temp_folder.h"
 
@@ -12,16 +12,16 @@ namespace {
 
 using Params = std::vector<std::string>;
 
-TCmdLineParser parserOf(Params params, std::string cwd = "/work/here") {
-    return TCmdLineParser([params] { return params; }, [cwd] { return cwd; });
+CommandLineParser parserOf(Params params, std::string cwd = "/work/here") {
+    return CommandLineParser([params] { return params; }, [cwd] { return cwd; });
 }
 
 struct CommandCase {
     Params params;
-    TCmdCommand expected;
+    CommandCode expected;
 };
 
-TEST(CmdLineParser, CommandCodes) {
+TEST(commandLineParser, CommandCodes) {
     const std::vector<CommandCase> cases = {
         {{}, ccOpen},
         {{"pkg.gsr"}, ccOpen},
@@ -50,90 +50,90 @@ TEST(CmdLineParser, CommandCodes) {
 
 struct SwitchCase {
     Params params;
-    TCmdSwitch sw;
+    CommandSwitch sw;
     bool present;
     std::string value;
 };
 
-TEST(CmdLineParser, SwitchMatchingAndValues) {
+TEST(commandLineParser, SwitchMatchingAndValues) {
     const std::vector<SwitchCase> cases = {
-        {{"-proj"}, TCmdSwitch::csProject, true, ""},
-        {{"/PROJ"}, TCmdSwitch::csProject, true, ""},
-        {{"\\Proj"}, TCmdSwitch::csProject, true, ""},
-        {{"/PROJECT"}, TCmdSwitch::csProject, true, "ECT"},
-        {{"-projMy Game"}, TCmdSwitch::csProject, true, "My Game"},
-        {{"-Pabc"}, TCmdSwitch::csPassword, true, "abc"},
-        {{"/p"}, TCmdSwitch::csPassword, true, ""},
+        {{"-proj"}, CommandSwitch::csProject, true, ""},
+        {{"/PROJ"}, CommandSwitch::csProject, true, ""},
+        {{"\\Proj"}, CommandSwitch::csProject, true, ""},
+        {{"/PROJECT"}, CommandSwitch::csProject, true, "ECT"},
+        {{"-projMy Game"}, CommandSwitch::csProject, true, "My Game"},
+        {{"-Pabc"}, CommandSwitch::csPassword, true, "abc"},
+        {{"/p"}, CommandSwitch::csPassword, true, ""},
         // The longest name a switch matches is the one it carries: project and package switches never
         // answer for the password.
-        {{"-PROJx", "-PACKy", "-Psecret"}, TCmdSwitch::csPassword, true, "secret"},
-        {{"-PROJx"}, TCmdSwitch::csPassword, false, ""},
-        {{"-packData"}, TCmdSwitch::csPassword, false, ""},
-        {{"-packData"}, TCmdSwitch::csPackage, true, "Data"},
+        {{"-PROJx", "-PACKy", "-Psecret"}, CommandSwitch::csPassword, true, "secret"},
+        {{"-PROJx"}, CommandSwitch::csPassword, false, ""},
+        {{"-packData"}, CommandSwitch::csPassword, false, ""},
+        {{"-packData"}, CommandSwitch::csPackage, true, "Data"},
         // The first switch that carries the name gives the value.
-        {{"-Pone", "-Ptwo"}, TCmdSwitch::csPassword, true, "one"},
+        {{"-Pone", "-Ptwo"}, CommandSwitch::csPassword, true, "one"},
         // Quoted values lose their outer quotes; doubled quotes inside become one.
-        {{"-pack\"My \"\"Pack\"\"\""}, TCmdSwitch::csPackage, true, "My \"Pack\""},
-        {{"-P\"\""}, TCmdSwitch::csPassword, true, ""},
-        {{"-P\""}, TCmdSwitch::csPassword, true, "\""},
-        {{"-P\"open"}, TCmdSwitch::csPassword, true, "\"open"},
-        {{"-@list.txt"}, TCmdSwitch::csList, true, "list.txt"},
-        {{"/?"}, TCmdSwitch::csHelp, true, ""},
+        {{"-pack\"My \"\"Pack\"\"\""}, CommandSwitch::csPackage, true, "My \"Pack\""},
+        {{"-P\"\""}, CommandSwitch::csPassword, true, ""},
+        {{"-P\""}, CommandSwitch::csPassword, true, "\""},
+        {{"-P\"open"}, CommandSwitch::csPassword, true, "\"open"},
+        {{"-@list.txt"}, CommandSwitch::csList, true, "list.txt"},
+        {{"/?"}, CommandSwitch::csHelp, true, ""},
         // Arguments, unknown switches and empty parameters carry nothing.
-        {{"P", "Pabc", ""}, TCmdSwitch::csPassword, false, ""},
-        {{"-zzz", "/x"}, TCmdSwitch::csPassword, false, ""},
-        {{"-"}, TCmdSwitch::csHelp, false, ""},
+        {{"P", "Pabc", ""}, CommandSwitch::csPassword, false, ""},
+        {{"-zzz", "/x"}, CommandSwitch::csPassword, false, ""},
+        {{"-"}, CommandSwitch::csHelp, false, ""},
     };
     for (const auto& c : cases) {
         const auto parser = parserOf(c.params);
         const std::string where = ::testing::PrintToString(c.params) + " " + switchName(c.sw);
-        EXPECT_EQ(parser.HasSwitch(c.sw), c.present) << where;
-        EXPECT_EQ(parser.SwitchValue(c.sw), c.value) << where;
-        EXPECT_EQ(parser.HasSwitchByName(switchName(c.sw)), c.present) << where;
-        EXPECT_EQ(parser.SwitchValueByName(switchName(c.sw)), c.value) << where;
+        EXPECT_EQ(parser.hasSwitch(c.sw), c.present) << where;
+        EXPECT_EQ(parser.switchValue(c.sw), c.value) << where;
+        EXPECT_EQ(parser.hasSwitchByName(switchName(c.sw)), c.present) << where;
+        EXPECT_EQ(parser.switchValueByName(switchName(c.sw)), c.value) << where;
     }
 }
 
-TEST(CmdLineParser, QueriesByOtherNamesFollowTheSameRule) {
+TEST(commandLineParser, QueriesByOtherNamesFollowTheSameRule) {
     const auto parser = parserOf({"-Verbose", "-PROJECT"});
-    EXPECT_TRUE(parser.HasSwitchByName("verb"));
-    EXPECT_EQ(parser.SwitchValueByName("VERB"), "ose");
+    EXPECT_TRUE(parser.hasSwitchByName("verb"));
+    EXPECT_EQ(parser.switchValueByName("VERB"), "ose");
     // "PRO" is a prefix of the longer vocabulary name PROJ that the switch carries.
-    EXPECT_FALSE(parser.HasSwitchByName("PRO"));
-    EXPECT_FALSE(parser.HasSwitchByName(""));
+    EXPECT_FALSE(parser.hasSwitchByName("PRO"));
+    EXPECT_FALSE(parser.hasSwitchByName(""));
 }
 
 #ifndef _WIN32
-TEST(CmdLineParser, AbsolutePathsAreArgumentsNotSwitches) {
+TEST(commandLineParser, AbsolutePathsAreArgumentsNotSwitches) {
     const test::TempFolder tmp;
     const auto parser = parserOf({"/Pa/b", tmp.str(), "/P", "/pkg.gsr"});
     // "/Pa/b" holds a second slash and the temp folder exists: both are paths.
-    EXPECT_EQ(parser.SwitchValue(TCmdSwitch::csPassword), "");
-    EXPECT_TRUE(parser.HasSwitch(TCmdSwitch::csPassword));
+    EXPECT_EQ(parser.switchValue(CommandSwitch::csPassword), "");
+    EXPECT_TRUE(parser.hasSwitch(CommandSwitch::csPassword));
     // An existing entry right under the root is a path; a name that exists nowhere is a switch.
-    EXPECT_FALSE(parserOf({"/tmp"}).HasSwitchByName("tmp"));
-    EXPECT_TRUE(parserOf({"/tmpzz-nowhere"}).HasSwitchByName("tmp"));
+    EXPECT_FALSE(parserOf({"/tmp"}).hasSwitchByName("tmp"));
+    EXPECT_TRUE(parserOf({"/tmpzz-nowhere"}).hasSwitchByName("tmp"));
     // A lone "/name" that exists nowhere is a switch, so it is no package.
-    EXPECT_EQ(parser.PackageArgument(), "");
+    EXPECT_EQ(parser.packageArgument(), "");
     std::vector<std::string> files;
-    parserOf({"A", "/x/p.gsr", tmp.str()}, "/cwd").CollectFiles(&files);
+    parserOf({"A", "/x/p.gsr", tmp.str()}, "/cwd").collectFiles(&files);
     EXPECT_EQ(files, (std::vector<std::string>{tmp.str() + "/*.*"}));
 }
 #endif
 
-TEST(CmdLineParser, ValueIsCutAt260CharactersBeforeUnquoting) {
+TEST(commandLineParser, ValueIsCutAt260CharactersBeforeUnquoting) {
     const std::string longText(300, 'k');
-    EXPECT_EQ(parserOf({"-P" + longText}).SwitchValue(TCmdSwitch::csPassword), std::string(260, 'k'));
+    EXPECT_EQ(parserOf({"-P" + longText}).switchValue(CommandSwitch::csPassword), std::string(260, 'k'));
     // The closing quote falls beyond the cut, so the text stays as it is.
     const std::string quoted = "\"" + std::string(300, 'q') + "\"";
-    const std::string value = parserOf({"-P" + quoted}).SwitchValue(TCmdSwitch::csPassword);
+    const std::string value = parserOf({"-P" + quoted}).switchValue(CommandSwitch::csPassword);
     EXPECT_EQ(value, quoted.substr(0, 260));
     // A quoted value that fits is unquoted after the cut.
     const std::string fits = "\"" + std::string(258, 'f') + "\"";
-    EXPECT_EQ(parserOf({"-P" + fits}).SwitchValue(TCmdSwitch::csPassword), std::string(258, 'f'));
+    EXPECT_EQ(parserOf({"-P" + fits}).switchValue(CommandSwitch::csPassword), std::string(258, 'f'));
 }
 
-TEST(CmdLineParser, PackageArgument) {
+TEST(commandLineParser, packageArgument) {
     const struct {
         Params params;
         std::string expected;
@@ -147,7 +147,7 @@ TEST(CmdLineParser, PackageArgument) {
         {{}, ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parserOf(c.params).PackageArgument(), c.expected) << ::testing::PrintToString(c.params);
+        EXPECT_EQ(parserOf(c.params).packageArgument(), c.expected) << ::testing::PrintToString(c.params);
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(CollectFilesTest, ArgumentsAreQualifiedExpandedAndThePackageSkipped) {
     const Params params = {"A",        "pkg.gsr",   "readme.txt", "data",  "sub/a.txt", "sub/deeper",
                            "second.GSR", "-Psecret", "-PROJ",     "",      "Z",         cwd.str() + "/data/"};
     std::vector<std::string> files = {"stale"};
-    parserOf(params, cwd.str()).CollectFiles(&files);
+    parserOf(params, cwd.str()).collectFiles(&files);
     const std::vector<std::string> expected = {
         at("readme.txt"),     // no folder part: the current folder goes in front, whether or not it exists
         at("data/*.*"),       // an existing folder is expanded
@@ -179,7 +179,7 @@ TEST_F(CollectFilesTest, ListFileEntriesFollowTheArguments) {
     cwd.mkdir("data");
     cwd.write("lists/files.txt", "\xEF\xBB\xBFone.txt\r\n\r\ndata\r\n/abs/x.gsr\r\n   \r\nZ\nsub/b.txt");
     std::vector<std::string> files;
-    parserOf({"A", "pkg.gsr", "extra.txt", "-@lists/files.txt"}, cwd.str()).CollectFiles(&files);
+    parserOf({"A", "pkg.gsr", "extra.txt", "-@lists/files.txt"}, cwd.str()).collectFiles(&files);
     const std::vector<std::string> expected = {
         at("extra.txt"), at("one.txt"), at("data/*.*"),
         "/abs/x.gsr",    // list lines are not checked for the package suffix
@@ -193,7 +193,7 @@ TEST_F(CollectFilesTest, UnusableListFileAddsNothing) {
     cwd.mkdir("folder");
     for (const std::string listSwitch : {"-@missing.txt", "-@folder", "-@"}) {
         std::vector<std::string> files = {"stale"};
-        parserOf({"A", "pkg.gsr", listSwitch}, cwd.str()).CollectFiles(&files);
+        parserOf({"A", "pkg.gsr", listSwitch}, cwd.str()).collectFiles(&files);
         EXPECT_TRUE(files.empty()) << listSwitch;
     }
 }
@@ -201,15 +201,15 @@ TEST_F(CollectFilesTest, UnusableListFileAddsNothing) {
 TEST(CmdLineParserGlobal, ExistsOnlyWithParameters) {
     const char* none[] = {"zord"};
     setProcessParameters(1, none);
-    EXPECT_EQ(CmdLineParser(), nullptr);
-    EXPECT_FALSE(CmdLineParserExists());
+    EXPECT_EQ(commandLineParser(), nullptr);
+    EXPECT_FALSE(commandLineParserExists());
 
     const char* some[] = {"zord", "X", "pkg.gsr"};
     setProcessParameters(3, some);
-    TCmdLineParser* parser = CmdLineParser();
+    CommandLineParser* parser = commandLineParser();
     ASSERT_NE(parser, nullptr);
-    EXPECT_TRUE(CmdLineParserExists());
-    EXPECT_EQ(CmdLineParser(), parser);
+    EXPECT_TRUE(commandLineParserExists());
+    EXPECT_EQ(commandLineParser(), parser);
     EXPECT_EQ(parser->Command(), ccExtractTo);
 
     // The parser reads the parameters afresh on every query.
@@ -217,10 +217,10 @@ TEST(CmdLineParserGlobal, ExistsOnlyWithParameters) {
     setProcessParameters(2, changed);
     EXPECT_EQ(parser->Command(), ccOptions);
 
-    DestroyCmdLineParser();
-    EXPECT_FALSE(CmdLineParserExists());
+    destroyCommandLineParser();
+    EXPECT_FALSE(commandLineParserExists());
     setProcessParameters(1, none);
-    EXPECT_EQ(CmdLineParser(), nullptr);
+    EXPECT_EQ(commandLineParser(), nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace zord {
 namespace {
 
-TEST(EngineFolder, FirstCommandItem) {
+TEST(engineFolder, FirstCommandItem) {
     const struct {
         const char* text;
         const char* expected;
@@ -42,7 +42,7 @@ TEST_F(EngineFolderTest, IconKeyGivesTheFolderOfTheIconFile) {
     const std::string gs = tmp.mkdir("GStudio");
     setIcon(gs + "/WED.EXE,0");
     setCommand("\"" + tmp.mkdir("other") + "/sed.exe\" \"%1\"");
-    EXPECT_EQ(FindEngineFolder(hive), gs + "/");
+    EXPECT_EQ(findEngineFolder(hive), gs + "/");
 }
 
 TEST_F(EngineFolderTest, CommandKeyIsTriedWhenTheIconLeadsNowhere) {
@@ -53,18 +53,18 @@ TEST_F(EngineFolderTest, CommandKeyIsTriedWhenTheIconLeadsNowhere) {
                                                    std::optional<std::string>()}) {
         setIcon(icon);
         setCommand(command);
-        EXPECT_EQ(FindEngineFolder(hive), gs + "/") << icon.value_or("(no value)");
+        EXPECT_EQ(findEngineFolder(hive), gs + "/") << icon.value_or("(no value)");
     }
     hive.deleteTree(RegistryRoot::ClassesRoot, "Acknex map file");
-    EXPECT_EQ(FindEngineFolder(hive), gs + "/");
+    EXPECT_EQ(findEngineFolder(hive), gs + "/");
 }
 
 TEST_F(EngineFolderTest, EmptyWhenNothingLeadsToAnExistingFolder) {
-    EXPECT_EQ(FindEngineFolder(hive), "");
+    EXPECT_EQ(findEngineFolder(hive), "");
     setCommand(tmp.str() + "/missing/sed.exe %1");
-    EXPECT_EQ(FindEngineFolder(hive), "");
+    EXPECT_EQ(findEngineFolder(hive), "");
     setCommand("sed.exe %1");  // no folder part at all
-    EXPECT_EQ(FindEngineFolder(hive), "");
+    EXPECT_EQ(findEngineFolder(hive), "");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(InstallationTest, CreatorIdIsProvisionedOnceBesideTheProgram) {
     const std::string settingsFile = tmp.write("bin/qxinstall.ini", std::string("[Installation]\nDefaultPackagePassword=") + kPassword + "\n");
-    const Installation first = LoadInstallation(programDir, userData);
+    const Installation first = loadInstallation(programDir, userData);
     EXPECT_EQ(first.defaultPackagePassword, kPassword);
     EXPECT_TRUE(isGuidText(first.creatorId)) << first.creatorId;
     EXPECT_EQ(first.creatorIdFile, settingsFile);
@@ -46,7 +46,7 @@ TEST_F(InstallationTest, CreatorIdIsProvisionedOnceBesideTheProgram) {
     EXPECT_EQ(stored.defaultPackagePassword(), kPassword);
     EXPECT_EQ(fs::status(settingsFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-    const Installation second = LoadInstallation(programDir, userData);
+    const Installation second = loadInstallation(programDir, userData);
     EXPECT_EQ(second.creatorId, first.creatorId);
     EXPECT_FALSE(fs::exists(userData + "qxinstall.ini"));
 }
@@ -55,7 +55,7 @@ TEST_F(InstallationTest, UnwritableInstallationKeepsTheIdentityInTheUserFolder) 
     // A settings path below a regular file can be neither created nor written.
     const std::string blocker = tmp.write("blocker", "x");
     setenv(qx::kInstallSettingsEnv, (blocker + "/qxinstall.ini").c_str(), 1);
-    const Installation first = LoadInstallation(programDir, userData);
+    const Installation first = loadInstallation(programDir, userData);
     ASSERT_TRUE(isGuidText(first.creatorId));
     EXPECT_EQ(first.creatorIdFile, userData + "qxinstall.ini");
     EXPECT_EQ(first.defaultPackagePassword, "");
@@ -63,12 +63,12 @@ TEST_F(InstallationTest, UnwritableInstallationKeepsTheIdentityInTheUserFolder) 
     EXPECT_NE(content.find(first.creatorId), std::string::npos);
     EXPECT_EQ(content.find(qx::kDefaultPackagePasswordKey), std::string::npos);
 
-    EXPECT_EQ(LoadInstallation(programDir, userData).creatorId, first.creatorId);
+    EXPECT_EQ(loadInstallation(programDir, userData).creatorId, first.creatorId);
 }
 
 TEST_F(InstallationTest, MalformedCreatorIdIsReplaced) {
     const std::string settingsFile = tmp.write("bin/qxinstall.ini", "CreatorId={not-a-guid}\n");
-    const Installation installation = LoadInstallation(programDir, userData);
+    const Installation installation = loadInstallation(programDir, userData);
     ASSERT_TRUE(isGuidText(installation.creatorId));
     EXPECT_EQ(qx::InstallSettings::load(settingsFile).value(qx::kCreatorIdKey), installation.creatorId);
 }

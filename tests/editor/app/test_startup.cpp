@@ -1,9 +1,9 @@
-#include "editor/app/cmdline_parser.h"
+#include "editor/app/command_line_parser.h"
 #include "editor/app/startup.h"
 #include "editor/app/skin_manager.h"
-#include "editor/app/tdm.h"
+#include "editor/app/editor_services.h"
 #include "editor/config/config_store.h"
-#include "editor/mainwindow/tmf.h"
+#include "editor/mainwindow/main_window.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "package/install_settings.h"
@@ -42,9 +42,9 @@ struct Shown {
     bool mainWindowExisted;
 };
 
-TMF* findMainWindow() {
+MainWindow* findMainWindow() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* mf = qobject_cast<TMF*>(w)) return mf;
+        if (auto* mf = qobject_cast<MainWindow*>(w)) return mf;
     }
     return nullptr;
 }
@@ -96,7 +96,7 @@ protected:
     std::string userData = tmp.str() + "/config/Varnok/ZORD/";
     std::string settingsFile;
     std::vector<Shown> shown;
-    TDM::Options options;
+    EditorServices::Options options;
 
     void SetUp() override {
         tmp.mkdir("bin");
@@ -127,28 +127,28 @@ protected:
         QTimer closer;
         closer.setSingleShot(true);
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            TMF* mf = findMainWindow();
+            MainWindow* mf = findMainWindow();
             if (mf) {
                 seen.mainWindowVisible = mf->isVisible();
                 seen.caption = mf->windowTitle();
             }
-            seen.parserExisted = CmdLineParserExists();
-            if (TDM* dm = TDM::instance()) {
-                seen.engineFolder = dm->EngineFolder();
-                seen.baseName = dm->BaseName();
+            seen.parserExisted = commandLineParserExists();
+            if (EditorServices* dm = EditorServices::instance()) {
+                seen.engineFolder = dm->engineFolder();
+                seen.baseName = dm->baseName();
                 seen.creatorId = dm->installation().creatorId;
                 seen.defaultPassword = dm->installation().defaultPackagePassword;
                 seen.hintsShown = dm->hintsShown();
-                seen.skinned = dm->smMain.active();
-                seen.hueOffset = dm->smMain.hueOffset();
-                seen.saturation = dm->smMain.saturation();
+                seen.skinned = dm->skins.active();
+                seen.hueOffset = dm->skins.hueOffset();
+                seen.saturation = dm->skins.saturation();
                 seen.language = dm->language();
             }
             if (mf) mf->close();
             else QApplication::quit();  // keeps a wrong start from hanging the test
         });
         closer.start(0);
-        *exitCode = RunProgram(options);
+        *exitCode = runProgram(options);
         return seen;
     }
 };
@@ -174,7 +174,7 @@ TEST_F(StartupTest, WithoutParametersTheMainWindowComesUp) {
     EXPECT_TRUE(seen.hintsShown);
     EXPECT_FALSE(seen.skinned);
     EXPECT_EQ(seen.language, "en");
-    EXPECT_EQ(TDM::instance(), nullptr);
+    EXPECT_EQ(EditorServices::instance(), nullptr);
     EXPECT_EQ(findMainWindow(), nullptr);
     const std::string config = readAll(userData + "zord.xml");
     EXPECT_NE(config.find("<Language>en</Language>"), std::string::npos) << config;
@@ -188,7 +188,7 @@ TEST_F(StartupTest, OpenCommandKeepsTheParserAndShowsTheMainWindow) {
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(seen.mainWindowVisible);
     EXPECT_TRUE(seen.parserExisted);
-    EXPECT_FALSE(CmdLineParserExists());
+    EXPECT_FALSE(commandLineParserExists());
 }
 
 TEST_F(StartupTest, GeneralSettingsAreAppliedWithTheirRanges) {
@@ -255,10 +255,10 @@ TEST_F(StartupTest, OptionsAndHelpCommandsRunWithoutMainWindow) {
         shown.clear();
         int handled = 0;
         bool mainWindowDuringHandler = true;
-        auto handler = [&](TDM& dm) {
+        auto handler = [&](EditorServices& dm) {
             ++handled;
             mainWindowDuringHandler = findMainWindow() != nullptr;
-            EXPECT_EQ(&dm, TDM::instance());
+            EXPECT_EQ(&dm, EditorServices::instance());
         };
         startupHooks().showOptionsAlone = handler;
         startupHooks().showCommandLineHelp = handler;
@@ -317,20 +317,20 @@ TEST_F(StartupTest, DataModuleAppliesTooltipsAndSkinAgainOnRequest) {
     QApplication::setPalette(desktop);
     const QColor standardWindow = desktop.color(QPalette::Window);
     {
-        TDM dm(options);
+        EditorServices dm(options);
         EXPECT_EQ(tooltipsReaching(probe), 0);
-        EXPECT_EQ(QApplication::palette().color(QPalette::Window), dm.smMain.skinPalette().color(QPalette::Window));
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), dm.skins.skinPalette().color(QPalette::Window));
         EXPECT_NE(QApplication::palette().color(QPalette::Window), standardWindow);
 
         store.setValue(keys::VisualShowHint, true);
         store.setValue(keys::VisualSkinned, false);
-        dm.OpenConfiguration();
+        dm.openConfiguration();
         EXPECT_EQ(tooltipsReaching(probe), 1);
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), standardWindow);
 
         store.setValue(keys::VisualShowHint, false);
         store.setValue(keys::VisualSkinned, true);
-        dm.ApplyGeneralSettings();
+        dm.applyGeneralSettings();
         EXPECT_EQ(tooltipsReaching(probe), 0);
         EXPECT_NE(QApplication::palette().color(QPalette::Window), standardWindow);
     }
@@ -376,17 +376,17 @@ TEST_F(StartupTest, SkinsComeFromTheFolderBesideTheProgram) {
     store.setValue(keys::VisualSkinned, true);
     store.setValue(keys::VisualSkinName, "Dark");
     {
-        TDM dm(options);
-        EXPECT_EQ(dm.smMain.skinsFolder(), QString::fromStdString(tmp.str() + "/bin/Skins"));
-        EXPECT_EQ(dm.smMain.availableSkins(), (QStringList{"BlueGauze", "Dark"}));
-        EXPECT_EQ(dm.smMain.skinName(), "Dark");
+        EditorServices dm(options);
+        EXPECT_EQ(dm.skins.skinsFolder(), QString::fromStdString(tmp.str() + "/bin/Skins"));
+        EXPECT_EQ(dm.skins.availableSkins(), (QStringList{"BlueGauze", "Dark"}));
+        EXPECT_EQ(dm.skins.skinName(), "Dark");
         EXPECT_EQ(qApp->styleSheet(), QString::fromStdString(sheet));
 
         store.setValue(keys::VisualSkinName, "BlueGauze");
-        dm.ApplyGeneralSettings();
+        dm.applyGeneralSettings();
         EXPECT_EQ(qApp->styleSheet(), "");
         store.setValue(keys::VisualSkinned, false);
-        dm.ApplyGeneralSettings();
+        dm.applyGeneralSettings();
     }
     EXPECT_EQ(qApp->styleSheet(), "");
 }
@@ -396,23 +396,23 @@ TEST_F(StartupTest, UnusableStoredPasswordIsReportedOnce) {
               "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration>\r\n  <Defaults>\r\n"
               "    <Password>{ZP1}AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA</Password>\r\n"
               "  </Defaults>\r\n</Configuration>\r\n");
-    TDM dm(options);
-    EXPECT_FALSE(dm.xmlcnf().value(keys::DefaultsPassword).usable);
-    EXPECT_FALSE(dm.xmlcnf().value(keys::DefaultsPassword).usable);
+    EditorServices dm(options);
+    EXPECT_FALSE(dm.config().value(keys::DefaultsPassword).usable);
+    EXPECT_FALSE(dm.config().value(keys::DefaultsPassword).usable);
     QCoreApplication::processEvents();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].text.startsWith("A stored password cannot be unlocked")) << shown[0].text.toStdString();
 }
 
 TEST_F(StartupTest, PackageAndFolderDialogs) {
-    TDM dm(options);
-    QFileDialog* open = dm.OpenDlg();
-    EXPECT_EQ(dm.OpenDlg(), open);
+    EditorServices dm(options);
+    QFileDialog* open = dm.openDialog();
+    EXPECT_EQ(dm.openDialog(), open);
     EXPECT_EQ(open->windowTitle(), "Open");
     EXPECT_EQ(open->defaultSuffix(), "gsr");
     EXPECT_TRUE(open->nameFilters().join(";").contains("*.GSR"));
     EXPECT_EQ(helpContextOf(open), 1010);
-    EXPECT_EQ(dm.PathDlg()->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(dm.folderDialog()->fileMode(), QFileDialog::Directory);
 }
 
 TEST_F(StartupTest, ProgramEndsInOrderOnTermination) {

@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(TaskMessageTest, ContentLineBreaksBecomeBlanksAndEveryTextIsCut) {
-    ShowTaskMessage(nullptr, "Caption", "Line one\r\nstays", "first\r\nsecond\nthird\r", TaskYes | TaskNo, TaskIconQuestion);
+    showTaskMessage(nullptr, "Caption", "Line one\r\nstays", "first\r\nsecond\nthird\r", TaskYes | TaskNo, TaskIconQuestion);
     EXPECT_EQ(service->last.caption, "Caption");
     EXPECT_EQ(service->last.instruction, "Line one\r\nstays");
     EXPECT_EQ(service->last.content, "first second third");
@@ -48,7 +48,7 @@ TEST_F(TaskMessageTest, ContentLineBreaksBecomeBlanksAndEveryTextIsCut) {
     EXPECT_EQ(service->last.icon, TaskIconQuestion);
 
     const QString longText(3000, QLatin1Char('w'));
-    ShowTaskMessage(nullptr, longText, longText, QString(1000, 'a') + "\r\n" + QString(1100, 'b'), TaskOk, TaskIconInformation);
+    showTaskMessage(nullptr, longText, longText, QString(1000, 'a') + "\r\n" + QString(1100, 'b'), TaskOk, TaskIconInformation);
     EXPECT_EQ(service->last.caption.size(), kTaskTextLimit);
     EXPECT_EQ(service->last.instruction.size(), kTaskTextLimit);
     // Line breaks become a blank before the cut: 2101 characters remain, cut to 2050.
@@ -56,7 +56,7 @@ TEST_F(TaskMessageTest, ContentLineBreaksBecomeBlanksAndEveryTextIsCut) {
 
     // A surrogate pair across the limit is dropped whole.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    ShowTaskMessage(nullptr, QString(kTaskTextLimit - 1, 'x') + emoji, "", "", TaskOk, 0);
+    showTaskMessage(nullptr, QString(kTaskTextLimit - 1, 'x') + emoji, "", "", TaskOk, 0);
     EXPECT_EQ(service->last.caption, QString(kTaskTextLimit - 1, 'x'));
 }
 
@@ -68,7 +68,7 @@ TEST_F(TaskMessageTest, ResultsOutsideTheTaskSetReadAsCancel) {
                  {ResultYes, 6},  {ResultNo, 7}, {5, 2},              {-1, 2},          {99, 2}};
     for (const auto& c : cases) {
         service->answer = c.answer;
-        EXPECT_EQ(ShowTaskMessage(nullptr, "c", "i", "t", TaskOk, 0), c.expected) << c.answer;
+        EXPECT_EQ(showTaskMessage(nullptr, "c", "i", "t", TaskOk, 0), c.expected) << c.answer;
     }
 }
 
@@ -91,7 +91,7 @@ BoxOutcome clickInTaskBox(int buttons, QMessageBox::StandardButton click, const 
         if (QAbstractButton* b = box->button(click)) b->click();
         else box->reject();
     });
-    outcome.result = ShowTaskMessage(nullptr, "Caption", "Instruction", content, buttons, TaskIconWarning);
+    outcome.result = showTaskMessage(nullptr, "Caption", "Instruction", content, buttons, TaskIconWarning);
     return outcome;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "editor/archive/zip_format.h"
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 #include "package/scramble.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +144,7 @@ protected:
         fs::remove_all(root, ec);
     }
 
-    void wire(zord::TZipMaster& z) {
+    void wire(zord::PackageArchive& z) {
         z.OnMessage = [this](int code, const std::string& t) { events.messages.emplace_back(code, t); };
         z.OnDirUpdate = [this] { ++events.dirUpdates; };
         z.OnCRC32Error = [this](const std::string& name) {
@@ -184,7 +184,7 @@ protected:
     }
 
     fs::path root, src, out, package;
-    zord::TZipMaster zm;
+    zord::PackageArchive zm;
     Recorded events;
     bool crcAnswer = false;
 };

@@ -185,7 +185,7 @@ TEST_F(InteropTest, ManyEntriesUseTheLargeDirectoryFormat) {
     EXPECT_EQ(run({"unzip", "-tq", package.string()}, &output), 0) << output;
     EXPECT_NE(output.find("No errors detected"), std::string::npos) << output;
     EXPECT_EQ(run({"unzip", "-Z1", package.string(), "first.txt"}, &output), 0) << output;
-    zord::TZipMaster reader;
+    zord::PackageArchive reader;
     reader.setZipFileName(package.string());
     EXPECT_TRUE(reader.isValidArchive());
     EXPECT_EQ(reader.count(), count);

@@ -1,5 +1,5 @@
 #include "editor/archive/load_archive_options.h"
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
 
 #include "archive_fixture.h"
@@ -32,7 +32,7 @@ TEST_F(LoadArchiveOptionsTest, DefaultsOfAnEmptyConfiguration) {
     zm.RootDir = "/root/dir";
     zm.ExtrBaseDir = "/extract/dir";
     zm.FSpecArgs = {"keep.txt"};
-    LoadArchiveOptions(zm, config);
+    loadArchiveOptions(zm, config);
     EXPECT_EQ(zm.AddCompLevel, 9);
     EXPECT_EQ(zm.AddOptions, unsigned(AddZipTime | AddResetArchive | AddEncrypt));
     EXPECT_TRUE(zm.AddStoreSuffixes.all());
@@ -63,7 +63,7 @@ TEST_F(LoadArchiveOptionsTest, LevelsAndModesAreClamped) {
         config.writeInteger("Compression\\Add\\Level", c.level);
         config.writeInteger("Compression\\Add\\Mode", c.addMode);
         config.writeInteger("Compression\\Extract\\Mode", c.extractMode);
-        LoadArchiveOptions(zm, config);
+        loadArchiveOptions(zm, config);
         EXPECT_EQ(zm.AddCompLevel, c.expectLevel) << c.level;
         EXPECT_EQ(zm.AddOptions & unsigned(AddMove | AddFreshen | AddUpdate), c.expectAddMode) << c.addMode;
         EXPECT_EQ(zm.ExtrOptions & unsigned(ExtrFreshen | ExtrUpdate), c.expectExtractMode) << c.extractMode;
@@ -77,7 +77,7 @@ TEST_F(LoadArchiveOptionsTest, SuffixKindsCustomListExclusionRecursionAndOverwri
     config.setValue(keys::AddCustomExcludedFiles, {"*.bak", "thumbs.db"});
     config.setValue(keys::AddRecurseDirs, true);
     config.setValue(keys::ExtractOverwriteExisting, false);
-    LoadArchiveOptions(zm, config);
+    loadArchiveOptions(zm, config);
     EXPECT_FALSE(zm.AddStoreSuffixes.test(0));
     EXPECT_FALSE(zm.AddStoreSuffixes.test(21));
     EXPECT_EQ(zm.AddStoreSuffixes.count(), 25u);
@@ -95,7 +95,7 @@ TEST_F(LoadArchiveOptionsTest, SuffixKindsCustomListExclusionRecursionAndOverwri
     EXPECT_EQ(find("y.dat")->method, 0);
 
     config.setValue(storeFilesKey(qx::kCustomSuffixKind), false);  // EXT off: the custom list is not used
-    LoadArchiveOptions(zm, config);
+    loadArchiveOptions(zm, config);
     EXPECT_EQ(zm.ExtAddStoreSuffixes, "");
 }
 

@@ -21,55 +21,55 @@ TEST(ActionTable, EveryActionInItsSlotWithUniqueNames) {
 
 TEST(ComputeEnabling, PackageStatesTable) {
     using A = ActionId;
-    const A entryCommands[] = {A::acTest, A::acAdd, A::acExtract, A::acExtractTo, A::acCopyRepToClbrd,
-                               A::acDelete, A::acRename, A::acCopyToClpbrd, A::acExtractNOpen, A::acAddCurrent};
+    const A entryCommands[] = {A::TestPackage, A::AddFiles, A::Extract, A::ExtractTo, A::CopyReportToClipboard,
+                               A::Delete, A::Rename, A::CopyToClipboard, A::ExtractAndOpen, A::AddFavorite};
     EnablingInput none;
     const ActionEnabling closed = computeEnabling(none);
     for (A id : entryCommands) EXPECT_FALSE(enabledIn(closed, id)) << actionInfo(id).name;
-    EXPECT_FALSE(enabledIn(closed, A::acProperties));
-    EXPECT_FALSE(enabledIn(closed, A::acDestroy));
-    EXPECT_TRUE(enabledIn(closed, A::acNew));
-    EXPECT_TRUE(enabledIn(closed, A::acOpen));
-    EXPECT_FALSE(enabledIn(closed, A::acInsFromClpbrd));
+    EXPECT_FALSE(enabledIn(closed, A::Properties));
+    EXPECT_FALSE(enabledIn(closed, A::MoveToTrash));
+    EXPECT_TRUE(enabledIn(closed, A::NewPackage));
+    EXPECT_TRUE(enabledIn(closed, A::OpenPackage));
+    EXPECT_FALSE(enabledIn(closed, A::InsertFromClipboard));
     none.clipboardHasFiles = true;
-    EXPECT_TRUE(enabledIn(computeEnabling(none), A::acInsFromClpbrd));
+    EXPECT_TRUE(enabledIn(computeEnabling(none), A::InsertFromClipboard));
 
     EnablingInput open;
     open.open = open.editable = open.packageFileExists = true;
     const ActionEnabling noSelection = computeEnabling(open);
-    EXPECT_TRUE(enabledIn(noSelection, A::acTest));
-    EXPECT_TRUE(enabledIn(noSelection, A::acAdd));
-    EXPECT_TRUE(enabledIn(noSelection, A::acAddCurrent));
-    EXPECT_FALSE(enabledIn(noSelection, A::acDelete));
+    EXPECT_TRUE(enabledIn(noSelection, A::TestPackage));
+    EXPECT_TRUE(enabledIn(noSelection, A::AddFiles));
+    EXPECT_TRUE(enabledIn(noSelection, A::AddFavorite));
+    EXPECT_FALSE(enabledIn(noSelection, A::Delete));
 
     open.selectedCount = 1;
     const ActionEnabling one = computeEnabling(open);
-    for (A id : {A::acDelete, A::acRename, A::acCopyToClpbrd, A::acExtractNOpen}) EXPECT_TRUE(enabledIn(one, id)) << actionInfo(id).name;
+    for (A id : {A::Delete, A::Rename, A::CopyToClipboard, A::ExtractAndOpen}) EXPECT_TRUE(enabledIn(one, id)) << actionInfo(id).name;
 
     open.selectedCount = 2;
     const ActionEnabling two = computeEnabling(open);
-    EXPECT_FALSE(enabledIn(two, A::acRename));
-    EXPECT_FALSE(enabledIn(two, A::acExtractNOpen));
-    EXPECT_TRUE(enabledIn(two, A::acDelete));
-    EXPECT_TRUE(enabledIn(two, A::acCopyToClpbrd));
+    EXPECT_FALSE(enabledIn(two, A::Rename));
+    EXPECT_FALSE(enabledIn(two, A::ExtractAndOpen));
+    EXPECT_TRUE(enabledIn(two, A::Delete));
+    EXPECT_TRUE(enabledIn(two, A::CopyToClipboard));
 
     open.favoritesHoldPackage = true;
-    EXPECT_FALSE(enabledIn(computeEnabling(open), A::acAddCurrent));
+    EXPECT_FALSE(enabledIn(computeEnabling(open), A::AddFavorite));
 
     EnablingInput foreign;
     foreign.open = foreign.packageFileExists = true;
     foreign.selectedCount = 1;
     const ActionEnabling readOnly = computeEnabling(foreign);
     for (A id : entryCommands) EXPECT_FALSE(enabledIn(readOnly, id)) << actionInfo(id).name;
-    EXPECT_TRUE(enabledIn(readOnly, A::acProperties));
-    EXPECT_TRUE(enabledIn(readOnly, A::acDestroy));
+    EXPECT_TRUE(enabledIn(readOnly, A::Properties));
+    EXPECT_TRUE(enabledIn(readOnly, A::MoveToTrash));
 }
 
 TEST(ComputeEnabling, ServicesOfOtherWindows) {
     EnablingInput in;
     ActionEnabling on = computeEnabling(in);
-    for (ActionId id : {ActionId::acPassMan, ActionId::acOrganizeFav, ActionId::acHelpIndex, ActionId::acFAQ,
-                        ActionId::acGrouped, ActionId::acStorePass, ActionId::acRetrievePass, ActionId::acDeletePass})
+    for (ActionId id : {ActionId::PasswordManager, ActionId::OrganizeFavorites, ActionId::HelpContents, ActionId::HelpFaq,
+                        ActionId::GroupByType, ActionId::StorePassword, ActionId::RetrievePassword, ActionId::DeletePassword})
         EXPECT_FALSE(enabledIn(on, id)) << actionInfo(id).name;
     in.passwordEntries = 1;
     in.favoritesCount = 1;
@@ -77,10 +77,10 @@ TEST(ComputeEnabling, ServicesOfOtherWindows) {
     in.groupingAvailable = true;
     in.retrievePassAllowed = true;
     on = computeEnabling(in);
-    for (ActionId id : {ActionId::acPassMan, ActionId::acOrganizeFav, ActionId::acHelpIndex, ActionId::acFAQ,
-                        ActionId::acGrouped, ActionId::acRetrievePass})
+    for (ActionId id : {ActionId::PasswordManager, ActionId::OrganizeFavorites, ActionId::HelpContents, ActionId::HelpFaq,
+                        ActionId::GroupByType, ActionId::RetrievePassword})
         EXPECT_TRUE(enabledIn(on, id)) << actionInfo(id).name;
-    EXPECT_FALSE(enabledIn(on, ActionId::acStorePass));
+    EXPECT_FALSE(enabledIn(on, ActionId::StorePassword));
 }
 
 TEST(HueButton, ThirtySevenPressesReturnToZero) {
@@ -92,7 +92,7 @@ TEST(HueButton, ThirtySevenPressesReturnToZero) {
 
 TEST(MainWindowSettings, DefaultsClampsAndSavedKeys) {
     MemorySettings empty;
-    const MainWindowSettings defaults = LoadMainWindowSettings(empty);
+    const MainWindowSettings defaults = loadMainWindowSettings(empty);
     EXPECT_EQ(defaults.quickAction, 2);
     EXPECT_EQ(defaults.pauseHint, 9000);
     EXPECT_EQ(defaults.viewStyle, 3);
@@ -107,7 +107,7 @@ TEST(MainWindowSettings, DefaultsClampsAndSavedKeys) {
     stored.writeInt("Visual\\FileList\\ViewStyle", -1);
     stored.writeInt("Managers\\Favorites\\Capacity", 80);
     stored.writeInt("Managers\\RecentDocs\\Capacity", -5);
-    MainWindowSettings values = LoadMainWindowSettings(stored);
+    MainWindowSettings values = loadMainWindowSettings(stored);
     EXPECT_EQ(values.pauseHint, 900);
     EXPECT_EQ(values.quickAction, 4);
     EXPECT_EQ(values.sortColumn, -4);
@@ -118,7 +118,7 @@ TEST(MainWindowSettings, DefaultsClampsAndSavedKeys) {
     MemorySettings saved;
     values.userPassword = "   ";
     values.sortColumn = 3;
-    SaveMainWindowSettings(values, saved);
+    saveMainWindowSettings(values, saved);
     EXPECT_EQ(saved.readInt("Visual\\FileList\\SortColumn", 0), 3);
     EXPECT_TRUE(saved.has("Confirmation\\AddOptions"));
     EXPECT_TRUE(saved.has("Managers\\Passwords\\AutoManage"));
@@ -127,7 +127,7 @@ TEST(MainWindowSettings, DefaultsClampsAndSavedKeys) {
                             "Defaults\\Password"})
         EXPECT_FALSE(saved.has(key)) << key;
     values.userPassword = "secret";
-    SaveMainWindowSettings(values, saved);
+    saveMainWindowSettings(values, saved);
     EXPECT_EQ(saved.readProtected("Defaults\\Password"), "secret");
     EXPECT_FALSE(saved.values.count("Defaults\\Password"));  // never kept as a plain value
 }

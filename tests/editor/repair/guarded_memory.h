@@ -2,7 +2,7 @@
 // faults at once instead of going unnoticed.
 #pragma once
 
-#include "editor/repair/zipfix.h"
+#include "editor/repair/repair_scanner.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 // Used by the tests and by the fuzz target, so it needs nothing but the scanner.
 #pragma once
 
-#include "editor/repair/zipfix.h"
+#include "editor/repair/repair_scanner.h"
 
 #include <cstring>
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace repairtest {
 
-inline std::string checkRebuilt(zord::ByteView input, const std::vector<zord::TFileInfo>& accepted,
+inline std::string checkRebuilt(zord::ByteView input, const std::vector<zord::FoundEntry>& accepted,
                                 const std::vector<std::uint8_t>& out) {
     auto u16 = [&](std::uint64_t at) -> std::uint32_t { return out[at] | (out[at + 1] << 8); };
     auto u32 = [&](std::uint64_t at) -> std::uint32_t { return u16(at) | (u16(at + 2) << 16); };
@@ -20,7 +20,7 @@ inline std::string checkRebuilt(zord::ByteView input, const std::vector<zord::TF
 
     std::uint64_t pos = 0;
     std::vector<std::uint64_t> offsets;
-    for (const zord::TFileInfo& r : accepted) {
+    for (const zord::FoundEntry& r : accepted) {
         const std::uint64_t length = 30ull + r.nameLength + r.extraLength + r.compressedSize + r.descriptorLength;
         if (r.descriptorLength != ((r.flags & 8) ? 16u : 0u)) return "descriptor not kept with " + r.name;
         if (r.sourceOffset + length > input.size()) return "record " + r.name + " reaches past the input";
@@ -32,7 +32,7 @@ inline std::string checkRebuilt(zord::ByteView input, const std::vector<zord::TF
     }
     const std::uint64_t directory = pos;
     for (std::size_t i = 0; i < accepted.size(); ++i) {
-        const zord::TFileInfo& r = accepted[i];
+        const zord::FoundEntry& r = accepted[i];
         if (pos + 46 + r.nameLength > out.size()) return "directory cut short";
         if (u32(pos) != 0x02014B50) return "no central header for " + r.name;
         const bool fields = u16(pos + 4) == 0 && u16(pos + 6) == r.versionNeeded && u16(pos + 8) == r.flags &&
@@ -58,11 +58,11 @@ inline std::string checkRebuilt(zord::ByteView input, const std::vector<zord::TF
 
 // Scans and rebuilds input, then checks the result.
 inline std::string repairAndCheck(zord::ByteView input) {
-    zord::TZipFix fix;
-    const std::vector<zord::TFileInfo> accepted = fix.Scan(input);
+    zord::RepairScanner fix;
+    const std::vector<zord::FoundEntry> accepted = fix.scan(input);
     std::vector<std::uint8_t> out;
     zord::VectorSink sink(out);
-    fix.Rebuild(&input, &sink);
+    fix.rebuild(&input, &sink);
     return checkRebuilt(input, accepted, out);
 }
 

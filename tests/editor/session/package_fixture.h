@@ -2,7 +2,7 @@
 // component under a chosen (scrambled) password and comment.
 #pragma once
 
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 #include "package/info_block.h"
 #include "package/scramble.h"
 
@@ -55,10 +55,10 @@ private:
 
 // The comment of an info block made by the installation `creatorId`.
 inline std::string markComment(const std::string& creatorId, std::string* id = nullptr) {
-    qx::TQXInfoBlock block(creatorId, "1.0");
-    block.Recreate();
-    if (id) *id = block.Field(qx::kFieldId);
-    return block.ToComment();
+    qx::InfoBlock block(creatorId, "1.0");
+    block.recreate();
+    if (id) *id = block.field(qx::kFieldId);
+    return block.toComment();
 }
 
 // Writes a package of the given files (name -> contents) under a plain password with a comment.
@@ -66,7 +66,7 @@ inline void makePackage(const fs::path& package, const std::vector<std::pair<std
                         const std::string& plainPassword, const std::string& comment) {
     const fs::path src = package.parent_path() / (package.stem().string() + "_src");
     for (const auto& [name, data] : files) writeFile(src / name, data);
-    zord::TZipMaster zm;
+    zord::PackageArchive zm;
     zm.setZipFileName(package.string());
     if (!comment.empty()) zm.setComment(comment);
     zm.Password = qx::scramble(plainPassword);

@@ -4,13 +4,13 @@
 #include "../mainwindow/scripted_messages.h"
 #include "package_fixture.h"
 
-#include "editor/archive/zip_master.h"
+#include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/file_list.h"
-#include "editor/mainwindow/tmf.h"
-#include "editor/passwords/pass_actions.h"
-#include "editor/passwords/pass_db.h"
-#include "editor/session/tfm_prop.h"
+#include "editor/mainwindow/main_window.h"
+#include "editor/passwords/password_actions.h"
+#include "editor/passwords/password_database.h"
+#include "editor/session/properties_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,8 +37,8 @@ protected:
     ScratchFolder scratch;
     test::ScopedMessages messages;
     ConfigStore config;
-    TZipMaster zm;
-    std::unique_ptr<TMF> window;
+    PackageArchive zm;
+    std::unique_ptr<MainWindow> window;
     std::unique_ptr<PackageSession> session;
 
     std::deque<QString> chosenFiles;    // answers of the package file dialog
@@ -55,7 +55,7 @@ protected:
         protection.keyFile = scratch.path() / "config" / "zordProtect.key";
         protection.useSecretService = false;
         config.open(UserDataPaths{scratch.path() / "config", "zord"}, &protection);
-        window = std::make_unique<TMF>();
+        window = std::make_unique<MainWindow>();
         window->resize(1200, 600);
         session = std::make_unique<PackageSession>(*window, zm, config, PackageSession::Identity{kDefaultPassword, kCreatorId, "1.0"});
         session->choosePackageFile = [this](const PackageSession::FileRequest& request) {
@@ -63,7 +63,7 @@ protected:
             return pop(chosenFiles);
         };
         session->chooseFolder = [this](const QString&, const QString&) { return pop(chosenFolders); };
-        session->showAddFiles = [this](TZipMaster& component) {
+        session->showAddFiles = [this](PackageArchive& component) {
             ++addDialogs;
             component.RootDir = addRoot.string();
             component.FSpecArgs = addSpec;
@@ -113,13 +113,13 @@ protected:
     }
     void open(const fs::path& package) {
         chosenFiles.push_back(q(package));
-        ASSERT_TRUE(trigger(ActionId::acOpen));
+        ASSERT_TRUE(trigger(ActionId::OpenPackage));
     }
-    qx::TQXInfoBlock blockInFile(const fs::path& package) {
-        TZipMaster reader;
+    qx::InfoBlock blockInFile(const fs::path& package) {
+        PackageArchive reader;
         reader.setZipFileName(package.string());
-        qx::TQXInfoBlock block("", "");
-        block.FromComment(reader.comment());
+        qx::InfoBlock block("", "");
+        block.fromComment(reader.comment());
         return block;
     }
     std::vector<std::string> entryNames() {
@@ -139,12 +139,12 @@ TEST_F(SessionTest, StartsWithNoPackageAndTheDefaultPassword) {
     EXPECT_FALSE(session->packageOpen());
     EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
     EXPECT_EQ(zm.Password, qx::scramble(kDefaultPassword));
-    EXPECT_EQ(session->UserPassword(), "");
-    for (ActionId id : {ActionId::acTest, ActionId::acAdd, ActionId::acExtract, ActionId::acDelete, ActionId::acDestroy,
-                        ActionId::acExtractTo})
+    EXPECT_EQ(session->userPassword(), "");
+    for (ActionId id : {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::Delete, ActionId::MoveToTrash,
+                        ActionId::ExtractTo})
         EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
-    EXPECT_TRUE(enabled(ActionId::acNew));
-    EXPECT_TRUE(enabled(ActionId::acOpen));
+    EXPECT_TRUE(enabled(ActionId::NewPackage));
+    EXPECT_TRUE(enabled(ActionId::OpenPackage));
 }
 
 TEST_F(SessionTest, OpeningOwnPackageIsSilentEditableAndListed) {
@@ -157,7 +157,7 @@ TEST_F(SessionTest, OpeningOwnPackageIsSilentEditableAndListed) {
     EXPECT_EQ(window->packageFileName(), q(package));
     EXPECT_EQ(window->entryCount(), 3);
     EXPECT_EQ(window->windowTitle(), "ZORD: " + q(package));
-    for (ActionId id : {ActionId::acTest, ActionId::acAdd, ActionId::acExtract, ActionId::acExtractTo, ActionId::acDestroy})
+    for (ActionId id : {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::ExtractTo, ActionId::MoveToTrash})
         EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
     EXPECT_EQ(readFile(package), before);
 }
@@ -169,11 +169,11 @@ TEST_F(SessionTest, OpeningPackageWithoutMarkRecreatesItInTheFile) {
     // The two-level message drops line breaks from its content.
     EXPECT_EQ(shown(), QStringList{"Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto 'Properties' and review changes."});
     EXPECT_TRUE(session->editable());
-    const qx::TQXInfoBlock stored = blockInFile(package);
+    const qx::InfoBlock stored = blockInFile(package);
     ASSERT_TRUE(stored.Valid());
-    EXPECT_EQ(stored.Field(qx::kFieldZordId), kCreatorId);
-    EXPECT_EQ(stored.Field(qx::kFieldId), session->infoBlock().Field(qx::kFieldId));
-    EXPECT_TRUE(qx::isGuidText(stored.Field(qx::kFieldId)));
+    EXPECT_EQ(stored.field(qx::kFieldZordId), kCreatorId);
+    EXPECT_EQ(stored.field(qx::kFieldId), session->infoBlock().field(qx::kFieldId));
+    EXPECT_TRUE(qx::isGuidText(stored.field(qx::kFieldId)));
 }
 
 TEST_F(SessionTest, ForeignPackageIsListedButReadOnly) {
@@ -186,14 +186,14 @@ TEST_F(SessionTest, ForeignPackageIsListedButReadOnly) {
     EXPECT_FALSE(window->packageEditable());
     EXPECT_EQ(window->entryCount(), 2);
     window->selectByMask("*.*", true);
-    for (ActionId id : {ActionId::acTest, ActionId::acAdd, ActionId::acExtract, ActionId::acExtractTo, ActionId::acDelete,
-                        ActionId::acRename, ActionId::acCopyRepToClbrd})
+    for (ActionId id : {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::ExtractTo, ActionId::Delete,
+                        ActionId::Rename, ActionId::CopyReportToClipboard})
         EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
-    for (ActionId id : {ActionId::acDestroy, ActionId::acFileClose, ActionId::acNew, ActionId::acOpen})
+    for (ActionId id : {ActionId::MoveToTrash, ActionId::ClosePackage, ActionId::NewPackage, ActionId::OpenPackage})
         EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
     // Commands run from code refuse as well.
-    session->acAddExecute();
-    session->acDeleteExecute();
+    session->addFiles();
+    session->deleteSelection();
     window->renameEntry("a.txt", "z.txt");
     EXPECT_EQ(addDialogs, 0);
     EXPECT_EQ(readFile(package), before);
@@ -217,7 +217,7 @@ TEST_F(SessionTest, RecentListFollowsOpenAndClose) {
     EXPECT_EQ(recent, QStringList{q(b)});
     open(b);  // A goes to the head, B leaves the list
     EXPECT_EQ(recent, QStringList{q(a)});
-    ASSERT_TRUE(trigger(ActionId::acFileClose));
+    ASSERT_TRUE(trigger(ActionId::ClosePackage));
     EXPECT_EQ(recent, (QStringList{q(b), q(a)}));
     EXPECT_FALSE(session->packageOpen());
     EXPECT_EQ(window->entryCount(), 0);
@@ -233,9 +233,9 @@ TEST_F(SessionTest, RepairOpensTheRepairedPackage) {
         ++repairs;
         return repairs == 1 ? std::nullopt : std::optional<QString>(q(repaired));
     };
-    ASSERT_TRUE(trigger(ActionId::acRepair));  // cancelled: the open package stays
+    ASSERT_TRUE(trigger(ActionId::RepairPackage));  // cancelled: the open package stays
     EXPECT_EQ(session->packageFileName(), q(current));
-    ASSERT_TRUE(trigger(ActionId::acRepair));
+    ASSERT_TRUE(trigger(ActionId::RepairPackage));
     EXPECT_EQ(session->packageFileName(), q(repaired));
     EXPECT_EQ(window->entryCount(), 3);
     EXPECT_EQ(recent, QStringList{q(current)});
@@ -262,26 +262,26 @@ TEST_F(SessionTest, AutomatedManagementRetrievesTheStoredPasswordAndFollowsTheFi
     std::string id;
     const fs::path package = scratch.path() / "stored.gsr";
     makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}}, "s3cret", markComment(kCreatorId, &id));
-    TPassDB db(scratch.path() / "pass.xml", scratch.path() / "passOld.xml", config.protector());
-    ASSERT_GE(db.StorePackage(id, "s3cret", "Proj", "Pack", "1.0", "2026", "/old/place/stored.gsr"), 0);
-    PasswordActions actions([&db]() -> TPassDB& { return db; });
+    PasswordDatabase db(scratch.path() / "pass.xml", scratch.path() / "passOld.xml", config.protector());
+    ASSERT_GE(db.storePackage(id, "s3cret", "Proj", "Pack", "1.0", "2026", "/old/place/stored.gsr"), 0);
+    PasswordActions actions([&db]() -> PasswordDatabase& { return db; });
     session->setPasswordActions(&actions);
-    ASSERT_TRUE(window->action(ActionId::acAutoPM)->isChecked());
+    ASSERT_TRUE(window->action(ActionId::AutomatePasswords)->isChecked());
     open(package);
-    EXPECT_EQ(session->UserPassword(), "s3cret");
+    EXPECT_EQ(session->userPassword(), "s3cret");
     EXPECT_EQ(zm.Password, qx::scramble("s3cret"));
-    EXPECT_EQ(db.FindPackage(id)->Path, package.string());
+    EXPECT_EQ(db.findPackage(id)->Path, package.string());
     // The entry matches the current password: delete is offered, store and retrieve are not.
-    EXPECT_TRUE(enabled(ActionId::acDeletePass));
-    EXPECT_FALSE(enabled(ActionId::acStorePass));
-    EXPECT_FALSE(enabled(ActionId::acRetrievePass));
-    ASSERT_TRUE(trigger(ActionId::acTest));
+    EXPECT_TRUE(enabled(ActionId::DeletePassword));
+    EXPECT_FALSE(enabled(ActionId::StorePassword));
+    EXPECT_FALSE(enabled(ActionId::RetrievePassword));
+    ASSERT_TRUE(trigger(ActionId::TestPackage));
     EXPECT_EQ(shown().last(), "Information|All 2 file(s) tested OK");
 
     // With the mode off, opening keeps the default package password.
-    window->action(ActionId::acAutoPM)->setChecked(false);
+    window->action(ActionId::AutomatePasswords)->setChecked(false);
     open(package);
-    EXPECT_EQ(session->UserPassword(), "");
+    EXPECT_EQ(session->userPassword(), "");
     session->setPasswordActions(nullptr);
 }
 
@@ -289,34 +289,34 @@ TEST_F(SessionTest, PropertiesDialogSetsPasswordAndWritesTheMarkIntoThePackage) 
     std::string id;
     const fs::path package = scratch.path() / "props.gsr";
     makePackage(package, {{"a.txt", std::string(1000, 'a')}}, kDefaultPassword, markComment(kCreatorId, &id));
-    TPassDB db(scratch.path() / "pass.xml", scratch.path() / "passOld.xml", config.protector());
-    PasswordActions actions([&db]() -> TPassDB& { return db; });
+    PasswordDatabase db(scratch.path() / "pass.xml", scratch.path() / "passOld.xml", config.protector());
+    PasswordActions actions([&db]() -> PasswordDatabase& { return db; });
     session->setPasswordActions(&actions);
     open(package);
     session->showProperties = nullptr;  // the real dialog, answered below
 
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TfmProp*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<PropertiesDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         seen = true;
-        dialog->edProject->setText("Project X");
-        dialog->edPackage->setText("Levels");
-        dialog->edPassword->setText("props pw");
-        ASSERT_TRUE(dialog->bbOk->isEnabled());
-        dialog->bbOk->click();
+        dialog->projectEdit->setText("Project X");
+        dialog->packageEdit->setText("Levels");
+        dialog->passwordEdit->setText("props pw");
+        ASSERT_TRUE(dialog->okButton->isEnabled());
+        dialog->okButton->click();
     });
-    ASSERT_TRUE(trigger(ActionId::acProperties));
+    ASSERT_TRUE(trigger(ActionId::Properties));
     ASSERT_TRUE(seen);
-    EXPECT_EQ(session->UserPassword(), "props pw");
-    const qx::TQXInfoBlock stored = blockInFile(package);
-    EXPECT_EQ(stored.Field(qx::kFieldProject), "Project X");
-    EXPECT_EQ(stored.Field(qx::kFieldPackage), "Levels");
-    EXPECT_EQ(stored.Field(qx::kFieldId), id);
+    EXPECT_EQ(session->userPassword(), "props pw");
+    const qx::InfoBlock stored = blockInFile(package);
+    EXPECT_EQ(stored.field(qx::kFieldProject), "Project X");
+    EXPECT_EQ(stored.field(qx::kFieldPackage), "Levels");
+    EXPECT_EQ(stored.field(qx::kFieldId), id);
     // The automated mode stored the new password under the package's Id.
-    ASSERT_TRUE(db.HasPackage(id));
-    EXPECT_EQ(TPassDB::PlainPassword(*db.FindPackage(id)), "props pw");
-    EXPECT_EQ(db.FindPackage(id)->Project, "Project X");
+    ASSERT_TRUE(db.hasPackage(id));
+    EXPECT_EQ(PasswordDatabase::plainPassword(*db.findPackage(id)), "props pw");
+    EXPECT_EQ(db.findPackage(id)->Project, "Project X");
     session->setPasswordActions(nullptr);
 }
 
@@ -327,7 +327,7 @@ TEST_F(SessionTest, NewReplacesAnExistingFileThroughTheTrashWithoutAskingWhenOve
     writeFile(old, "the old file");
     window->mainSettings().confirmOverwrite = false;
     chosenFiles.push_back(q(scratch.path() / "fresh.zip"));
-    ASSERT_TRUE(trigger(ActionId::acNew));
+    ASSERT_TRUE(trigger(ActionId::NewPackage));
     EXPECT_EQ(fileTitles, QStringList{"Create New Custom Resource"});
     for (const QString& box : shown()) EXPECT_FALSE(box.startsWith("Confirm|")) << box.toStdString();
     EXPECT_FALSE(fs::exists(old));
@@ -345,7 +345,7 @@ TEST_F(SessionTest, NewAskedToOverwriteAndDeclinedChangesNothing) {
     window->mainSettings().confirmOverwrite = true;
     answer({ResultNo});
     chosenFiles.push_back(q(old));
-    ASSERT_TRUE(trigger(ActionId::acNew));
+    ASSERT_TRUE(trigger(ActionId::NewPackage));
     EXPECT_EQ(shown(), QStringList{"Confirm|Overwrite Existing File: " + q(old) + "?"});
     EXPECT_EQ(readFile(old), "keep me");
     EXPECT_FALSE(session->packageOpen());
@@ -354,7 +354,7 @@ TEST_F(SessionTest, NewAskedToOverwriteAndDeclinedChangesNothing) {
 TEST_F(SessionTest, NewCancelledInPropertiesLeavesNoPackageAndNoFile) {
     propertiesAnswer = false;
     chosenFiles.push_back(q(scratch.path() / "cancelled"));
-    ASSERT_TRUE(trigger(ActionId::acNew));
+    ASSERT_TRUE(trigger(ActionId::NewPackage));
     EXPECT_FALSE(session->packageOpen());
     EXPECT_FALSE(window->packageOpen());
     EXPECT_FALSE(fs::exists(scratch.path() / "cancelled.gsr"));
@@ -366,25 +366,25 @@ TEST_F(SessionTest, NewTakesTheUserDefaultPasswordAndTheFirstAddWritesPackageAnd
     window->mainSettings().userPassword = "  user pw ";
     const fs::path package = scratch.path() / "made.gsr";
     chosenFiles.push_back(q(package));
-    ASSERT_TRUE(trigger(ActionId::acNew));
-    EXPECT_EQ(session->UserPassword(), "user pw");
-    const std::string id = session->infoBlock().Field(qx::kFieldId);
+    ASSERT_TRUE(trigger(ActionId::NewPackage));
+    EXPECT_EQ(session->userPassword(), "user pw");
+    const std::string id = session->infoBlock().field(qx::kFieldId);
     EXPECT_FALSE(fs::exists(package));
 
     addRoot = scratch.path() / "src";
     writeFile(addRoot / "one.txt", std::string(3000, 'x'));
     writeFile(addRoot / "two.dat", "two");
     addSpec = {"*.*"};
-    ASSERT_TRUE(trigger(ActionId::acAdd));
+    ASSERT_TRUE(trigger(ActionId::AddFiles));
     EXPECT_EQ(addDialogs, 1);
     ASSERT_TRUE(fs::exists(package));
     EXPECT_EQ(entryNames(), (std::vector<std::string>{"one.txt", "two.dat"}));
     EXPECT_EQ(window->entryCount(), 2);
-    const qx::TQXInfoBlock stored = blockInFile(package);
+    const qx::InfoBlock stored = blockInFile(package);
     ASSERT_TRUE(stored.Valid());
-    EXPECT_EQ(stored.Field(qx::kFieldId), id);
+    EXPECT_EQ(stored.field(qx::kFieldId), id);
     // Encrypted under the user's password: another reader needs it.
-    TZipMaster reader;
+    PackageArchive reader;
     reader.setZipFileName(package.string());
     reader.FSpecArgs = {"*.*"};
     reader.Password = qx::scramble(kDefaultPassword);
@@ -400,14 +400,14 @@ TEST_F(SessionTest, MoveToRecycleBinAsksThenTrashesClosesAndForgets) {
     open(package);
     recent = {q(package), "/other.gsr"};
     answer({ResultNo});
-    ASSERT_TRUE(trigger(ActionId::acDestroy));
+    ASSERT_TRUE(trigger(ActionId::MoveToTrash));
     EXPECT_EQ(shown().last(), "Confirm|Are you sure you want to delete: " + q(package) + "?");
     EXPECT_TRUE(fs::exists(package));
     EXPECT_TRUE(session->packageOpen());
 
     const std::string bytes = readFile(package);
     answer({ResultYes});
-    ASSERT_TRUE(trigger(ActionId::acDestroy));
+    ASSERT_TRUE(trigger(ActionId::MoveToTrash));
     EXPECT_FALSE(fs::exists(package));
     EXPECT_EQ(readFile(trashed("doomed.gsr")), bytes);
     EXPECT_FALSE(session->packageOpen());
@@ -419,17 +419,17 @@ TEST_F(SessionTest, ExitAsksOnlyWhenItsConfirmationIsOn) {
     window->show();
     window->mainSettings().confirmExit = true;
     answer({ResultNo});
-    ASSERT_TRUE(trigger(ActionId::acExit));
+    ASSERT_TRUE(trigger(ActionId::Exit));
     EXPECT_EQ(shown(), QStringList{"Confirm|Are you sure you want close the ZORD Tool?"});
     EXPECT_TRUE(window->isVisible());
     answer({ResultYes});
-    ASSERT_TRUE(trigger(ActionId::acExit));
+    ASSERT_TRUE(trigger(ActionId::Exit));
     EXPECT_FALSE(window->isVisible());
 
     window->show();
     shown().clear();
     window->mainSettings().confirmExit = false;
-    ASSERT_TRUE(trigger(ActionId::acExit));
+    ASSERT_TRUE(trigger(ActionId::Exit));
     EXPECT_TRUE(shown().isEmpty());
     EXPECT_FALSE(window->isVisible());
 }
@@ -441,18 +441,18 @@ TEST_F(SessionTest, ClosingTheWindowIsRefusedWhileAnAddRuns) {
     addRoot = scratch.path() / "src";
     writeFile(addRoot / "big.bin", std::string(300000, 'b'));
     addSpec = {"big.bin"};
-    const std::string id = session->infoBlock().Field(qx::kFieldId);
+    const std::string id = session->infoBlock().field(qx::kFieldId);
     int attempts = 0;
     bool closed = true;
     zm.OnProgress = [&](ProgressKind, const std::string&, std::int64_t) {
         if (attempts++ > 0) return;
         closed = window->close();
         // Commands wait for the component too.
-        session->acFileCloseExecute();
+        session->closePackage();
         chosenFiles.push_back(q(package));
-        session->acOpenExecute();
+        session->choosePackageToOpen();
     };
-    ASSERT_TRUE(trigger(ActionId::acAdd));
+    ASSERT_TRUE(trigger(ActionId::AddFiles));
     ASSERT_GT(attempts, 0);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(window->isVisible());
@@ -460,7 +460,7 @@ TEST_F(SessionTest, ClosingTheWindowIsRefusedWhileAnAddRuns) {
     EXPECT_TRUE(window->packageOpen());
     EXPECT_TRUE(recent.isEmpty());
     EXPECT_EQ(window->entryCount(), 4);
-    EXPECT_EQ(blockInFile(package).Field(qx::kFieldId), id);  // the mark survives the rewrite
+    EXPECT_EQ(blockInFile(package).field(qx::kFieldId), id);  // the mark survives the rewrite
     // Idle again: the window closes and the package goes to the recent list.
     EXPECT_TRUE(window->close());
     EXPECT_EQ(recent, QStringList{q(package)});
@@ -471,7 +471,7 @@ TEST_F(SessionTest, ClosingTheWindowIsRefusedWhileAnAddRuns) {
 TEST_F(SessionTest, ExtractWithoutSelectionTakesEveryEntryToThePackagesFolder) {
     const fs::path package = ownPackage("pkgdir/all.gsr");
     open(package);
-    ASSERT_TRUE(trigger(ActionId::acExtract));
+    ASSERT_TRUE(trigger(ActionId::Extract));
     EXPECT_EQ(readFile(scratch.path() / "pkgdir" / "a.txt"), std::string(100, 'A'));
     EXPECT_EQ(readFile(scratch.path() / "pkgdir" / "b.txt"), std::string(150, 'B'));
     EXPECT_EQ(readFile(scratch.path() / "pkgdir" / "c.txt"), std::string(200, 'C'));
@@ -482,7 +482,7 @@ TEST_F(SessionTest, ExtractTakesOnlyTheSelectedEntries) {
     open(package);
     window->selectByMask("a.txt c.txt", true);
     ASSERT_EQ(window->selectedCount(), 2);
-    ASSERT_TRUE(trigger(ActionId::acExtract));
+    ASSERT_TRUE(trigger(ActionId::Extract));
     EXPECT_TRUE(fs::exists(scratch.path() / "pkgdir" / "a.txt"));
     EXPECT_FALSE(fs::exists(scratch.path() / "pkgdir" / "b.txt"));
     EXPECT_TRUE(fs::exists(scratch.path() / "pkgdir" / "c.txt"));
@@ -496,19 +496,19 @@ TEST_F(SessionTest, ExtractToKeepsTheChosenFolderUntilAnExtractUsesIt) {
     window->mainSettings().confirmExtract = true;
     chosenFolders.push_back(q(chosen));
     answer({ResultNo});
-    ASSERT_TRUE(trigger(ActionId::acExtractTo));
+    ASSERT_TRUE(trigger(ActionId::ExtractTo));
     EXPECT_EQ(shown().last(), "Confirm|Extract selected file(s) to the " + q(chosen));
     EXPECT_FALSE(fs::exists(chosen / "a.txt"));
 
     answer({ResultYes});
-    ASSERT_TRUE(trigger(ActionId::acExtract));
+    ASSERT_TRUE(trigger(ActionId::Extract));
     EXPECT_EQ(shown().last(), "Confirm|Extract selected file(s) to the " + q(chosen));
     EXPECT_TRUE(fs::exists(chosen / "a.txt"));
     EXPECT_FALSE(fs::exists(scratch.path() / "pkgdir" / "a.txt"));
 
     // Used once, then forgotten: the next extract goes to the package's folder.
     answer({ResultYes});
-    ASSERT_TRUE(trigger(ActionId::acExtract));
+    ASSERT_TRUE(trigger(ActionId::Extract));
     EXPECT_EQ(shown().last(), "Confirm|Extract selected file(s) to the " + q(scratch.path() / "pkgdir"));
     EXPECT_TRUE(fs::exists(scratch.path() / "pkgdir" / "a.txt"));
 }
@@ -519,12 +519,12 @@ TEST_F(SessionTest, TestReportsEveryEntryGoodOrCountsTheBadOnes) {
     for (int i = 0; i < 10; ++i) files.push_back({"good" + std::to_string(i) + ".txt", std::string(500, char('a' + i))});
     makePackage(package, files, kDefaultPassword, markComment(kCreatorId));
     open(package);
-    ASSERT_TRUE(trigger(ActionId::acTest));
+    ASSERT_TRUE(trigger(ActionId::TestPackage));
     EXPECT_EQ(shown().last(), "Information|All 10 file(s) tested OK");
 
     // Two more entries under another password make 12, of which 2 fail.
     {
-        TZipMaster other;
+        PackageArchive other;
         other.setZipFileName(package.string());
         writeFile(scratch.path() / "other" / "x1.txt", "x1 data");
         writeFile(scratch.path() / "other" / "x2.txt", "x2 data");
@@ -536,7 +536,7 @@ TEST_F(SessionTest, TestReportsEveryEntryGoodOrCountsTheBadOnes) {
     }
     open(package);
     ASSERT_EQ(window->entryCount(), 12);
-    ASSERT_TRUE(trigger(ActionId::acTest));
+    ASSERT_TRUE(trigger(ActionId::TestPackage));
     EXPECT_EQ(shown().last(), "Error!|2 file(s) tested as bad, or skipped!\nCheck password applied.");
     EXPECT_FALSE(fs::exists(scratch.path() / "good0.txt"));  // a test writes nothing
 }
@@ -545,16 +545,16 @@ TEST_F(SessionTest, ExtractNamedEntriesCreatesTheFolderAndTakesTheListedNames) {
     const fs::path package = ownPackage("named.gsr");
     open(package);
     const fs::path drop = scratch.path() / "drop" / "deeper";
-    session->ExtractNamedEntries({q(drop / "a.txt"), q(drop / "c.txt")}, false);
+    session->extractNamedEntries({q(drop / "a.txt"), q(drop / "c.txt")}, false);
     EXPECT_FALSE(fs::exists(drop));
-    session->ExtractNamedEntries({q(drop / "a.txt"), q(drop / "c.txt")}, true);
+    session->extractNamedEntries({q(drop / "a.txt"), q(drop / "c.txt")}, true);
     EXPECT_EQ(readFile(drop / "a.txt"), std::string(100, 'A'));
     EXPECT_FALSE(fs::exists(drop / "b.txt"));
     EXPECT_EQ(readFile(drop / "c.txt"), std::string(200, 'C'));
 
     // A folder that cannot be made (a file stands in its way): nothing is extracted, nothing is kept.
     writeFile(scratch.path() / "blocker", "a file");
-    session->ExtractNamedEntries({q(scratch.path() / "blocker" / "sub" / "a.txt")}, true);
+    session->extractNamedEntries({q(scratch.path() / "blocker" / "sub" / "a.txt")}, true);
     EXPECT_EQ(readFile(scratch.path() / "blocker"), "a file");
     EXPECT_TRUE(session->extractDestination().isEmpty());
 }
@@ -566,7 +566,7 @@ TEST_F(SessionTest, DeleteAsksWithTheCountAndShortenedPath) {
     open(package);
     window->selectByMask("a.txt b.txt", true);
     answer({ResultNo});
-    ASSERT_TRUE(trigger(ActionId::acDelete));
+    ASSERT_TRUE(trigger(ActionId::Delete));
     EXPECT_EQ(shown().last(), "Confirm|Delete 2 selected file(s) from the \n" + q(package));
     EXPECT_EQ(entryNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
@@ -580,13 +580,13 @@ TEST_F(SessionTest, DeleteWithoutConfirmationRunsWithoutProgressAndKeepsTheMark)
     int progress = 0;
     zm.OnProgress = [&](ProgressKind, const std::string&, std::int64_t) { ++progress; };
     window->selectByMask("b.txt", true);
-    ASSERT_TRUE(trigger(ActionId::acDelete));
+    ASSERT_TRUE(trigger(ActionId::Delete));
     EXPECT_TRUE(shown().isEmpty()) << shown().join(" / ").toStdString();
     EXPECT_EQ(progress, 0);
     EXPECT_TRUE(static_cast<bool>(zm.OnProgress));  // attached again
     EXPECT_EQ(entryNames(), (std::vector<std::string>{"a.txt", "c.txt"}));
     EXPECT_EQ(window->entryCount(), 2);
-    EXPECT_EQ(blockInFile(package).Field(qx::kFieldId), id);
+    EXPECT_EQ(blockInFile(package).field(qx::kFieldId), id);
 }
 
 TEST_F(SessionTest, RenameGoesToTheComponentWithoutProgress) {
@@ -600,7 +600,7 @@ TEST_F(SessionTest, RenameGoesToTheComponentWithoutProgress) {
     EXPECT_EQ(progress, 0);
     EXPECT_EQ(entryNames(), (std::vector<std::string>{"b.txt", "z.txt"}));
     EXPECT_TRUE(window->entryNames().contains("z.txt"));
-    EXPECT_EQ(blockInFile(package).Field(qx::kFieldId), id);
+    EXPECT_EQ(blockInFile(package).field(qx::kFieldId), id);
     zm.FSpecArgs = {"*.*"};
     zm.test();
     EXPECT_EQ(zm.successCount(), 2);
@@ -611,7 +611,7 @@ TEST_F(SessionTest, CopyReportGivesTheFullFormOrNamesOnly) {
     open(package);
     window->selectByMask("b.txt", true);
     answer({ResultNo});
-    ASSERT_TRUE(trigger(ActionId::acCopyRepToClbrd));
+    ASSERT_TRUE(trigger(ActionId::CopyReportToClipboard));
     EXPECT_EQ(shown().last(), "Confirm|Do you want to place filenames only into the clipboard?");
     const QString full = QApplication::clipboard()->text();
     const QStringList lines = full.split("\r\n");
@@ -632,7 +632,7 @@ TEST_F(SessionTest, CopyReportGivesTheFullFormOrNamesOnly) {
 
     window->selectByMask("*.*", false);
     answer({ResultYes});
-    ASSERT_TRUE(trigger(ActionId::acCopyRepToClbrd));
+    ASSERT_TRUE(trigger(ActionId::CopyReportToClipboard));
     const QString names = QApplication::clipboard()->text();
     EXPECT_EQ(names.split("\r\n", Qt::SkipEmptyParts).size(), 3);
     for (const char* name : {"a.txt\r\n", "b.txt\r\n", "c.txt\r\n"}) EXPECT_TRUE(names.contains(name)) << names.toStdString();

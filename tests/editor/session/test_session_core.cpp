@@ -79,8 +79,8 @@ class MarkCheckTest : public ::testing::Test {
 protected:
     ScratchFolder scratch;
     fs::path package = scratch.path() / "res.gsr";
-    TZipMaster zm;
-    qx::TQXInfoBlock block{kCreatorId, "1.0"};
+    PackageArchive zm;
+    qx::InfoBlock block{kCreatorId, "1.0"};
     int notices = 0;
     std::vector<int> messageCodes;
 
@@ -92,11 +92,11 @@ protected:
         return checkPackageMark(zm, block, kCreatorId, [this] { ++notices; });
     }
     // The block as another reader of the file finds it.
-    qx::TQXInfoBlock blockInFile() {
-        TZipMaster reader;
+    qx::InfoBlock blockInFile() {
+        PackageArchive reader;
         reader.setZipFileName(package.string());
-        qx::TQXInfoBlock found("", "");
-        found.FromComment(reader.comment());
+        qx::InfoBlock found("", "");
+        found.fromComment(reader.comment());
         return found;
     }
 };
@@ -119,7 +119,7 @@ TEST_F(MarkCheckTest, ForeignPackageIsReadOnlyAndKeepsItsMark) {
     EXPECT_FALSE(check.editable);
     EXPECT_FALSE(check.recreated);
     EXPECT_EQ(notices, 0);
-    EXPECT_EQ(block.Field(qx::kFieldZordId), kForeignId);
+    EXPECT_EQ(block.field(qx::kFieldZordId), kForeignId);
     EXPECT_EQ(readFile(package), before);
 }
 
@@ -132,13 +132,13 @@ TEST_F(MarkCheckTest, MissingOrDamagedMarkIsRecreatedAndWrittenBackAtOnce) {
         EXPECT_TRUE(check.recreated) << comment;
         EXPECT_TRUE(check.editable) << comment;
         EXPECT_EQ(notices, 1) << comment;
-        const qx::TQXInfoBlock stored = blockInFile();
+        const qx::InfoBlock stored = blockInFile();
         ASSERT_TRUE(stored.Valid()) << comment;
-        EXPECT_EQ(stored.Field(qx::kFieldZordId), kCreatorId);
-        EXPECT_TRUE(qx::isGuidText(stored.Field(qx::kFieldId)));
-        EXPECT_EQ(stored.Field(qx::kFieldId), block.Field(qx::kFieldId));
+        EXPECT_EQ(stored.field(qx::kFieldZordId), kCreatorId);
+        EXPECT_TRUE(qx::isGuidText(stored.field(qx::kFieldId)));
+        EXPECT_EQ(stored.field(qx::kFieldId), block.field(qx::kFieldId));
         // The entries are still there and still open with their password.
-        TZipMaster reader;
+        PackageArchive reader;
         reader.setZipFileName(package.string());
         reader.Password = qx::scramble("pw");
         reader.FSpecArgs = {"*.*"};
@@ -152,7 +152,7 @@ TEST_F(MarkCheckTest, NewPackageGetsItsMarkWithTheFirstAdd) {
     EXPECT_TRUE(check.recreated);
     EXPECT_TRUE(check.editable);
     EXPECT_FALSE(fs::exists(package));
-    const std::string id = block.Field(qx::kFieldId);
+    const std::string id = block.field(qx::kFieldId);
 
     writeFile(scratch.path() / "src" / "first.txt", "first");
     zm.Password = qx::scramble("pw");
@@ -160,9 +160,9 @@ TEST_F(MarkCheckTest, NewPackageGetsItsMarkWithTheFirstAdd) {
     zm.RootDir = (scratch.path() / "src").string();
     zm.FSpecArgs = {"first.txt"};
     ASSERT_EQ(zm.add(), ZipOk);
-    const qx::TQXInfoBlock stored = blockInFile();
+    const qx::InfoBlock stored = blockInFile();
     ASSERT_TRUE(stored.Valid());
-    EXPECT_EQ(stored.Field(qx::kFieldId), id);
+    EXPECT_EQ(stored.field(qx::kFieldId), id);
 }
 
 TEST_F(MarkCheckTest, UnreadablePackageIsNeitherMarkedNorEditable) {
@@ -241,7 +241,7 @@ TEST(ShortenPathTest, FoldersGiveWayFromTheLeftThenTheRootThenTheEllipsis) {
         {"/level1.gsr", 5, "level1.gsr"},
         {"level1.gsr", 5, "level1.gsr"},
     };
-    for (const Case& c : table) EXPECT_EQ(ShortenPath(c.path, c.width, chars), c.expected) << c.path << " @ " << c.width;
+    for (const Case& c : table) EXPECT_EQ(shortenPath(c.path, c.width, chars), c.expected) << c.path << " @ " << c.width;
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+#include "editor_services.h"
+
+#include "engine_folder.h"
+#include "paths.h"
+#include "editor/config/config_notices.h"
+#include "editor/config/config_store.h"
+#include "editor/config/user_data.h"
+#include "editor/shell/registry.h"
+#include "editor/ui/dialogs.h"
+#include "editor/ui/messages.h"
+#include "editor/ui/translate.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace zord {
+namespace {
+
+// The package and folder dialogs serve the main window's commands and share its help topic.
+constexpr int kMainWindowHelpContext = 1010;
+
+EditorServices*& currentModule() {
+    static EditorServices* module = nullptr;
+    return module;
+}
+
+std::function<void(const QString&)>& languageHandler() {
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+}  // namespace
+
+// Swallows tooltip events while tooltips are switched off.
+class EditorServices::HintFilter final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+EditorServices::EditorServices(Options options, QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("DM"));
+    currentModule() = this;
+
+    // The user data folder; a folder that cannot be made now is made again by the first save.
+    userDataFolder_ = withTrailingSeparator(options.userDataFolder.isEmpty() ? zord::userDataFolder().string()
+                                                                             : options.userDataFolder.toStdString());
+    ensureFolder(userDataFolder_);
+
+    const QString programPath = options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : options.programPath;
+    const QFileInfo program(programPath);
+    baseName_ = program.completeBaseName().toStdString();
+    if (baseName_.empty()) baseName_ = "zord";
+    programFolder_ = program.absolutePath();
+
+    skins.setSkinsFolder(programFolder_ + QStringLiteral("/Skins"));
+
+    registry_ = openUserRegistry(userDataFolder_);
+    engineFolder_ = findEngineFolder(*registry_);
+
+    installation_ = loadInstallation(programFolder_.toStdString(), userDataFolder_);
+
+    xmlcnf_ = std::make_unique<ConfigStore>();
+    watchUnusablePasswords(*xmlcnf_);
+    openConfiguration();
+}
+
+EditorServices::~EditorServices() {
+    saveGeneralSettings();
+    delete openDlg_;
+    delete pathDlg_;
+    if (hintFilter_) {
+        if (qApp) qApp->removeEventFilter(hintFilter_);
+        delete hintFilter_;
+    }
+    if (currentModule() == this) currentModule() = nullptr;
+}
+
+EditorServices* EditorServices::instance() { return currentModule(); }
+
+void EditorServices::setLanguageHandler(std::function<void(const QString& code)> handler) { languageHandler() = std::move(handler); }
+
+QFileDialog* EditorServices::openDialog() {
+    if (!openDlg_) {
+        openDlg_ = new QFileDialog(nullptr, tx("Open"));
+        openDlg_->setObjectName(QStringLiteral("OpenDlg"));
+        openDlg_->setDefaultSuffix(QStringLiteral("gsr"));
+        openDlg_->setNameFilter(tx("3DGS Custom Resources") + QStringLiteral(" (*.GSR *.gsr)"));
+        openDlg_->setFileMode(QFileDialog::ExistingFile);
+        prepareDialog(openDlg_, kMainWindowHelpContext);
+    }
+    return openDlg_;
+}
+
+QFileDialog* EditorServices::folderDialog() {
+    if (!pathDlg_) {
+        pathDlg_ = new QFileDialog(nullptr);
+        pathDlg_->setObjectName(QStringLiteral("PathDlg"));
+        pathDlg_->setFileMode(QFileDialog::Directory);
+        pathDlg_->setOption(QFileDialog::ShowDirsOnly, true);
+        pathDlg_->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+        prepareDialog(pathDlg_, kMainWindowHelpContext);
+    }
+    return pathDlg_;
+}
+
+void EditorServices::setHintsShown(bool shown) {
+    hintsShown_ = shown;
+    if (!qApp) return;
+    if (!shown && !hintFilter_) {
+        hintFilter_ = new HintFilter();
+        qApp->installEventFilter(hintFilter_);
+    } else if (shown && hintFilter_) {
+        qApp->removeEventFilter(hintFilter_);
+        delete hintFilter_;
+        hintFilter_ = nullptr;
+    }
+}
+
+void EditorServices::openConfiguration() {
+    const UserDataPaths paths{userDataFolder_, baseName_};
+    if (const auto damaged = xmlcnf_->open(paths)) {
+        const QString text = tx("Check configuration file for errors,") + QStringLiteral("\n") +
+                             tx(damaged->errorText.c_str()) + QStringLiteral("\n") + tx("config file was stored as ") +
+                             QString::fromStdString(baseName_ + "Old.xml") + QStringLiteral("\n") +
+                             tx("config file with default settings was created.");
+        messages().messageBox(nullptr, tx("Error"), text, MessageKind::Error, ButtonOk);
+    }
+    applyGeneralSettings();
+}
+
+void EditorServices::setLanguage(const QString& code) {
+    language_ = code;
+    if (languageHandler()) languageHandler()(language_);
+}
+
+void EditorServices::applyGeneralSettings() {
+    const QStringList builtIn = SkinManager::builtInSkins();
+    const GeneralSettings settings = readGeneralSettings(*xmlcnf_, builtIn.isEmpty() ? std::string() : builtIn.first().toStdString());
+    setLanguage(QString::fromStdString(settings.language));
+    setHintsShown(settings.showHint);
+    skins.setActive(settings.skinned);
+    if (settings.skinned && !builtIn.isEmpty()) skins.setSkinName(QString::fromStdString(settings.skinName));
+    if (settings.skinned) {
+        skins.setHueOffset(settings.hueOffset);
+        skins.setSaturation(settings.saturation);
+    }
+    skins.apply();
+}
+
+void EditorServices::saveGeneralSettings() {
+    GeneralSettings settings;
+    settings.language = language_.toStdString();
+    settings.skinned = skins.active();
+    settings.skinName = skins.skinName().toStdString();
+    settings.hueOffset = skins.hueOffset();
+    settings.saturation = skins.saturation();
+    writeGeneralSettings(*xmlcnf_, settings);
+}
+
+}  // namespace zord

@@ -1,0 +1,202 @@
+// MainWindow, the main window of the editor: the file list fileView, the action list acl with the main menu,
+// toolbar and popup menus that show it, and the status bar sbMain.
+//
+// The package session plugs in from outside: it sets the package state, fills the list from the archive
+// component's entries and gives the actions their commands (setActionHandler). An action without a
+// command stays disabled, whatever its enabling rule says.
+#pragma once
+
+#include "editor/archive/archive_entry.h"
+#include "editor/mainwindow/actions.h"
+#include "editor/mainwindow/main_settings.h"
+
+#include <QItemSelectionModel>
+#include <QMainWindow>
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QListView;
+class QMenu;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+class QTreeView;
+
+namespace zord {
+
+class FileListModel;
+class MemorySettings;
+class SettingsAccess;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Sets every text of the window in the current language.
+    void retranslate();
+
+    // --- configuration -------------------------------------------------------------------------------
+    // The store the window reads and writes; without one the window keeps its settings in memory.
+    void setSettings(SettingsAccess* settings);
+    SettingsAccess& settings();
+    void applyMainWindowSettings();
+    void saveMainWindowSettings();
+    const MainWindowSettings& mainSettings() const { return settings_; }
+    MainWindowSettings& mainSettings() { return settings_; }
+    // Runs first in applyMainWindowSettings and saveMainWindowSettings: the general settings.
+    std::function<void()> onApplyGeneralSettings;
+    std::function<void()> onSaveGeneralSettings;
+
+    // --- package state (set by the session) -------------------------------------------------------------
+    void setPackage(const QString& fileName, bool editable);
+    QString packageFileName() const { return packageFile_; }
+    bool packageOpen() const { return !packageFile_.isEmpty(); }
+    bool packageEditable() const { return editable_; }
+    // Whether the archive component is busy; the quick action and closing wait for idle.
+    std::function<bool()> isBusy;
+
+    // --- file list ------------------------------------------------------------------------------------
+    void fillFileList(const std::vector<ArchiveEntry>& entries);
+    // What the archive component's directory update runs: fill, then sort by the sort state.
+    void refreshFileList(const std::vector<ArchiveEntry>& entries);
+    void sortByColumn(int column);
+    int sortState() const;
+    QTreeView* fileView() const { return fileView_; }
+    QListView* iconView() const { return iconView_; }
+    FileListModel* fileModel() const { return model_; }
+    int entryCount() const;
+    int selectedCount() const;
+    // Names of the selected entries in list order.
+    QStringList selectedNames() const;
+    // The names of every entry in list order.
+    QStringList entryNames() const;
+    // Copy report text: the selected entries (every entry without a selection), names only or in full.
+    QString reportText(bool namesOnly) const;
+    void selectByMask(const QString& maskList, bool select);
+    void invertSelection();
+    void setViewStyle(int style);
+    int viewStyle() const { return settings_.viewStyle; }
+    void setGrouped(bool grouped);
+    bool groupingAvailable() const { return groupingAvailable_; }
+    std::uint64_t totalOriginal() const;
+    std::uint64_t totalCompressed() const;
+
+    // In-place rename: starts editing the selected entry when the package is editable.
+    void startRename();
+    // Hands the archive component one rename pair and returns when it is idle again; its directory update
+    // refills the list.
+    std::function<void(const std::string& oldName, const std::string& newName)> renameEntry;
+    // Called by the edit when it ends with a text (public for the list's editor).
+    void finishRename(const QString& oldName, const QString& typed);
+
+    // Runs the quick action of "General\DefaultQuickAction"; a menu for choice 4 opens at the position.
+    void runQuickAction(const QPoint& globalPos);
+
+    // --- actions --------------------------------------------------------------------------------------
+    QAction* action(ActionId id) const { return actions_[static_cast<std::size_t>(id)]; }
+    void setActionHandler(ActionId id, std::function<void()> handler);
+    bool hasActionHandler(ActionId id) const;
+    // Fills what other windows know: clipboard, favorites, password database, help file, password rules.
+    std::function<void(EnablingInput&)> fillEnablingInput;
+    // Runs every enabling rule now (the window also runs them whenever the application is idle).
+    void updateActions();
+
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* recentMenu() const { return recentMenu_; }
+    QAction* recentSeparator() const { return recentSeparator_; }
+    QMenu* favoritesMenu() const { return favoritesMenu_; }
+    QAction* favoritesSeparator() const { return favoritesSeparator_; }
+    QMenu* fileListMenu() const { return fileListMenu_; }
+    QMenu* quickActionMenu() const { return quickActionMenu_; }
+    QMenu* languageMenu() const { return languageMenu_; }
+    QToolBar* mainToolBar() const { return mainToolBar_; }
+    // Fills the language menu each time it pops up.
+    std::function<void(QMenu*)> fillLanguageMenu;
+    // The title-bar buttons: options, languages, hue.
+    int hueOffset() const { return hueOffset_; }
+    void setHueOffset(int hue) { hueOffset_ = hue; }
+    std::function<void(int hue)> onHueChanged;
+    void cycleHue();
+
+    // --- status bar ----------------------------------------------------------------------------------
+    QLabel* statusPanel(int index) const { return panels_[static_cast<std::size_t>(index)]; }
+    void setWebSite(const QString& url);
+    // The status timer's work: online state and panels 4, 1, 2, 3 and 5.
+    void updateStatusBar();
+    // The Internet connection state; without a probe the system's reachability is asked.
+    std::function<bool()> isOnline;
+    bool online() const { return online_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createFileList();
+    void createStatusBar();
+    void scheduleActionUpdate();
+    void applyListSettings();
+    void listSelectionByKey(bool select);
+    QItemSelectionModel* selection() const;
+    std::vector<char> selectedFlags() const;
+    void setSelectedFlags(const std::vector<char>& flags);
+    std::vector<int> selectedModelRows() const;
+    void updateTotalsPanel();
+
+    MainWindowSettings settings_;
+    SettingsAccess* store_ = nullptr;
+    std::unique_ptr<MemorySettings> memoryStore_;
+    QString packageFile_;
+    bool editable_ = false;
+    bool groupingAvailable_ = true;
+    bool online_ = false;
+    bool insertToggle_ = false;
+    bool capsLock_ = false;
+    bool numLock_ = false;
+    int hueOffset_ = 0;
+    QString webSite_;
+
+    std::array<QAction*, kActionCount> actions_{};
+    std::array<std::function<void()>, kActionCount> handlers_{};
+    FileListModel* model_ = nullptr;
+    QStackedWidget* listStack_ = nullptr;
+    QTreeView* fileView_ = nullptr;
+    QListView* iconView_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* resourceMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    QAction* recentSeparator_ = nullptr;
+    QMenu* favoritesMenu_ = nullptr;
+    QAction* favoritesSeparator_ = nullptr;
+    QMenu* fileListMenu_ = nullptr;
+    QMenu* selectionMenu_ = nullptr;
+    QMenu* extractionMenu_ = nullptr;
+    QMenu* packageMenu_ = nullptr;
+    QAction* selectByMaskItem_ = nullptr;
+    QAction* unselectByMaskItem_ = nullptr;
+    QAction* invertSelectionItem_ = nullptr;
+    QMenu* quickActionMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    QToolBar* mainToolBar_ = nullptr;
+    std::array<QLabel*, 6> panels_{};
+    QTimer* statusTimer_ = nullptr;
+    QTimer* idleUpdate_ = nullptr;
+};
+
+}  // namespace zord

@@ -1,0 +1,360 @@
+#include "properties_dialog.h"
+
+#include "editor/config/config_store.h"
+#include "editor/passwords/password_manager_window.h"
+#include "editor/ui/dialogs.h"
+#include "editor/ui/messages.h"
+#include "editor/ui/translate.h"
+#include "package/info_block.h"
+
+#include <QCompleter>
+#include <QDate>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStringListModel>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace zord {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QStringList toQt(const std::vector<std::string>& items) {
+    QStringList list;
+    for (const auto& item : items) list << qs(item);
+    return list;
+}
+
+std::vector<std::string> toStd(const QStringList& items) {
+    std::vector<std::string> list;
+    for (const auto& item : items) list.push_back(item.toStdString());
+    return list;
+}
+
+// Shown values are right-aligned and followed by one blank.
+QString shown(const QString& value) { return value + QLatin1Char(' '); }
+
+// The date text without the mask's blanks and separators, empty when no digit was typed.
+bool hasDigits(const QString& text) {
+    for (QChar c : text)
+        if (c.isDigit()) return true;
+    return false;
+}
+
+}  // namespace
+
+CompressionGauge compressionGauge(const PackageTotals& totals) {
+    CompressionGauge gauge;
+    if (totals.uncompressed == 0) return gauge;
+    const double percent = std::round(static_cast<double>(totals.compressed) * 100.0 / static_cast<double>(totals.uncompressed));
+    // Encryption headers can make a package of stored files larger than its files: the gauge stays full.
+    gauge.position = static_cast<int>(std::clamp(percent, 0.0, 100.0));
+    gauge.saved = 100 - gauge.position;
+    return gauge;
+}
+
+QString compressionRatioText(const PackageTotals& totals) {
+    if (totals.uncompressed == 0) return QStringLiteral("1,00");
+    QLocale locale;
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(static_cast<double>(totals.compressed) / static_cast<double>(totals.uncompressed), 'f', 2);
+}
+
+QStringList withHistoryEntry(QStringList history, const QString& text, int limit) {
+    if (text.isEmpty()) return history;
+    const bool known = std::any_of(history.begin(), history.end(),
+                                   [&](const QString& item) { return item.compare(text, Qt::CaseInsensitive) == 0; });
+    if (!known) history.prepend(text);
+    while (history.size() > limit) history.removeLast();
+    return history;
+}
+
+PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext context, QWidget* parent)
+    : QDialog(parent), config_(config), context_(std::move(context)) {
+    setObjectName(QStringLiteral("fmProp"));
+    authors_ = toQt(config_.value(keys::HistoryAuthor));
+    copyrights_ = toQt(config_.value(keys::HistoryCopyrights));
+    projects_ = toQt(config_.value(keys::HistoryProjectName));
+    packages_ = toQt(config_.value(keys::HistoryPackageName));
+
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pcProp"));
+
+    // Page "Properties".
+    auto* page = new QWidget(pages);
+    auto* form = new QFormLayout(page);
+    const auto row = [&](QWidget* field, QLayout* layout = nullptr) {
+        auto* caption = new QLabel(page);
+        caption->setBuddy(field);
+        captions_ << caption;
+        if (layout) form->addRow(caption, layout);
+        else form->addRow(caption, field);
+    };
+    passwordEdit = new QLineEdit(page);
+    passwordEdit->setObjectName(QStringLiteral("edPassword"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    generatorButton = new QToolButton(page);
+    generatorButton->setObjectName(QStringLiteral("bbGenerator"));
+    generatorButton->setText(QStringLiteral("..."));
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(passwordEdit, 1);
+    passwordRow->addWidget(generatorButton);
+    row(passwordEdit, passwordRow);
+    authorEdit = historyEdit("edAuthor", &authors_);
+    row(authorEdit);
+    copyrightEdit = historyEdit("edCprt", &copyrights_);
+    row(copyrightEdit);
+    projectEdit = historyEdit("edProject", &projects_);
+    row(projectEdit);
+    packageEdit = historyEdit("edPackage", &packages_);
+    row(packageEdit);
+    versionSpin = new QDoubleSpinBox(page);
+    versionSpin->setObjectName(QStringLiteral("edVersion"));
+    versionSpin->setRange(0.1, 100);
+    versionSpin->setSingleStep(0.1);
+    versionSpin->setDecimals(1);
+    versionSpin->setValue(1);
+    row(versionSpin);
+    dateEdit = new QLineEdit(page);
+    dateEdit->setObjectName(QStringLiteral("edDate"));
+    dateEdit->setInputMask(packageDateMask() + QStringLiteral("; "));
+    dateEdit->setMaxLength(10);
+    row(dateEdit);
+    descriptionEdit = new QPlainTextEdit(page);
+    descriptionEdit->setObjectName(QStringLiteral("edDescription"));
+    descriptionEdit->setTabChangesFocus(true);
+    descriptionEdit->installEventFilter(this);
+    row(descriptionEdit);
+    commentsEdit = new QPlainTextEdit(page);
+    commentsEdit->setObjectName(QStringLiteral("edComments"));
+    commentsEdit->setTabChangesFocus(true);
+    commentsEdit->installEventFilter(this);
+    row(commentsEdit);
+    pages->addTab(page, QString());
+
+    // Page "Information".
+    auto* info = new QWidget(pages);
+    ratioGauge = new QProgressBar(info);
+    ratioGauge->setObjectName(QStringLiteral("pbRatio"));
+    ratioGauge->setOrientation(Qt::Vertical);
+    ratioGauge->setRange(0, 100);
+    ratioGauge->setFormat(QStringLiteral("%p%"));
+    ratioGauge->setTextVisible(true);
+    const auto value = [&](QGroupBox* box, QFormLayout* layout, const char* name) {
+        auto* caption = new QLabel(box);
+        captions_ << caption;
+        auto* label = new QLabel(box);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addRow(caption, label);
+        return label;
+    };
+    totalsGroup_ = new QGroupBox(info);
+    auto* totals = new QFormLayout(totalsGroup_);
+    filesLabel = value(totalsGroup_, totals, "lbFiles");
+    uncompressedLabel = value(totalsGroup_, totals, "lbUncompressed");
+    compressedLabel = value(totalsGroup_, totals, "lbCompressed");
+    ratioLabel = value(totalsGroup_, totals, "lbRatio");
+    markGroup_ = new QGroupBox(info);
+    auto* mark = new QFormLayout(markGroup_);
+    markLabel = new QLabel(markGroup_);
+    markLabel->setObjectName(QStringLiteral("lbMark"));
+    markLabel->setWordWrap(true);
+    markLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mark->addRow(markLabel);
+    markVersionLabel = value(markGroup_, mark, "lbMarkVersion");
+    fileIdLabel = value(markGroup_, mark, "lbFileId");
+    auto* groups = new QVBoxLayout;
+    groups->addWidget(totalsGroup_);
+    groups->addWidget(markGroup_);
+    groups->addStretch(1);
+    auto* infoLayout = new QHBoxLayout(info);
+    // A vertical bar does not draw its text on every style: the percentage also stands below it.
+    gaugeLabel_ = new QLabel(info);
+    gaugeLabel_->setAlignment(Qt::AlignHCenter);
+    auto* gaugeLayout = new QVBoxLayout;
+    gaugeLayout->addWidget(ratioGauge, 1, Qt::AlignHCenter);
+    gaugeLayout->addWidget(gaugeLabel_);
+    infoLayout->addLayout(gaugeLayout);
+    infoLayout->addLayout(groups, 1);
+    pages->addTab(info, QString());
+
+    auto* buttons = makeOkCancelRow(this, okButton, cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages, 1);
+    layout->addLayout(buttons);
+
+    connect(projectEdit, &QLineEdit::textChanged, this, [this] { updateOkButton(); });
+    connect(packageEdit, &QLineEdit::textChanged, this, [this] { updateOkButton(); });
+    connect(generatorButton, &QToolButton::clicked, this, [this] { generatePassword(); });
+    auto* generate = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_G), passwordEdit);
+    generate->setContext(Qt::WidgetShortcut);
+    connect(generate, &QShortcut::activated, this, [this] { generatePassword(); });
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    retranslate();
+    loadFromPackage();
+    prepareDialog(this, kPropHelpContext);
+    resize(460, 520);
+    if (parent) move(parent->geometry().center() - rect().center());
+}
+
+QLineEdit* PropertiesDialog::historyEdit(const char* name, QStringList* history) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    auto* completer = new QCompleter(new QStringListModel(*history, edit), edit);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    edit->setCompleter(completer);
+    return edit;
+}
+
+void PropertiesDialog::retranslate() {
+    setWindowTitle(tx("Custom Resource Properties"));
+    pages->setTabText(0, tx("Properties"));
+    pages->setTabText(1, tx("Information"));
+    const char* const captions[] = {"Password", "Author", "Copyrights", "Project Name", "Package Name",
+                                    "Package Version", "Package Date", "Short Description", "Additional Comments",
+                                    "Files in custom resource", "Uncompressed size, bytes", "Compressed size, bytes",
+                                    "Overall compression ratio", "Version", "File Id"};
+    for (int i = 0; i < captions_.size() && i < int(std::size(captions)); ++i) captions_[i]->setText(tx(captions[i]));
+    totalsGroup_->setTitle(tx("Totals"));
+    markGroup_->setTitle(tx("ZORD mark"));
+    generatorButton->setToolTip(tx("Generate random password") + QStringLiteral(" Ctrl+G"));
+    const QString names = tx("<b>Project Name</b> and <b>Package Name</b> must be filled!");
+    projectEdit->setToolTip(names);
+    packageEdit->setToolTip(names);
+    okButton->setText(tx("OK"));
+    okButton->setToolTip(tx("Save Properties.<br>") + QLatin1Char('\n') +
+                     tx("<b>Project Name</b> and <b>Package Name</b> must be filled!<br>") + QLatin1Char('\n') +
+                     tx("<i>Remark: Fill ALL fields, will be more easy to manage packages later.</i>"));
+    cancelButton->setText(tx("Cancel"));
+    const CompressionGauge gauge = compressionGauge(context_.totals);
+    ratioGauge->setToolTip(QString::asprintf(tx("<b>%d%%</b> of original size gone after compression.").toUtf8().constData(),
+                                          gauge.saved));
+}
+
+void PropertiesDialog::loadFromPackage() {
+    pages->setCurrentIndex(0);
+    const qx::InfoBlock& block = *context_.infoBlock;
+    const QLocale locale;
+
+    passwordEdit->setText(context_.userPassword);
+    authorEdit->setText(qs(block.field(qx::kFieldAuthor)));
+    copyrightEdit->setText(qs(block.field(qx::kFieldCopyrights)));
+    projectEdit->setText(qs(block.field(qx::kFieldProject)));
+    packageEdit->setText(qs(block.field(qx::kFieldPackage)));
+    const QString version = qs(block.field(qx::kFieldVersion)).trimmed();
+    bool ok = false;
+    double number = locale.toDouble(version, &ok);
+    if (!ok) number = QLocale::c().toDouble(version, &ok);
+    versionSpin->setValue(ok ? number : 1.0);
+    const QString date = qs(block.field(qx::kFieldDate));
+    if (!date.trimmed().isEmpty()) dateEdit->setText(date);
+    else if (context_.editable) dateEdit->setText(locale.toString(QDate::currentDate(), packageDateFormat()));
+    descriptionEdit->setPlainText(qs(block.field(qx::kFieldDescription)));
+    commentsEdit->setPlainText(qs(block.field(qx::kFieldComments)));
+
+    if (!context_.editable) {
+        for (QWidget* w : std::initializer_list<QWidget*>{passwordEdit, generatorButton, authorEdit, copyrightEdit, projectEdit, packageEdit,
+                                                          versionSpin, dateEdit})
+            w->setEnabled(false);
+        descriptionEdit->setReadOnly(true);
+        commentsEdit->setReadOnly(true);
+        okButton->hide();
+    }
+
+    const PackageTotals& totals = context_.totals;
+    filesLabel->setText(shown(locale.toString(totals.files)));
+    uncompressedLabel->setText(shown(locale.toString(static_cast<qulonglong>(totals.uncompressed))));
+    compressedLabel->setText(shown(locale.toString(static_cast<qulonglong>(totals.compressed))));
+    ratioLabel->setText(shown(compressionRatioText(totals)));
+    ratioGauge->setValue(compressionGauge(totals).position);
+    gaugeLabel_->setText(ratioGauge->text());
+    markLabel->setText(shown(qs(block.field(qx::kFieldZord))));
+    markVersionLabel->setText(shown(qs(block.field(qx::kFieldZordVersion))));
+    fileIdLabel->setText(shown(qs(block.field(qx::kFieldId))));
+
+    updateOkButton();
+}
+
+void PropertiesDialog::updateOkButton() {
+    okButton->setEnabled(context_.editable && !projectEdit->text().trimmed().isEmpty() &&
+                     !packageEdit->text().trimmed().isEmpty());
+}
+
+void PropertiesDialog::generatePassword() {
+    if (!context_.editable || !context_.runGenerator) return;
+    const QString generated = context_.runGenerator();
+    if (!generated.isEmpty()) passwordEdit->setText(generated);
+}
+
+void PropertiesDialog::accept() {
+    if (!okButton->isEnabled() || !okButton->isVisible()) return;
+    if (context_.setCurrentPassword && !context_.setCurrentPassword(passwordEdit->text())) {
+        // The password itself is never part of the message.
+        showError(this, tx("This password cannot be used: it holds characters a package password cannot carry."));
+        passwordEdit->setFocus();
+        return;
+    }
+    qx::InfoBlock& block = *context_.infoBlock;
+    const struct {
+        QLineEdit* edit;
+        int field;
+        QStringList* history;
+        ListKey key;
+    } named[] = {{authorEdit, qx::kFieldAuthor, &authors_, keys::HistoryAuthor},
+                 {copyrightEdit, qx::kFieldCopyrights, &copyrights_, keys::HistoryCopyrights},
+                 {projectEdit, qx::kFieldProject, &projects_, keys::HistoryProjectName},
+                 {packageEdit, qx::kFieldPackage, &packages_, keys::HistoryPackageName}};
+    for (const auto& n : named) {
+        const QString text = n.edit->text();
+        block.setField(n.field, text.toStdString());
+        if (!text.isEmpty()) {
+            *n.history = withHistoryEntry(*n.history, text);
+            config_.setValue(n.key, toStd(*n.history));
+        }
+    }
+    block.setField(qx::kFieldVersion, versionSpin->textFromValue(versionSpin->value()).toStdString());
+    block.setField(qx::kFieldDate, hasDigits(dateEdit->text()) ? dateEdit->text().trimmed().toStdString() : std::string());
+    block.setField(qx::kFieldDescription, descriptionEdit->toPlainText().toStdString());
+    block.setField(qx::kFieldComments, commentsEdit->toPlainText().toStdString());
+    if (context_.writeInfoBlock) context_.writeInfoBlock();
+    QDialog::accept();
+}
+
+bool PropertiesDialog::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == descriptionEdit || watched == commentsEdit) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The memos take no line breaks: Enter confirms the dialog.
+            if (okButton->isVisible() && okButton->isEnabled()) okButton->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+int showPropertiesDialog(QWidget* owner, ConfigStore& config, PropertiesContext context) {
+    PropertiesDialog form(config, std::move(context), owner);
+    return form.exec();
+}
+
+}  // namespace zord

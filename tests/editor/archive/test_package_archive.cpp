@@ -1,0 +1,594 @@
+#include "archive_fixture.h"
+
+#include "editor/archive/zip_format.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+using namespace archive_test;
+using namespace zord;
+
+namespace {
+
+TEST_F(ArchiveTest, AddListExtractAndTestRoundTrip) {
+    const std::string big = text(200000);
+    writeFile(src / "level.wmb", big);
+    writeFile(src / "photo.JPG", text(5000, 'p'));
+    writeFile(src / "pack.7z", text(5000, 'z'));
+    writeFile(src / "pack.7zp", text(5000, 'y'));
+    writeFile(src / "empty.txt", "");
+    setTime(src / "level.wmb", 1700000000);
+    ASSERT_EQ(addFiles({"*.*"}), ZipOk) << events.all();
+    EXPECT_FALSE(events.errors()) << events.all();
+    EXPECT_EQ(zm.successCount(), 5);
+    EXPECT_EQ(names(), (std::vector<std::string>{"empty.txt", "level.wmb", "pack.7z", "pack.7zp", "photo.JPG"}));
+    EXPECT_GT(events.dirUpdates, 0);
+
+    // Stored suffixes are stored whatever the level; other names are deflated; every entry is encrypted.
+    struct Expect {
+        const char* name;
+        int method;
+    };
+    for (const auto& x : {Expect{"level.wmb", 8}, Expect{"photo.JPG", 0}, Expect{"pack.7z", 8}, Expect{"pack.7zp", 0},
+                          Expect{"empty.txt", 0}}) {
+        const ArchiveEntry* e = find(x.name);
+        ASSERT_NE(e, nullptr) << x.name;
+        EXPECT_EQ(e->method, x.method) << x.name;
+        EXPECT_TRUE(e->encrypted) << x.name;
+        EXPECT_EQ(e->uncompressedSize, fs::file_size(src / x.name)) << x.name;
+    }
+    const ArchiveEntry* level = find("level.wmb");
+    EXPECT_LT(level->compressedSize, big.size() / 4);
+    EXPECT_EQ(level->crc, zip::crc32(0, big.data(), big.size()));
+    EXPECT_EQ(zip::fromDosTime(level->dosDate, level->dosTime), 1700000000);
+    EXPECT_EQ(find("empty.txt")->compressedSize, zip::kCryptHeaderSize);
+
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrDirNames | ExtrForceDirs | ExtrOverWrite;
+    zm.FSpecArgs.clear();
+    ASSERT_EQ(zm.extract(), ZipOk) << events.all();
+    EXPECT_EQ(zm.successCount(), 5);
+    for (const char* name : {"level.wmb", "photo.JPG", "pack.7z", "pack.7zp", "empty.txt"})
+        EXPECT_EQ(readFile(out / name), readFile(src / name)) << name;
+    EXPECT_EQ(timeOf(out / "level.wmb"), 1700000000);
+
+    zm.FSpecArgs = {"*.*"};
+    EXPECT_EQ(zm.test(), ZipOk);
+    EXPECT_EQ(zm.successCount(), 5);
+}
+
+TEST_F(ArchiveTest, StoredSuffixesFollowTheEnabledKindsAndLevel) {
+    writeFile(src / "a.gif", text(4000));
+    writeFile(src / "b.dat", text(4000));
+    writeFile(src / "c.pak", text(4000));
+    zm.AddStoreSuffixes.reset(0);  // GIF off
+    zm.AddStoreSuffixes.set(qx::kCustomSuffixKind);
+    zm.ExtAddStoreSuffixes = "pak";
+    ASSERT_EQ(addFiles({"*.*"}), ZipOk) << events.all();
+    EXPECT_EQ(find("a.gif")->method, 8);
+    EXPECT_EQ(find("b.dat")->method, 8);
+    EXPECT_EQ(find("c.pak")->method, 0);
+
+    zm.AddCompLevel = -2;  // clamped to 0: everything stored
+    zm.FSpecArgs = {"b.dat"};
+    ASSERT_EQ(zm.add(), ZipOk);
+    EXPECT_EQ(find("b.dat")->method, 0);
+}
+
+TEST_F(ArchiveTest, FlatNamesRecursionExclusionAndDuplicates) {
+    writeFile(src / "x.txt", "top");
+    writeFile(src / "one" / "x.txt", "nested duplicate");
+    writeFile(src / "one" / "two" / "deep.mdl", "deep");
+    writeFile(src / "one" / "skip.BAK", "excluded");
+    zm.FSpecArgsExcl = {"*.bak"};
+    ASSERT_NE(addFiles({"one\\*.*"}), ZipBusy);
+    EXPECT_EQ(names(), (std::vector<std::string>{"x.txt"}));  // no recursion: only the folder's own files
+
+    zm.AddOptions |= AddRecurseDirs;
+    zm.FSpecArgs = {"x.txt", "one"};
+    ASSERT_EQ(zm.add(), ZipOk) << events.all();
+    EXPECT_EQ(names(), (std::vector<std::string>{"deep.mdl", "x.txt"}));
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrForceDirs;
+    zm.FSpecArgs = {"x.txt"};
+    ASSERT_EQ(zm.extract(), ZipOk);
+    EXPECT_EQ(readFile(out / "x.txt"), "top");  // the first of the two x.txt wins
+}
+
+TEST_F(ArchiveTest, AddModesReplaceFreshenUpdateAndMove) {
+    writeFile(src / "old.txt", "old v1");
+    writeFile(src / "same.txt", "same v1");
+    setTime(src / "old.txt", 1600000000);
+    setTime(src / "same.txt", 1600000000);
+    ASSERT_EQ(addFiles({"*.*"}), ZipOk);
+    writeFile(src / "old.txt", "old v2");
+    setTime(src / "old.txt", 1700000000);
+    writeFile(src / "same.txt", "same v2");
+    setTime(src / "same.txt", 1600000000);
+    writeFile(src / "new.txt", "new");
+
+    auto contentOf = [&](const std::string& name) {
+        fs::remove_all(out);
+        zm.ExtrBaseDir = out.string();
+        zm.ExtrOptions = ExtrForceDirs;
+        zm.FSpecArgs = {name};
+        zm.extract();
+        return fs::exists(out / name) ? readFile(out / name) : std::string("<none>");
+    };
+    zm.FSpecArgs = {"*.*"};
+    zm.AddOptions = AddEncrypt | AddFreshen;
+    ASSERT_EQ(zm.add(), ZipOk);
+    EXPECT_EQ(names(), (std::vector<std::string>{"old.txt", "same.txt"}));
+    EXPECT_EQ(contentOf("old.txt"), "old v2");
+    EXPECT_EQ(contentOf("same.txt"), "same v1");
+
+    zm.FSpecArgs = {"*.*"};
+    zm.AddOptions = AddEncrypt | AddUpdate;
+    ASSERT_EQ(zm.add(), ZipOk);
+    EXPECT_EQ(names(), (std::vector<std::string>{"new.txt", "old.txt", "same.txt"}));
+    EXPECT_EQ(contentOf("same.txt"), "same v1");
+
+    zm.FSpecArgs = {"same.txt"};
+    zm.AddOptions = AddEncrypt;  // plain add replaces whatever the times
+    ASSERT_EQ(zm.add(), ZipOk);
+    EXPECT_EQ(contentOf("same.txt"), "same v2");
+
+    zm.FSpecArgs = {"new.txt"};
+    zm.AddOptions = AddEncrypt | AddMove;
+    ASSERT_EQ(zm.add(), ZipOk);
+    EXPECT_FALSE(fs::exists(src / "new.txt"));
+    EXPECT_TRUE(fs::exists(src / "old.txt"));
+    EXPECT_EQ(contentOf("new.txt"), "new");
+}
+
+TEST_F(ArchiveTest, PackageTimeBecomesTheNewestEntryTime) {
+    writeFile(src / "a.txt", "a");
+    writeFile(src / "b.txt", "b");
+    setTime(src / "a.txt", 1500000000);
+    setTime(src / "b.txt", 1650000000);
+    ASSERT_EQ(addFiles({"*.*"}), ZipOk);
+    EXPECT_EQ(timeOf(package), 1650000000);
+}
+
+TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
+    writeFile(src / "a.txt", "archived a");
+    writeFile(src / "b.txt", "archived b");
+    setTime(src / "a.txt", 1600000000);
+    setTime(src / "b.txt", 1600000000);
+    ASSERT_EQ(addFiles({"*.*"}), ZipOk);
+    struct Case {
+        unsigned options;
+        const char* aAfter;  // a.txt exists older on disk
+        const char* bAfter;  // b.txt exists newer on disk
+        bool cCreated;       // c.txt missing on disk
+    };
+    writeFile(src / "c.txt", "c");
+    zm.FSpecArgs = {"c.txt"};
+    zm.AddOptions = AddEncrypt;
+    ASSERT_EQ(zm.add(), ZipOk);
+    const Case cases[] = {
+        {ExtrForceDirs, "disk a", "disk b", true},
+        {ExtrForceDirs | ExtrOverWrite, "archived a", "archived b", true},
+        {ExtrForceDirs | ExtrFreshen, "archived a", "disk b", false},
+        {ExtrForceDirs | ExtrUpdate, "archived a", "disk b", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(out);
+        writeFile(out / "a.txt", "disk a");
+        writeFile(out / "b.txt", "disk b");
+        setTime(out / "a.txt", 1500000000);
+        setTime(out / "b.txt", 1700000000);
+        zm.ExtrBaseDir = out.string();
+        zm.ExtrOptions = c.options;
+        zm.FSpecArgs.clear();
+        EXPECT_EQ(zm.extract(), ZipOk) << c.options;
+        EXPECT_EQ(readFile(out / "a.txt"), c.aAfter) << c.options;
+        EXPECT_EQ(readFile(out / "b.txt"), c.bAfter) << c.options;
+        EXPECT_EQ(fs::exists(out / "c.txt"), c.cCreated) << c.options;
+    }
+    // Without the unattended flag the component asks before replacing.
+    fs::remove_all(out);
+    writeFile(out / "a.txt", "disk a");
+    zm.Unattended = false;
+    std::vector<std::string> asked;
+    zm.OnZipDialog = [&](const std::string&, const std::string& text, int buttons) {
+        asked.push_back(text);
+        EXPECT_EQ(buttons, ZipButtonYes | ZipButtonNo);
+        return int(ZipResultYes);
+    };
+    zm.ExtrOptions = ExtrForceDirs;
+    zm.FSpecArgs = {"a.txt"};
+    EXPECT_EQ(zm.extract(), ZipOk);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("a.txt"), std::string::npos);
+    EXPECT_EQ(readFile(out / "a.txt"), "archived a");
+}
+
+TEST_F(ArchiveTest, WrongPasswordFailsTheTestAndAsksOnExtract) {
+    writeFile(src / "a.txt", text(3000));
+    writeFile(src / "b.png", text(3000, 'b'));
+    ASSERT_EQ(addFiles({"*.*"}), ZipOk);
+    zm.Password = qx::scramble("wrong");
+    zm.FSpecArgs = {"*.*"};
+    EXPECT_EQ(zm.test(), ZipBadData);
+    EXPECT_EQ(zm.successCount(), 0);
+    EXPECT_TRUE(events.crcQuestions.empty());
+
+    // No: nothing is written and an existing file stays as it was. Yes: the entry is written anyway.
+    writeFile(out / "a.txt", "keep me");
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrForceDirs | ExtrOverWrite;
+    zm.FSpecArgs.clear();
+    crcAnswer = false;
+    EXPECT_EQ(zm.extract(), ZipBadData);
+    EXPECT_EQ(events.crcQuestions, (std::vector<std::string>{"a.txt", "b.png"}));
+    EXPECT_EQ(readFile(out / "a.txt"), "keep me");
+    EXPECT_FALSE(fs::exists(out / "b.png"));
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"a.txt"}));
+    crcAnswer = true;
+    events.crcQuestions.clear();
+    zm.FSpecArgs = {"b.png"};
+    EXPECT_EQ(zm.extract(), ZipOk);
+    EXPECT_EQ(events.crcQuestions.size(), 1u);
+    EXPECT_EQ(fs::file_size(out / "b.png"), 3000u);  // stored entry: decoded with the wrong key, but written
+}
+
+TEST_F(ArchiveTest, DeleteAndRenameKeepTheCommentAndRefuseBadNames) {
+    writeFile(src / "a.txt", "a");
+    writeFile(src / "b.txt", "b");
+    writeFile(src / "c.dat", "c");
+    zm.setZipFileName(package.string());
+    ASSERT_EQ(zm.setComment("QXBL9712info"), ZipOk);
+    EXPECT_FALSE(fs::exists(package));  // a new package keeps the comment until its first add
+    ASSERT_EQ(addFiles({"*.*"}), ZipOk);
+    EXPECT_EQ(zm.comment(), "QXBL9712info");
+
+    zm.FSpecArgs = {"*.TXT"};
+    ASSERT_EQ(zm.deleteEntries(), ZipOk);
+    EXPECT_EQ(zm.successCount(), 2);
+    EXPECT_EQ(names(), (std::vector<std::string>{"c.dat"}));
+    EXPECT_EQ(zm.comment(), "QXBL9712info");
+    zm.FSpecArgs.clear();
+    EXPECT_EQ(zm.deleteEntries(), ZipNothingToDo);  // an empty list never deletes everything
+    EXPECT_EQ(zm.count(), 1);
+
+    const std::string before = readFile(package);
+    for (const char* bad : {"", ".dat", "a/b.dat", "x:y", "what?"}) {
+        EXPECT_EQ(zm.rename({{"c.dat", bad}}), ZipBadName) << bad;
+    }
+    EXPECT_EQ(zm.rename({{"missing.dat", "z.dat"}}), ZipNothingToDo);
+    EXPECT_TRUE(readFile(package) == before);
+
+    ASSERT_EQ(zm.rename({{"C.DAT", "  renamed.dat "}}), ZipOk) << events.all();
+    EXPECT_EQ(names(), (std::vector<std::string>{"renamed.dat"}));
+    EXPECT_EQ(zm.comment(), "QXBL9712info");
+    writeFile(src / "other.dat", "o");
+    zm.FSpecArgs = {"other.dat"};
+    ASSERT_EQ(zm.add(), ZipOk);
+    EXPECT_EQ(zm.rename({{"renamed.dat", "OTHER.DAT"}}), ZipBadName);  // would make two entries of one name
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrForceDirs;
+    zm.FSpecArgs.clear();
+    ASSERT_EQ(zm.extract(), ZipOk);
+    EXPECT_EQ(readFile(out / "renamed.dat"), "c");
+}
+
+TEST_F(ArchiveTest, CommentOfAnExistingPackageIsWrittenInPlace) {
+    writeFile(src / "a.txt", text(10000));
+    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    zm.setComment("QXBL9712first");
+    const std::string first = readFile(package);
+    const std::size_t body = first.size() - 22 - std::string("QXBL9712first").size();
+    for (const std::string& comment : {std::string("QXBL9712a much longer second comment"), std::string("QX")}) {
+        ASSERT_EQ(zm.setComment(comment), ZipOk);
+        const std::string now = readFile(package);
+        EXPECT_EQ(now.size(), body + 22 + comment.size());
+        EXPECT_EQ(now.substr(0, body + 20), first.substr(0, body + 20));  // entries and directory untouched
+        zord::PackageArchive reader;
+        reader.setZipFileName(package.string());
+        EXPECT_EQ(reader.comment(), comment);
+        EXPECT_EQ(reader.count(), 1);
+    }
+}
+
+TEST_F(ArchiveTest, CancelLeavesThePackageUnchangedAndNoTemporaryFile) {
+    writeFile(src / "a.txt", "a");
+    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    const std::string before = readFile(package);
+    for (int i = 0; i < 6; ++i) writeFile(src / ("f" + std::to_string(i) + ".txt"), text(50000, char('a' + i)));
+    int newFiles = 0;
+    zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
+        if (kind == ProgressKind::NewFile && ++newFiles == 3) zm.cancel();
+    };
+    zm.FSpecArgs = {"f*.txt"};
+    EXPECT_EQ(zm.add(), ZipCancelled);
+    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
+    EXPECT_EQ(zm.count(), 1);
+    EXPECT_FALSE(zm.busy());
+
+    zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
+        if (kind == ProgressKind::TotalSize) zm.cancel();
+    };
+    zm.FSpecArgs = {"a.txt"};
+    EXPECT_EQ(zm.deleteEntries(), ZipCancelled);
+    EXPECT_EQ(zm.count(), 1);
+    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_FALSE(events.errors()) << events.all();  // a cancel is a note, not an error
+
+    // An extract stops before its next entry; what it wrote is whole, nothing half-written is left.
+    zm.OnProgress = nullptr;
+    zm.FSpecArgs = {"f*.txt"};
+    ASSERT_EQ(zm.add(), ZipOk);
+    newFiles = 0;
+    zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
+        if (kind == ProgressKind::NewFile && ++newFiles == 3) zm.cancel();
+    };
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrForceDirs;
+    zm.FSpecArgs = {"f*.txt"};
+    EXPECT_EQ(zm.extract(), ZipCancelled);
+    EXPECT_EQ(zm.successCount(), 2);
+    EXPECT_EQ(listing(out).size(), 2u);
+}
+
+TEST_F(ArchiveTest, KilledAddLeavesTheOriginalPackageReadable) {
+    writeFile(src / "a.txt", "a");
+    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    const std::string before = readFile(package);
+    for (int i = 0; i < 4; ++i) writeFile(src / ("f" + std::to_string(i) + ".txt"), text(100000, char('a' + i)));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int updates = 0;
+        zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
+            if (kind == ProgressKind::NewFile && ++updates == 3) raise(SIGKILL);
+        };
+        zm.FSpecArgs = {"f*.txt"};
+        zm.add();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(readFile(package) == before);
+    zord::PackageArchive reader;
+    EXPECT_EQ(reader.setZipFileName(package.string()), ZipOk);
+    EXPECT_EQ(reader.count(), 1);
+}
+
+TEST_F(ArchiveTest, BadPackagesAreReportedAndNeverOverwritten) {
+    writeFile(src / "a.txt", text(4000));
+    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    const std::string good = readFile(package);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"not a zip", "This is plain text, not a package at all."},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"directory cut", good.substr(0, good.size() - 30)},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        const fs::path bad = root / "bad.gsr";
+        writeFile(bad, c.bytes);
+        events.messages.clear();
+        zord::PackageArchive z;
+        wire(z);
+        EXPECT_EQ(z.setZipFileName(bad.string()), ZipNotArchive) << c.what;
+        EXPECT_TRUE(events.errors()) << c.what;
+        EXPECT_EQ(z.count(), 0) << c.what;
+        z.RootDir = src.string();
+        z.FSpecArgs = {"a.txt"};
+        EXPECT_EQ(z.add(), ZipNotArchive) << c.what;
+        EXPECT_EQ(z.setComment("QXBL9712"), ZipNotArchive) << c.what;
+        EXPECT_EQ(z.test(), ZipNotArchive) << c.what;
+        EXPECT_TRUE(readFile(bad) == c.bytes) << c.what;
+    }
+}
+
+TEST_F(ArchiveTest, MissingSourcesAndBadNamesAreReportedAndTheRestIsAdded) {
+    writeFile(src / "here.txt", "here");
+    writeFile(src / "bad:name.txt", "a name no Windows reader can write");
+    ASSERT_EQ(addFiles({"here.txt", "gone.txt", "nofolder\\*.*", "bad:name.txt"}), ZipBadName);
+    EXPECT_EQ(names(), (std::vector<std::string>{"here.txt"}));
+    int missing = 0, badNames = 0;
+    for (const auto& m : events.messages) {
+        missing += m.first == ZipSourceMissing;
+        badNames += m.first == ZipBadName;
+    }
+    EXPECT_EQ(missing, 2) << events.all();
+    EXPECT_EQ(badNames, 1) << events.all();
+
+    events.messages.clear();
+    zm.FSpecArgs = {"*.none"};
+    EXPECT_EQ(zm.add(), ZipNothingToDo);
+    EXPECT_TRUE(events.errors());
+}
+
+TEST_F(ArchiveTest, FullDiskFailsCleanly) {
+    writeFile(src / "a.txt", "a");
+    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    const std::string before = readFile(package);
+    std::string noise(300000, '\0');
+    std::uint32_t x = 12345;
+    for (auto& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    writeFile(src / "noise.dat", noise);
+    // A child process whose file-size limit stands in for a full disk: every write past it fails.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        zm.FSpecArgs = {"noise.dat"};
+        const int code = zm.add();
+        _exit(code == ZipWriteError && events.errors() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
+
+    // Extracting onto a full disk: reported, the file already there stays whole, nothing half-written.
+    zm.FSpecArgs = {"noise.dat"};
+    ASSERT_EQ(zm.add(), ZipOk);
+    writeFile(out / "noise.dat", "older copy");
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        zm.ExtrBaseDir = out.string();
+        zm.ExtrOptions = ExtrOverWrite;
+        zm.FSpecArgs = {"noise.dat"};
+        const int code = zm.extract();
+        _exit(code == ZipWriteError && events.errors() ? 0 : 1);
+    }
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(out / "noise.dat"), "older copy");
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"noise.dat"}));
+}
+
+TEST_F(ArchiveTest, SourceVanishingDuringTheAddIsReported) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) writeFile(src / name, text(2000));
+    zm.OnProgress = [&](ProgressKind kind, const std::string& name, std::int64_t) {
+        if (kind == ProgressKind::TotalSize && name.empty()) fs::remove(src / "b.txt");  // listed, then gone
+    };
+    EXPECT_EQ(addFiles({"*.txt"}), ZipSourceMissing);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "c.txt"}));
+    EXPECT_EQ(zm.successCount(), 2);
+    zm.FSpecArgs = {"*.*"};
+    EXPECT_EQ(zm.test(), ZipOk);
+}
+
+TEST_F(ArchiveTest, EntryCommentsAreListedAndSurviveRewrites) {
+    writeFile(package, storedArchive({"a.txt", "b.txt"}, "data", "entry note"));
+    zm.setZipFileName(package.string());
+    ASSERT_EQ(zm.count(), 2);
+    EXPECT_EQ(zm.entry(0).comment, "entry note");
+    EXPECT_EQ(zm.entry(0).uncompressedSize, 4u);
+    ASSERT_EQ(zm.rename({{"a.txt", "c.txt"}}), ZipOk);
+    zm.FSpecArgs = {"b.txt"};
+    ASSERT_EQ(zm.deleteEntries(), ZipOk);
+    ASSERT_EQ(zm.count(), 1);
+    EXPECT_EQ(zm.entry(0).name, "c.txt");
+    EXPECT_EQ(zm.entry(0).comment, "entry note");
+}
+
+TEST_F(ArchiveTest, ExtractionStaysInsideTheDestination) {
+    const fs::path evil = root / "evil.zip";
+    writeFile(evil, storedArchive({"../escape1.txt", "/tmp/zord-abs-escape.txt", "C:\\win.txt", "a/../../escape2.txt",
+                                    "sub/ok.txt", "link/through.txt"}));
+    fs::create_directories(out);
+    fs::create_directories(root / "elsewhere");
+    fs::create_symlink(root / "elsewhere", out / "link");
+    zm.setZipFileName(evil.string());
+    zm.Password.clear();
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrDirNames | ExtrForceDirs | ExtrOverWrite;
+    zm.FSpecArgs.clear();
+    EXPECT_EQ(zm.extract(), ZipBadName);
+    EXPECT_EQ(readFile(out / "escape1.txt"), "evil");
+    EXPECT_EQ(readFile(out / "zord-abs-escape.txt"), "evil");
+    EXPECT_EQ(readFile(out / "win.txt"), "evil");
+    EXPECT_EQ(readFile(out / "escape2.txt"), "evil");
+    EXPECT_EQ(readFile(out / "sub" / "ok.txt"), "evil");
+    EXPECT_FALSE(fs::exists(root / "escape1.txt"));
+    EXPECT_FALSE(fs::exists(root / "escape2.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/zord-abs-escape.txt"));
+    EXPECT_TRUE(fs::is_empty(root / "elsewhere"));  // the link would lead outside: refused
+    EXPECT_EQ(zm.successCount(), 5);
+}
+
+TEST_F(ArchiveTest, ProgressReportsEveryEntryOnTheCallingThread) {
+    writeFile(src / "a.txt", std::string(1000, 'a'));
+    writeFile(src / "b.txt", "");
+    writeFile(src / "c.txt", std::string(3000, 'c'));
+    const auto caller = std::this_thread::get_id();
+    std::vector<std::tuple<ProgressKind, std::string, std::int64_t>> seen;
+    bool otherThread = false;
+    zm.OnProgress = [&](ProgressKind kind, const std::string& name, std::int64_t number) {
+        otherThread |= std::this_thread::get_id() != caller;
+        if (!(kind == ProgressKind::Update && name.empty() && number == 0 && !seen.empty() &&
+              std::get<0>(seen.back()) == ProgressKind::Update))
+            seen.emplace_back(kind, fs::path(name).filename().string(), number);
+    };
+    ASSERT_EQ(addFiles({"a.txt", "b.txt", "c.txt"}), ZipOk);
+    EXPECT_FALSE(otherThread);
+    ASSERT_GE(seen.size(), 9u);
+    EXPECT_EQ(seen.front(), std::make_tuple(ProgressKind::TotalFiles, std::string(), std::int64_t{3}));
+    EXPECT_EQ(seen[1], std::make_tuple(ProgressKind::TotalSize, std::string(), std::int64_t{4000}));
+    EXPECT_EQ(std::get<0>(seen.back()), ProgressKind::EndOfBatch);
+    std::int64_t updated = 0;
+    std::vector<std::string> files;
+    for (const auto& s : seen) {
+        if (std::get<0>(s) == ProgressKind::NewFile) files.push_back(std::get<1>(s));
+        if (std::get<0>(s) == ProgressKind::Update && std::get<1>(s).empty()) updated += std::get<2>(s);
+    }
+    EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(updated, 4000);
+
+    // Adding to an existing package first copies its entries: a long step on the package file.
+    std::int64_t stored = 0;
+    for (const auto& e : zm.entries()) stored += static_cast<std::int64_t>(e.compressedSize);
+    writeFile(src / "d.txt", "d");
+    seen.clear();
+    zm.FSpecArgs = {"d.txt"};
+    ASSERT_EQ(zm.add(), ZipOk);
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_tuple(ProgressKind::TotalSize, package.filename().string(), stored));
+    const auto totalFiles = std::find(seen.begin(), seen.end(), std::make_tuple(ProgressKind::TotalFiles, std::string(), std::int64_t{1}));
+    ASSERT_NE(totalFiles, seen.end());
+    EXPECT_EQ(*std::prev(totalFiles), std::make_tuple(ProgressKind::Update, package.filename().string(), stored));
+}
+
+TEST_F(ArchiveTest, BusyComponentRefusesNestedOperations) {
+    writeFile(src / "a.txt", "a");
+    int nested = -1;
+    bool busyAdding = false;
+    zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
+        if (kind != ProgressKind::NewFile) return;
+        busyAdding = zm.busy() && zm.busyAdding() && !zm.busyExtracting();
+        nested = zm.deleteEntries();
+    };
+    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    EXPECT_TRUE(busyAdding);
+    EXPECT_EQ(nested, ZipBusy);
+    bool busyExtracting = false;
+    zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
+        if (kind == ProgressKind::NewFile) busyExtracting = zm.busyExtracting() && !zm.busyAdding();
+    };
+    EXPECT_EQ(zm.test(), ZipOk);
+    EXPECT_TRUE(busyExtracting);
+    EXPECT_FALSE(zm.busy());
+}
+
+TEST_F(ArchiveTest, LargeFilesAreStreamedAndReadBack) {
+    // Above the in-memory limit: compressed and decoded in chunks by the calling thread.
+    const std::string block = text(1 << 16);
+    std::string big;
+    big.reserve(40u << 20);
+    while (big.size() < (40u << 20)) big += block;
+    for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>(i * 7);
+    writeFile(src / "huge.bin", big);
+    writeFile(src / "huge.png", big.substr(0, 33u << 20));
+    zm.AddCompLevel = 1;
+    ASSERT_EQ(addFiles({"huge.*"}), ZipOk) << events.all();
+    EXPECT_EQ(find("huge.bin")->method, 8);
+    EXPECT_EQ(find("huge.png")->method, 0);
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrForceDirs;
+    zm.FSpecArgs.clear();
+    ASSERT_EQ(zm.extract(), ZipOk) << events.all();
+    EXPECT_TRUE(readFile(out / "huge.bin") == big);
+    EXPECT_EQ(fs::file_size(out / "huge.png"), 33u << 20);
+    zm.Password = qx::scramble("nope");
+    EXPECT_EQ(zm.test(), ZipBadData);
+    EXPECT_EQ(zm.successCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include "editor/archive/archive_events.h"
+#include "editor/archive/progress_window.h"
+#include "editor/ui/messages.h"
+
+#include "archive_fixture.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+
+namespace {
+
+using namespace zord;
+using archive_test::readFile;
+using archive_test::text;
+using archive_test::writeFile;
+
+// Records every box and answers from a queue (No when it is empty).
+class RecordedMessages final : public MessageService {
+public:
+    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int, int) override {
+        shown << caption + QLatin1Char('|') + instruction + QLatin1Char('|') + content;
+        return next();
+    }
+    int messageBox(QWidget*, const QString& caption, const QString& text, MessageKind kind, int buttons) override {
+        shown << caption + QLatin1Char('|') + text;
+        kinds.push_back(kind);
+        buttonSets.push_back(buttons);
+        return next();
+    }
+    std::deque<int> answers;
+    QStringList shown;
+    std::vector<MessageKind> kinds;
+    std::vector<int> buttonSets;
+
+private:
+    int next() {
+        if (answers.empty()) return ResultNo;
+        const int a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};
+
+class ProgressWindowTest : public archive_test::ArchiveTest {
+protected:
+    void SetUp() override {
+        ArchiveTest::SetUp();
+        auto service = std::make_unique<RecordedMessages>();
+        boxes = service.get();
+        previous = installMessageService(std::move(service));
+        events = std::make_unique<ArchiveEvents>(zm, &window, [this] { return &mainWindow; }, [this] { ++refreshes; });
+        events->attach();
+    }
+    void TearDown() override {
+        installMessageService(std::move(previous));
+        ArchiveTest::TearDown();
+    }
+
+    QWidget mainWindow;
+    ProgressWindow window;
+    std::unique_ptr<ArchiveEvents> events;
+    RecordedMessages* boxes = nullptr;
+    std::unique_ptr<MessageService> previous;
+    int refreshes = 0;
+};
+
+TEST_F(ProgressWindowTest, FormTextsAndFrame) {
+    EXPECT_EQ(window.windowTitle(), "Please, wait...");
+    EXPECT_EQ(window.sBitBtn1->text(), "Abort");
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowContextHelpButtonHint);
+    EXPECT_TRUE(window.totalGauge->font().bold());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ProgressWindowTest, AddShowsTheWindowDuringTheBatchAndClosesItAfter) {
+    writeFile(src / "a.txt", text(1000));
+    writeFile(src / "b.txt", "");
+    writeFile(src / "c.txt", text(3000));
+    bool visibleDuring = false, animating = false;
+    QString totalAtLastFile;
+    auto inner = zm.OnProgress;
+    zm.OnProgress = [&](ProgressKind kind, const std::string& name, std::int64_t number) {
+        inner(kind, name, number);
+        visibleDuring |= window.isVisible();
+        animating |= window.animation->running();
+        if (kind == ProgressKind::Update && window.model().total.position == 10001) totalAtLastFile = window.totalGauge->text();
+    };
+    ASSERT_EQ(addFiles({"a.txt", "b.txt", "c.txt"}), ZipOk);
+    EXPECT_TRUE(visibleDuring);
+    EXPECT_TRUE(animating);
+    EXPECT_EQ(totalAtLastFile, "100%, total size: 3 Kb");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.animation->running());
+    EXPECT_EQ(window.animation->frame(), 0);
+    EXPECT_EQ(window.itemGauge->text(), "0%");
+    EXPECT_GT(refreshes, 0);  // the directory update rebuilt the file list
+    EXPECT_TRUE(boxes->shown.isEmpty()) << boxes->shown.join("\n").toStdString();
+}
+
+TEST_F(ProgressWindowTest, AbortCancelsARunningAddAndOnlyHidesWhenIdle) {
+    writeFile(src / "first.txt", "first");
+    ASSERT_EQ(addFiles({"first.txt"}), ZipOk);
+    const std::string before = readFile(package);
+    for (int i = 0; i < 8; ++i) writeFile(src / ("f" + std::to_string(i) + ".txt"), text(200000, char('a' + i)));
+    // The click arrives as a window event while the add runs; the progress handler lets it through.
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        if (clicked || !window.isVisible() || window.model().total.position < 2) return;
+        clicked = true;
+        QTest::mouseClick(window.sBitBtn1, Qt::LeftButton);
+    });
+    poll.start(0);
+    zm.FSpecArgs = {"f*.txt"};
+    EXPECT_EQ(zm.add(), ZipCancelled);
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(boxes->shown.isEmpty()) << boxes->shown.join("\n").toStdString();  // no error box for the user's own cancel
+
+    // Idle: Abort only hides the window; the component is not told to cancel its next operation.
+    window.show();
+    QTest::mouseClick(window.sBitBtn1, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    zm.FSpecArgs = {"f0.txt"};
+    EXPECT_EQ(zm.add(), ZipOk);
+}
+
+TEST_F(ProgressWindowTest, MessagesAboveZeroAreShownAsErrors) {
+    events->showArchiveMessage(0, "note");
+    events->showArchiveMessage(-3, "note");
+    EXPECT_TRUE(boxes->shown.isEmpty());
+    events->showArchiveMessage(5, "Cannot write the package");
+    ASSERT_EQ(boxes->shown, QStringList{"Error!|Cannot write the package"});
+    EXPECT_EQ(boxes->kinds.back(), MessageKind::Error);
+    EXPECT_EQ(boxes->buttonSets.back(), int(ButtonOk));
+
+    boxes->answers = {ResultYes};
+    EXPECT_EQ(events->askArchiveQuestion("Confirm", "Overwrite?", ZipButtonYes | ZipButtonNo), int(ZipResultYes));
+    EXPECT_EQ(boxes->shown.back(), "Confirm|Overwrite?");
+    EXPECT_EQ(boxes->kinds.back(), MessageKind::Information);
+    EXPECT_EQ(boxes->buttonSets.back(), int(ButtonYes | ButtonNo));
+}
+
+TEST_F(ProgressWindowTest, CrcQuestionDecidesWhetherABadEntryIsWritten) {
+    writeFile(src / "a.png", text(3000));
+    ASSERT_EQ(addFiles({"a.png"}), ZipOk);
+    zm.Password = qx::scramble("wrong");
+    zm.ExtrBaseDir = out.string();
+    zm.ExtrOptions = ExtrForceDirs;
+    zm.FSpecArgs.clear();
+    boxes->answers = {ResultNo};
+    EXPECT_EQ(zm.extract(), ZipBadData);
+    ASSERT_EQ(boxes->shown.size(), 1);
+    EXPECT_EQ(boxes->shown[0], "CRC Error|File a.png has bad CRC,\nprocess anyway?");
+    EXPECT_EQ(boxes->buttonSets[0], int(ButtonYes | ButtonNo));
+    EXPECT_FALSE(archive_test::fs::exists(out / "a.png"));
+    boxes->answers = {ResultYes};
+    EXPECT_EQ(zm.extract(), ZipOk);
+    EXPECT_TRUE(archive_test::fs::exists(out / "a.png"));
+}
+
+TEST(shortenPath, FolderPartsGiveWayToDotsFirst) {
+    const QFontMetrics metrics(QApplication::font());
+    const QString path = "/home/user/games/project/resources/textures/wall_brick.png";
+    EXPECT_EQ(shortenPathToWidth(path, metrics, 10000), path);
+    const QString mid = shortenPathToWidth(path, metrics, metrics.horizontalAdvance("/.../textures/wall_brick.png") + 2);
+    EXPECT_EQ(mid, "/.../textures/wall_brick.png");
+    const QString tight = shortenPathToWidth(path, metrics, metrics.horizontalAdvance(".../wall_brick.png") + 1);
+    EXPECT_EQ(tight, ".../wall_brick.png");
+    EXPECT_LE(metrics.horizontalAdvance(shortenPathToWidth(path, metrics, 40)), 40);
+}
+
+}  // namespace

@@ -1,0 +1,445 @@
+#include "editor/addfiles/settings_access.h"
+#include "editor/addfiles/mask_dialog.h"
+#include "editor/mainwindow/file_list_model.h"
+#include "editor/mainwindow/main_window.h"
+#include "scripted_messages.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* os) { *os << '[' << texts.join("|").toStdString() << ']'; }
+
+namespace zord {
+namespace {
+
+ArchiveEntry entry(const char* name, std::uint64_t compressed, std::uint64_t original, std::uint16_t dosTime = 0) {
+    ArchiveEntry e;
+    e.name = name;
+    e.compressedSize = compressed;
+    e.uncompressedSize = original;
+    e.dosDate = (26 << 9) | (3 << 5) | 14;  // 2006-03-14
+    e.dosTime = dosTime;
+    return e;
+}
+
+std::vector<ArchiveEntry> sampleEntries() {
+    return {entry("sky.dds", 10000, 30000), entry("level.wmb", 900, 10000), entry("rock.dds", 35, 100),
+            entry("readme.txt", 0, 0), entry("grown.dat", 120, 100)};
+}
+
+// A main window with a package of the sample entries; every action has a command that counts its runs.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        package = dir.filePath("a.gsr");
+        std::ofstream(package.toStdString()) << "x";
+        window = std::make_unique<MainWindow>();
+        window->setSettings(&settings);
+        for (const ActionInfo& info : kActions)
+            if (!window->hasActionHandler(info.id))
+                window->setActionHandler(info.id, [this, id = info.id] { ++runs[static_cast<std::size_t>(id)]; });
+        window->renameEntry = [this](const std::string& oldName, const std::string& newName) {
+            renamed.emplace_back(oldName, newName);
+            std::vector<ArchiveEntry> entries = sampleEntries();
+            for (ArchiveEntry& e : entries)
+                if (e.name == oldName) e.name = newName;
+            window->refreshFileList(entries);
+        };
+    }
+
+    void open(bool editable = true) {
+        window->setPackage(package, editable);
+        window->refreshFileList(sampleEntries());
+    }
+
+    int modelRowOf(const QString& name) const {
+        for (int row = 0; row < window->fileModel()->rowCount(); ++row)
+            if (window->fileModel()->entryName(row) == name) return row;
+        return -1;
+    }
+
+    void select(std::initializer_list<const char*> names) {
+        auto* selection = window->fileView()->selectionModel();
+        selection->clearSelection();
+        for (const char* name : names)
+            selection->select(window->fileModel()->index(modelRowOf(QString::fromUtf8(name)), 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    bool enabled(ActionId id) {
+        window->updateActions();
+        return window->action(id)->isEnabled();
+    }
+
+    // What a menu click does once the idle update has run.
+    void trigger(ActionId id) {
+        window->updateActions();
+        window->action(id)->trigger();
+    }
+
+    int runsOf(ActionId id) const { return runs[static_cast<std::size_t>(id)]; }
+
+    QStringList columnTexts(int column) const {
+        QStringList texts;
+        for (int row = 0; row < window->fileModel()->rowCount(); ++row)
+            texts << window->fileModel()->index(row, column).data().toString();
+        return texts;
+    }
+
+    QTemporaryDir dir;
+    QString package;
+    MemorySettings settings;
+    std::unique_ptr<MainWindow> window;
+    std::array<int, kActionCount> runs{};
+    std::vector<std::pair<std::string, std::string>> renamed;
+};
+
+TEST_F(MainWindowTest, EnablingFollowsPackageAndSelection) {
+    using A = ActionId;
+    const A entryCommands[] = {A::TestPackage, A::AddFiles, A::Extract, A::ExtractTo, A::CopyReportToClipboard, A::Delete,
+                               A::Rename, A::CopyToClipboard, A::ExtractAndOpen, A::AddFavorite};
+    for (A id : entryCommands) EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
+    EXPECT_FALSE(enabled(A::Properties));
+    EXPECT_FALSE(enabled(A::MoveToTrash));
+    EXPECT_TRUE(enabled(A::NewPackage));
+    EXPECT_TRUE(enabled(A::OpenPackage));
+    // Insert from Clipboard follows the clipboard alone: a list of files, not text.
+    QApplication::clipboard()->setText("not files");
+    EXPECT_FALSE(enabled(A::InsertFromClipboard));
+    auto* files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(package)});
+    QApplication::clipboard()->setMimeData(files);
+    EXPECT_TRUE(enabled(A::InsertFromClipboard));
+    QApplication::clipboard()->clear();
+
+    open();
+    EXPECT_TRUE(enabled(A::TestPackage));
+    EXPECT_TRUE(enabled(A::AddFiles));
+    EXPECT_FALSE(enabled(A::Delete));
+    select({"sky.dds"});
+    for (A id : {A::Delete, A::Rename, A::CopyToClipboard, A::ExtractAndOpen}) EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
+    select({"sky.dds", "rock.dds"});
+    EXPECT_FALSE(enabled(A::Rename));
+    EXPECT_FALSE(enabled(A::ExtractAndOpen));
+    EXPECT_TRUE(enabled(A::Delete));
+    EXPECT_TRUE(enabled(A::CopyToClipboard));
+
+    window->setPackage(package, false);  // a foreign package
+    window->refreshFileList(sampleEntries());
+    select({"sky.dds"});
+    for (A id : entryCommands) EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
+    EXPECT_TRUE(enabled(A::Properties));
+    EXPECT_TRUE(enabled(A::MoveToTrash));
+    EXPECT_TRUE(window->statusPanel(5)->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ActionWithoutCommandStaysDisabled) {
+    open();
+    EXPECT_TRUE(enabled(ActionId::News));
+    window->setActionHandler(ActionId::News, nullptr);
+    EXPECT_FALSE(enabled(ActionId::News));
+    window->action(ActionId::News)->trigger();
+    EXPECT_EQ(runsOf(ActionId::News), 0);
+}
+
+TEST_F(MainWindowTest, ColumnsRatioAndTotals) {
+    open();
+    QTreeView* list = window->fileView();
+    const QStringList captions{"Name", "Type", "Compressed", "Original", "Modified", "Ratio"};
+    const int widths[] = {100, 130, 100, 100, 100, 40};
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
+        if (c < 4) EXPECT_EQ(list->columnWidth(c), widths[c]);
+        else EXPECT_GE(list->columnWidth(c), widths[c]);  // time and ratio grow to fit their texts
+    }
+    const int grown = modelRowOf("grown.dat");
+    EXPECT_EQ(list->model()->index(grown, 5).data().toString(), "120%");
+    EXPECT_EQ(list->model()->index(modelRowOf("readme.txt"), 5).data().toString(), "0%");
+    EXPECT_EQ(list->model()->index(grown, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(list->model()->index(grown, 4).data().toString(), "3/14/06  12:00 AM");
+    EXPECT_FALSE(list->model()->index(grown, 1).data().toString().isEmpty());
+    EXPECT_EQ(window->statusPanel(5)->text(), "Total: 5 Uncompressed: 40200 Compressed: 11055");
+}
+
+TEST_F(MainWindowTest, HeaderClicksSortAndStateIsSaved) {
+    open();
+    QHeaderView* header = window->fileView()->header();
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 5, 5));
+    };
+    window->show();
+    EXPECT_EQ(columnTexts(0), (QStringList{"grown.dat", "level.wmb", "readme.txt", "rock.dds", "sky.dds"}));  // unsorted becomes Name ascending
+    clickHeader(0);
+    EXPECT_EQ(window->sortState(), -1);
+    EXPECT_EQ(columnTexts(0).first(), "sky.dds");
+    clickHeader(2);
+    EXPECT_EQ(columnTexts(2), (QStringList{"0", "35", "120", "900", "10000"}));
+    clickHeader(5);
+    EXPECT_EQ(columnTexts(5), (QStringList{"0%", "9%", "33%", "35%", "120%"}));
+    clickHeader(3);
+    clickHeader(3);
+    EXPECT_EQ(window->sortState(), -4);
+    window->close();
+    EXPECT_EQ(settings.readInt("Visual\\FileList\\SortColumn", 0), -4);
+
+    MainWindow next;
+    next.setSettings(&settings);
+    next.applyMainWindowSettings();
+    next.setPackage(package, true);
+    next.refreshFileList(sampleEntries());
+    EXPECT_EQ(next.sortState(), -4);
+    EXPECT_EQ(next.fileModel()->index(0, 3).data().toString(), "30000");
+}
+
+TEST_F(MainWindowTest, GroupingListsTheTypeMetSecondFirst) {
+    window->setPackage(package, true);
+    window->setGrouped(true);
+    window->refreshFileList({entry("a.dds", 1, 2), entry("b.wmb", 1, 2), entry("c.dds", 1, 2)});
+    FileListModel* model = window->fileModel();
+    ASSERT_EQ(model->rowCount(), 5);
+    EXPECT_TRUE(model->isHeader(0));
+    EXPECT_EQ(model->entryName(1), "b.wmb");
+    EXPECT_TRUE(model->isHeader(2));
+    EXPECT_EQ(model->entryName(3), "a.dds");
+    EXPECT_TRUE(window->action(ActionId::GroupByType)->isChecked());
+    trigger(ActionId::GroupByType);
+    EXPECT_EQ(model->rowCount(), 3);
+}
+
+// Answers the mask dialog that a key opens with the given text.
+void answerMaskDialog(const QString& masks) {
+    QTimer::singleShot(0, [masks] {
+        auto* dialog = qobject_cast<MaskDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->maskCombo->setEditText(masks);
+        dialog->okButton->click();
+    });
+}
+
+TEST_F(MainWindowTest, SelectionKeysUseTheMaskDialog) {
+    open();
+    window->show();
+    QTreeView* list = window->fileView();
+    select({"level.wmb"});
+    answerMaskDialog("*.dds");
+    QTest::keyClick(list, Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(window->selectedNames(), (QStringList{"rock.dds", "sky.dds"}));  // the earlier selection is dropped
+    answerMaskDialog("sky*");
+    QTest::keyClick(list, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_EQ(window->selectedNames(), (QStringList{"rock.dds"}));
+    QTest::keyClick(list, Qt::Key_Asterisk, Qt::KeypadModifier);
+    EXPECT_EQ(window->selectedNames(), (QStringList{"grown.dat", "level.wmb", "readme.txt", "sky.dds"}));
+    EXPECT_EQ(settings.readString("History\\CurrentFileMask", ""), "sky*");
+    std::vector<std::string> history;
+    settings.readList("History\\FileMask", history);
+    EXPECT_EQ(history, (std::vector<std::string>{"sky*", "*.dds"}));
+    list->clearSelection();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window->selectedCount(), 5);
+}
+
+TEST_F(MainWindowTest, QuickActionRunsTheConfiguredCommand) {
+    open();
+    window->show();
+    select({"sky.dds"});
+    struct Case {
+        int choice;
+        ActionId expected;
+    };
+    for (const Case& c : {Case{0, ActionId::Extract}, Case{1, ActionId::ExtractTo}, Case{2, ActionId::ExtractAndOpen},
+                          Case{3, ActionId::TestPackage}}) {
+        window->mainSettings().quickAction = c.choice;
+        const int before = runsOf(c.expected);
+        QTest::keyClick(window->fileView(), Qt::Key_Return);
+        EXPECT_EQ(runsOf(c.expected), before + 1) << c.choice;
+    }
+    bool busy = true;
+    window->isBusy = [&busy] { return busy; };
+    QTest::keyClick(window->fileView(), Qt::Key_Return);
+    EXPECT_EQ(runsOf(ActionId::TestPackage), 1);  // not while the archive component is busy
+}
+
+TEST_F(MainWindowTest, RenameRefusalsConfirmationAndReselection) {
+    test::ScopedMessages messages;
+    open();
+    for (const char* typed : {"a<b.dds", "a>b.dds", ".txt", "   ", "x/y.dds", "sky.dds "}) {
+        select({"sky.dds"});
+        window->finishRename("sky.dds", QString::fromUtf8(typed));
+    }
+    EXPECT_TRUE(renamed.empty());
+    EXPECT_TRUE(messages.script->shown.isEmpty());
+
+    window->mainSettings().confirmRename = true;
+    messages.script->answers = {ResultNo, ResultYes};
+    window->finishRename("sky.dds", "clouds.dds");
+    EXPECT_TRUE(renamed.empty());
+    window->finishRename("sky.dds", "clouds.dds");
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(messages.script->shown.last(), "Confirm|Change Filename: sky.dds to: clouds.dds?");
+    EXPECT_EQ(window->selectedNames(), QStringList{"clouds.dds"});
+
+    window->setPackage(package, false);  // a foreign package refuses the edit
+    window->show();
+    window->startRename();
+    EXPECT_EQ(window->fileView()->findChild<QLineEdit*>(), nullptr);
+}
+
+TEST_F(MainWindowTest, InPlaceEditEndsInTheRenameHandler) {
+    open();
+    window->show();
+    select({"rock.dds"});
+    trigger(ActionId::Rename);
+    QTreeView* list = window->fileView();
+    auto* editor = list->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "stone.dds");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(renamed.size(), std::size_t(1));
+    EXPECT_EQ(renamed[0], (std::pair<std::string, std::string>{"rock.dds", "stone.dds"}));
+    EXPECT_EQ(window->selectedNames(), QStringList{"stone.dds"});
+}
+
+TEST_F(MainWindowTest, CopyReportInBothForms) {
+    test::ScopedMessages messages;
+    open();
+    std::vector<ArchiveEntry> entries = sampleEntries();
+    entries[2].comment = "granite";
+    window->refreshFileList(entries);
+    select({"rock.dds"});
+    messages.script->answers = {ResultNo};
+    trigger(ActionId::CopyReportToClipboard);
+    const QString rockType = window->fileModel()->index(modelRowOf("rock.dds"), 1).data().toString();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Name\tType\tCompressed\tOriginal\tModified\tRatio\t\r\n"
+              "rock.dds\t" + rockType + "\t35\t100\t3/14/06  12:00 AM\t35%\tgranite\r\n");
+    EXPECT_EQ(messages.script->shown.last(), "Confirm|Do you want to place filenames only into the clipboard?");
+
+    window->fileView()->clearSelection();
+    messages.script->answers = {ResultYes};
+    trigger(ActionId::CopyReportToClipboard);
+    EXPECT_EQ(QApplication::clipboard()->text(), "grown.dat\r\nlevel.wmb\r\nreadme.txt\r\nrock.dds\r\nsky.dds\r\n");
+}
+
+TEST_F(MainWindowTest, ExitAsksOnlyWhenConfirmationIsOn) {
+    test::ScopedMessages messages;
+    window->show();
+    window->mainSettings().confirmExit = true;
+    messages.script->answers = {ResultNo};
+    trigger(ActionId::Exit);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(messages.script->shown.last(), "Confirm|Are you sure you want close the ZORD Tool?");
+    window->mainSettings().confirmExit = false;
+    trigger(ActionId::Exit);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(messages.script->shown.size(), 1);
+}
+
+TEST_F(MainWindowTest, CloseIsRefusedWhileBusy) {
+    window->show();
+    window->isBusy = [] { return true; };
+    EXPECT_FALSE(window->close());
+    window->isBusy = [] { return false; };
+    EXPECT_TRUE(window->close());
+}
+
+TEST_F(MainWindowTest, SettingsAppliedWithClamps) {
+    settings.writeInt("Visual\\PauseHint", 100);
+    settings.writeInt("Visual\\FileList\\ViewStyle", 0);
+    settings.writeBool("Visual\\ToolBar\\Visible", false);
+    window->applyMainWindowSettings();
+    EXPECT_EQ(window->fileView()->toolTipDuration(), 900);
+    EXPECT_EQ(window->viewStyle(), 0);
+    EXPECT_EQ(window->iconView()->viewMode(), QListView::IconMode);
+    EXPECT_TRUE(window->mainToolBar()->isHidden());
+}
+
+TEST_F(MainWindowTest, MenusToolbarAndTitleButtons) {
+    const QList<QAction*> toolbar = window->mainToolBar()->actions();
+    QStringList names;
+    for (QAction* a : toolbar) names << (a->isSeparator() ? "-" : a->objectName());
+    EXPECT_EQ(names.join(' '), "acNew acOpen acFileClose acProperties - acDestroy - acAdd acExtract - acRename - acDelete - "
+                               "acAddCurrent - acPassMan acGeneratePwd - acHelpIndex acNews");
+    auto* newButton = qobject_cast<QToolButton*>(window->mainToolBar()->widgetForAction(window->action(ActionId::NewPackage)));
+    ASSERT_NE(newButton, nullptr);
+    EXPECT_EQ(newButton->size(), QSize(23, 22));
+    EXPECT_EQ(window->action(ActionId::Delete)->shortcut(), QKeySequence("Ctrl+Del"));
+    EXPECT_EQ(window->action(ActionId::ExtractAndOpen)->text(), "Extract && &Open");
+    EXPECT_EQ(window->action(ActionId::TestPackage)->toolTip(), "Test package for errors");
+    QStringList popup;
+    for (QAction* a : window->quickActionMenu()->actions()) popup << a->objectName();
+    EXPECT_EQ(popup, (QStringList{"acExtract", "acExtractTo", "acExtractNOpen", "acTest"}));
+
+    auto* hue = window->findChild<QToolButton*>("tbHUE");
+    ASSERT_NE(hue, nullptr);
+    for (int i = 0; i < 37; ++i) hue->click();
+    EXPECT_EQ(window->hueOffset(), 0);
+}
+
+TEST_F(MainWindowTest, StatusBarWebLinkFollowsOnlineState) {
+    bool online = false;
+    window->isOnline = [&online] { return online; };
+    window->setWebSite("https://example.org/");
+    window->updateStatusBar();
+    window->updateActions();
+    EXPECT_FALSE(window->statusPanel(0)->isEnabled());
+    EXPECT_EQ(window->statusPanel(0)->toolTip(), "You are not connected to the Internet, sorry.");
+    online = true;
+    window->updateStatusBar();
+    window->updateActions();
+    EXPECT_TRUE(window->statusPanel(0)->isEnabled());
+    EXPECT_EQ(window->statusPanel(1)->width(), window->statusPanel(3)->width());
+}
+
+TEST_F(MainWindowTest, HundredThousandEntriesFillSortAndSelect) {
+    std::vector<ArchiveEntry> entries(100000);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].name = "tex" + std::to_string(i) + (i % 3 ? ".dds" : ".wav");
+        entries[i].compressedSize = i % 977;
+        entries[i].uncompressedSize = 1000;
+        entries[i].dosDate = (26 << 9) | (1 << 5) | (1 + i % 28);
+    }
+    window->setPackage(package, true);
+    window->refreshFileList(entries);
+    window->sortByColumn(2);
+
+    ASSERT_EQ(window->fileModel()->rowCount(), 100000);
+    EXPECT_EQ(window->fileModel()->index(0, 2).data().toString(), "0");
+    EXPECT_EQ(window->fileModel()->index(99999, 2).data().toString(), "976");
+    window->show();
+    window->selectByMask("*.wav", true);  // every third row: 33,334 separate runs
+    EXPECT_EQ(window->selectedCount(), 33334);
+    window->invertSelection();
+    EXPECT_EQ(window->selectedCount(), 66666);
+    EXPECT_TRUE(window->selectedNames().filter(".wav").isEmpty());
+    const auto tex1Dds = std::count_if(entries.begin(), entries.end(), [](const ArchiveEntry& e) {
+        return e.name.rfind("tex1", 0) == 0 && e.name.find(".dds") != std::string::npos;
+    });
+    window->selectByMask("tex1*", false);
+    EXPECT_EQ(window->selectedCount(), 66666 - tex1Dds);
+}
+
+}  // namespace
+}  // namespace zord
