@@ -54,11 +54,11 @@ void PasswordDatabase::load() {
     for (auto& id : ids) {
         auto entry = std::make_unique<StoredPackage>();
         const std::string element = entryElementName(id);
-        entry->Project = cutCharacters(store_.readString(valuePath(element, "Project")), kIdentityFieldLimit);
-        entry->Package = cutCharacters(store_.readString(valuePath(element, "Package")), kIdentityFieldLimit);
-        entry->Version = cutCharacters(store_.readString(valuePath(element, "Version")), kIdentityFieldLimit);
-        entry->Date = cutCharacters(store_.readString(valuePath(element, "Date")), kIdentityFieldLimit);
-        entry->Path = store_.readString(valuePath(element, "Path"));
+        entry->project = cutCharacters(store_.readString(valuePath(element, "Project")), kIdentityFieldLimit);
+        entry->package = cutCharacters(store_.readString(valuePath(element, "Package")), kIdentityFieldLimit);
+        entry->version = cutCharacters(store_.readString(valuePath(element, "Version")), kIdentityFieldLimit);
+        entry->date = cutCharacters(store_.readString(valuePath(element, "Date")), kIdentityFieldLimit);
+        entry->path = store_.readString(valuePath(element, "Path"));
         ProtectedText password = store_.readProtected(valuePath(element, "Password"));
         entry->password_ = std::move(password.password);
         entry->usable_ = password.usable;
@@ -103,11 +103,11 @@ int PasswordDatabase::storePackage(std::string_view id, std::string_view passwor
     Item& item = items_[static_cast<std::size_t>(index)];
     StoredPackage& entry = *item.entry;
     assignPassword(entry, password);
-    entry.Project = cutCharacters(project, kIdentityFieldLimit);
-    entry.Package = cutCharacters(package, kIdentityFieldLimit);
-    entry.Version = cutCharacters(version, kIdentityFieldLimit);
-    entry.Date = cutCharacters(date, kIdentityFieldLimit);
-    entry.Path.assign(path);
+    entry.project = cutCharacters(project, kIdentityFieldLimit);
+    entry.package = cutCharacters(package, kIdentityFieldLimit);
+    entry.version = cutCharacters(version, kIdentityFieldLimit);
+    entry.date = cutCharacters(date, kIdentityFieldLimit);
+    entry.path.assign(path);
     writeEntry(item);
     return index;
 }
@@ -135,11 +135,11 @@ void PasswordDatabase::writeEntry(const Item& item) {
     writeList();
     const std::string element = entryElementName(item.id);
     const StoredPackage& entry = *item.entry;
-    store_.writeString(valuePath(element, "Project"), entry.Project);
-    store_.writeString(valuePath(element, "Package"), entry.Package);
-    store_.writeString(valuePath(element, "Version"), entry.Version);
-    store_.writeString(valuePath(element, "Date"), entry.Date);
-    store_.writeString(valuePath(element, "Path"), entry.Path);
+    store_.writeString(valuePath(element, "Project"), entry.project);
+    store_.writeString(valuePath(element, "Package"), entry.package);
+    store_.writeString(valuePath(element, "Version"), entry.version);
+    store_.writeString(valuePath(element, "Date"), entry.date);
+    store_.writeString(valuePath(element, "Path"), entry.path);
     // A password that cannot be sealed is not written at all (never in clear), and no older value stays behind.
     if (!store_.writeProtected(valuePath(element, "Password"), entry.password_))
         store_.deleteSubTree(valuePath(element, "Password"));

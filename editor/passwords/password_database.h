@@ -33,11 +33,11 @@ public:
     StoredPackage(const StoredPackage&) = delete;
     StoredPackage& operator=(const StoredPackage&) = delete;
 
-    std::string Project;
-    std::string Package;
-    std::string Version;
-    std::string Date;
-    std::string Path;  // where the package file was when the entry was last stored ("Last location")
+    std::string project;
+    std::string package;
+    std::string version;
+    std::string date;
+    std::string path;  // where the package file was when the entry was last stored ("Last location")
 
     // False when the stored password could not be opened (a file brought from another user account): the
     // entry then has no usable password until it is stored again.
@@ -79,9 +79,9 @@ public:
     static void assignPassword(StoredPackage& entry, std::string_view password);
 
     int Count() const { return static_cast<int>(items_.size()); }
-    const std::string& Id(int index) const { return items_.at(static_cast<std::size_t>(index)).id; }
-    StoredPackage& Entry(int index) { return *items_.at(static_cast<std::size_t>(index)).entry; }
-    const StoredPackage& Entry(int index) const { return *items_.at(static_cast<std::size_t>(index)).entry; }
+    const std::string& id(int index) const { return items_.at(static_cast<std::size_t>(index)).id; }
+    StoredPackage& entry(int index) { return *items_.at(static_cast<std::size_t>(index)).entry; }
+    const StoredPackage& entry(int index) const { return *items_.at(static_cast<std::size_t>(index)).entry; }
 
     // The file behind the database and whether the last write reached it.
     const std::filesystem::path& file() const { return store_.file(); }

@@ -211,11 +211,11 @@ void PasswordManagerWindow::fillList() {
     rows_.clear();
     projects_.clear();
     for (int i = 0; i < db_.Count(); ++i) {
-        const StoredPackage& entry = db_.Entry(i);
-        Row row{i, {db_.Id(i), PasswordDatabase::plainPassword(entry), entry.Project, entry.Package, entry.Version, entry.Date,
-                    entry.Path}, false};
-        row.available = !entry.Path.empty() && QFileInfo::exists(qs(entry.Path));
-        const QString project = qs(entry.Project);
+        const StoredPackage& entry = db_.entry(i);
+        Row row{i, {db_.id(i), PasswordDatabase::plainPassword(entry), entry.project, entry.package, entry.version, entry.date,
+                    entry.path}, false};
+        row.available = !entry.path.empty() && QFileInfo::exists(qs(entry.path));
+        const QString project = qs(entry.project);
         const bool known = std::any_of(projects_.begin(), projects_.end(), [&](const QString& p) {
             return p.compare(project, Qt::CaseInsensitive) == 0;
         });
@@ -451,7 +451,7 @@ void PasswordManagerWindow::accept() {
         WaitCursor wait;
         XmlStore::Batch batch(db_.store());
         for (int i = db_.Count() - 1; i >= 0; --i) {
-            const std::string id = db_.Id(i);
+            const std::string id = db_.id(i);
             const bool listed = std::any_of(rows_.begin(), rows_.end(),
                                             [&](const Row& row) { return qx::equalsIgnoreCase(row.data.id, id); });
             if (!listed) db_.deletePackage(id);

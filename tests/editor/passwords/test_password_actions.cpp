@@ -94,13 +94,13 @@ TEST_F(PasswordActionsTest, CommandsRunOnlyWhenEnabled) {
     session.state.userPassword = "pw";
     EXPECT_TRUE(actions->storePassword());
     ASSERT_EQ(db->Count(), 1);
-    const zord::StoredPackage& e = db->Entry(0);
+    const zord::StoredPackage& e = db->entry(0);
     EXPECT_EQ(zord::PasswordDatabase::plainPassword(e), "pw");
-    EXPECT_EQ(e.Project, "Proj");
-    EXPECT_EQ(e.Package, "Pack");
-    EXPECT_EQ(e.Version, "1.0");
-    EXPECT_EQ(e.Date, "01/01/2025");
-    EXPECT_EQ(e.Path, "/games/a.gsr");
+    EXPECT_EQ(e.project, "Proj");
+    EXPECT_EQ(e.package, "Pack");
+    EXPECT_EQ(e.version, "1.0");
+    EXPECT_EQ(e.date, "01/01/2025");
+    EXPECT_EQ(e.path, "/games/a.gsr");
     EXPECT_FALSE(actions->storePassword()) << "already stored";
     EXPECT_FALSE(actions->retrievePassword()) << "same password";
     EXPECT_EQ(session.passwordChanges, 0);
@@ -125,13 +125,13 @@ TEST_F(PasswordActionsTest, OpeningRetrievesAndFollowsTheMovedPackage) {
     actions->packageOpened();
     EXPECT_EQ(session.state.userPassword, "stored");
     const zord::StoredPackage* e = db->findPackage(kId);
-    EXPECT_EQ(e->Path, "/new/place/a.gsr");
-    EXPECT_EQ(e->Project, "Proj");
+    EXPECT_EQ(e->path, "/new/place/a.gsr");
+    EXPECT_EQ(e->project, "Proj");
     EXPECT_EQ(zord::PasswordDatabase::plainPassword(*e), "stored");
     // The file has the new location too.
     db.reset();
     db = std::make_unique<zord::PasswordDatabase>(dir / "db.xml", dir / "dbOld.xml", protector.get());
-    EXPECT_EQ(db->findPackage(kId)->Path, "/new/place/a.gsr");
+    EXPECT_EQ(db->findPackage(kId)->path, "/new/place/a.gsr");
 }
 
 TEST_F(PasswordActionsTest, OpeningDoesNothingForForeignPackagesOrWithTheModeOff) {
@@ -139,14 +139,14 @@ TEST_F(PasswordActionsTest, OpeningDoesNothingForForeignPackagesOrWithTheModeOff
     session.state.editable = false;
     actions->packageOpened();
     EXPECT_EQ(session.passwordChanges, 0);
-    EXPECT_EQ(db->findPackage(kId)->Path, "/old/a.gsr");
+    EXPECT_EQ(db->findPackage(kId)->path, "/old/a.gsr");
 
     session.state.editable = true;
     actions->autoManage = [] { return false; };
     actions->packageOpened();
     actions->packageCreated();
     EXPECT_EQ(session.passwordChanges, 0);
-    EXPECT_EQ(db->findPackage(kId)->Path, "/old/a.gsr");
+    EXPECT_EQ(db->findPackage(kId)->path, "/old/a.gsr");
 }
 
 TEST_F(PasswordActionsTest, ChangedPasswordOfAStoredPackageIsNotStoredAutomatically) {

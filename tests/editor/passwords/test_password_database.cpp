@@ -62,7 +62,7 @@ TEST_F(PassDBTest, StoreFindAndReloadKeepPasswordsProtected) {
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(db->storePackage(lower, "changed", "Proj", "Pack", "1.1", "03/04/2025", "/moved/a.gsr"), 0);
         EXPECT_EQ(db->Count(), 2);
-        EXPECT_EQ(db->Id(0), kId1);
+        EXPECT_EQ(db->id(0), kId1);
         ASSERT_NE(db->findPackage(lower), nullptr);
         EXPECT_TRUE(db->hasPackage(kId2));
         EXPECT_FALSE(db->hasPackage(kId3));
@@ -80,10 +80,10 @@ TEST_F(PassDBTest, StoreFindAndReloadKeepPasswordsProtected) {
     const zord::StoredPackage* e = db->findPackage(kId1);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(zord::PasswordDatabase::plainPassword(*e), "changed");
-    EXPECT_EQ(e->Version, "1.1");
-    EXPECT_EQ(e->Date, "03/04/2025");
-    EXPECT_EQ(e->Path, "/moved/a.gsr");
-    EXPECT_EQ(zord::PasswordDatabase::plainPassword(db->Entry(1)), "other");
+    EXPECT_EQ(e->version, "1.1");
+    EXPECT_EQ(e->date, "03/04/2025");
+    EXPECT_EQ(e->path, "/moved/a.gsr");
+    EXPECT_EQ(zord::PasswordDatabase::plainPassword(db->entry(1)), "other");
     EXPECT_TRUE(reports.empty());
 }
 
@@ -94,9 +94,9 @@ TEST_F(PassDBTest, IdentityTextsAreCutTo255CharactersOnStoreAndLoad) {
     {
         auto db = open();
         db->storePackage(kId1, "pw", project, cyrillic, "1", "d", std::string(300, 'x'));
-        EXPECT_EQ(db->Entry(0).Project, std::string(255, 'p'));
-        EXPECT_EQ(db->Entry(0).Package.size(), 510u);
-        EXPECT_EQ(db->Entry(0).Path.size(), 300u) << "the path is not cut";
+        EXPECT_EQ(db->entry(0).project, std::string(255, 'p'));
+        EXPECT_EQ(db->entry(0).package.size(), 510u);
+        EXPECT_EQ(db->entry(0).path.size(), 300u) << "the path is not cut";
     }
     // A file written by hand with longer texts is cut when loaded.
     writeFile("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<PasswordsDataBase><Packages><Count>1</Count>"
@@ -104,7 +104,7 @@ TEST_F(PassDBTest, IdentityTextsAreCutTo255CharactersOnStoreAndLoad) {
               "<Date>" + std::string(256, '9') + "</Date></_22222222-AAAA-4BBB-8CCC-000000000002_></PasswordsDataBase>\n");
     auto db = open();
     ASSERT_EQ(db->Count(), 1);
-    EXPECT_EQ(db->Entry(0).Date, std::string(255, '9'));
+    EXPECT_EQ(db->entry(0).date, std::string(255, '9'));
 }
 
 TEST_F(PassDBTest, EmptyIdStoresNothing) {
@@ -125,7 +125,7 @@ TEST_F(PassDBTest, DeletingTheMiddleEntryRewritesTheListAndDropsItsElement) {
         db->storePackage(kId3, "3", "", "", "", "", "");
         db->deletePackage(kId2);
         EXPECT_EQ(db->Count(), 2);
-        EXPECT_EQ(db->Id(1), kId3);
+        EXPECT_EQ(db->id(1), kId3);
     }
     zord::XmlStore raw(zord::kPassDBRoot, zord::ReloadPolicy::EveryAccess);
     ASSERT_FALSE(raw.attach(file()).has_value());
@@ -147,20 +147,20 @@ TEST_F(PassDBTest, ListedIdWithoutElementAndLegacyPasswordForm) {
     {
         auto db = open();
         ASSERT_EQ(db->Count(), 2);
-        const zord::StoredPackage& bare = db->Entry(0);
+        const zord::StoredPackage& bare = db->entry(0);
         EXPECT_EQ(zord::PasswordDatabase::plainPassword(bare), "");
-        EXPECT_EQ(bare.Project, "");
-        EXPECT_EQ(bare.Path, "");
+        EXPECT_EQ(bare.project, "");
+        EXPECT_EQ(bare.path, "");
         EXPECT_TRUE(bare.Usable());
-        EXPECT_EQ(zord::PasswordDatabase::plainPassword(db->Entry(1)), "old\\pw");
-        EXPECT_EQ(db->Entry(1).Project, "Old");
+        EXPECT_EQ(zord::PasswordDatabase::plainPassword(db->entry(1)), "old\\pw");
+        EXPECT_EQ(db->entry(1).project, "Old");
         db->storePackage(kId2, "old\\pw", "Old", "", "", "", "/p.gsr");
     }
     EXPECT_EQ(fileText().find(legacy), std::string::npos);
     zord::XmlStore raw(zord::kPassDBRoot, zord::ReloadPolicy::EveryAccess);
     raw.attach(file());
     EXPECT_TRUE(zord::isProtectedForm(raw.readString(zord::entryElementName(kId2) + "\\Password")));
-    EXPECT_EQ(zord::PasswordDatabase::plainPassword(open()->Entry(1)), "old\\pw");
+    EXPECT_EQ(zord::PasswordDatabase::plainPassword(open()->entry(1)), "old\\pw");
 }
 
 TEST_F(PassDBTest, DamagedFileIsMovedAsideAndTheDatabaseStartsEmpty) {
@@ -192,12 +192,12 @@ TEST_F(PassDBTest, PasswordSealedUnderAnotherKeyIsUnusableAndKeptUntilStoredAgai
     {
         auto db = open(stranger.get());
         ASSERT_EQ(db->Count(), 1);
-        EXPECT_FALSE(db->Entry(0).Usable());
-        EXPECT_EQ(zord::PasswordDatabase::plainPassword(db->Entry(0)), "");
-        EXPECT_EQ(db->Entry(0).Project, "P");
+        EXPECT_FALSE(db->entry(0).Usable());
+        EXPECT_EQ(zord::PasswordDatabase::plainPassword(db->entry(0)), "");
+        EXPECT_EQ(db->entry(0).project, "P");
     }
     // Loading and closing under the other key did not destroy the value.
-    EXPECT_EQ(zord::PasswordDatabase::plainPassword(open()->Entry(0)), "mine");
+    EXPECT_EQ(zord::PasswordDatabase::plainPassword(open()->entry(0)), "mine");
 }
 
 TEST_F(PassDBTest, GlobalAccessorCreatesOnFirstUseAndReleases) {

@@ -124,7 +124,7 @@ TEST_F(PassManTest, RemovalsReachTheDatabaseOnlyOnOk) {
         EXPECT_EQ(form->result(), QDialog::Accepted);
     }
     ASSERT_EQ(db->Count(), 1);
-    EXPECT_EQ(db->Id(0), kB);
+    EXPECT_EQ(db->id(0), kB);
     // The file agrees.
     db.reset();
     db = std::make_unique<zord::PasswordDatabase>(config.store.paths().passwordsFile(), config.store.paths().passwordsDamagedCopy(),

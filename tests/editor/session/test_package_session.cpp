@@ -270,7 +270,7 @@ TEST_F(SessionTest, AutomatedManagementRetrievesTheStoredPasswordAndFollowsTheFi
     open(package);
     EXPECT_EQ(session->userPassword(), "s3cret");
     EXPECT_EQ(zm.Password, qx::scramble("s3cret"));
-    EXPECT_EQ(db.findPackage(id)->Path, package.string());
+    EXPECT_EQ(db.findPackage(id)->path, package.string());
     // The entry matches the current password: delete is offered, store and retrieve are not.
     EXPECT_TRUE(enabled(ActionId::DeletePassword));
     EXPECT_FALSE(enabled(ActionId::StorePassword));
@@ -316,7 +316,7 @@ TEST_F(SessionTest, PropertiesDialogSetsPasswordAndWritesTheMarkIntoThePackage) 
     // The automated mode stored the new password under the package's Id.
     ASSERT_TRUE(db.hasPackage(id));
     EXPECT_EQ(PasswordDatabase::plainPassword(*db.findPackage(id)), "props pw");
-    EXPECT_EQ(db.findPackage(id)->Project, "Project X");
+    EXPECT_EQ(db.findPackage(id)->project, "Project X");
     session->setPasswordActions(nullptr);
 }
 
