@@ -1,5 +1,6 @@
 // The package editor zord.
 #include "application.h"
+#include "program_version.h"
 #include "command_line_parser.h"
 #include "startup.h"
 #include "termination.h"
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     zord::ZordApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZORD"));
     QApplication::setOrganizationName(QStringLiteral("Varnok"));
+    QApplication::setApplicationVersion(QString::fromLatin1(zord::version::kText));
     // The application object has taken its own options out of argv; the rest is the editor's command line.
     zord::setProcessParameters(argc, argv);
     zord::installTerminationHandler();

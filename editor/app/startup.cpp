@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "command_line_parser.h"
+#include "program_version.h"
 #include "editor/archive/archive_events.h"
 #include "editor/archive/progress_window.h"
 #include "editor/mainwindow/main_window.h"
@@ -66,7 +67,7 @@ int runProgram(const EditorServices::Options& options) {
             PasswordActions passwordActions([]() -> PasswordDatabase& { return passwordDatabase(); });
             {
                 PackageSession session(mainWindow, dm.archive, dm.config(),
-                                       {dm.installation().defaultPackagePassword, dm.installation().creatorId, "1.0"});
+                                       {dm.installation().defaultPackagePassword, dm.installation().creatorId, version::kEditorVersion});
                 session.engineFolder = QString::fromStdString(dm.engineFolder());
                 session.setPasswordActions(&passwordActions);
                 bindPasswordTools(

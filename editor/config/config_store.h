@@ -4,8 +4,8 @@
 //
 // Opening: open() creates the user data folder, attaches the file in the read-only state and, when the file
 // is not a readable XML document, moves it to "<base name>Old.xml" (replacing an older copy) and starts over
-// with an empty document. It reports that case once through onDamagedFile; the Qt side shows the four-line
-// error box (showDamagedConfigBox in config_messages.h). Opening again with the same paths changes nothing.
+// with an empty document. It reports that case once through onDamagedFile, for the window layer to tell the
+// user. Opening again with the same paths changes nothing.
 #pragma once
 
 #include "config_keys.h"

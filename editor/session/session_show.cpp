@@ -4,6 +4,7 @@
 // The installation settings beside the program give the package password and the creator identity; the
 // configuration lives in a temporary folder. Questions are answered Yes/OK and written to stderr.
 #include "editor/app/installation.h"
+#include "program_version.h"
 #include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
 
     zord::PackageArchive zm;
     zord::MainWindow window;
-    zord::PackageSession session(window, zm, config, {installation.defaultPackagePassword, installation.creatorId, "1.0"});
+    zord::PackageSession session(window, zm, config, {installation.defaultPackagePassword, installation.creatorId, zord::version::kEditorVersion});
     session.choosePackageFile = [&](const zord::PackageSession::FileRequest&) { return package; };
     session.showAddFiles = [&](zord::PackageArchive& component) {
         component.RootDir = source.toStdString();
