@@ -1,6 +1,6 @@
 #include "editor/app/command_line_parser.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

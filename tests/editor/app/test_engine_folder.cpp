@@ -1,7 +1,7 @@
 #include "editor/app/engine_folder.h"
 #include "editor/shell/registry.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

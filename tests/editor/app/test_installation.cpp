@@ -1,7 +1,7 @@
 #include "editor/app/installation.h"
 #include "package/install_settings.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

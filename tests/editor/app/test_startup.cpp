@@ -8,7 +8,7 @@
 #include "editor/ui/messages.h"
 #include "package/install_settings.h"
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

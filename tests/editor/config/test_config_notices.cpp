@@ -2,7 +2,7 @@
 #include "editor/config/xml_store.h"
 
 #include "editor/ui/messages.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -68,10 +68,3 @@ TEST(ConfigNotices, UnusablePasswordsAreReportedOnceAfterTheRead) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,7 +1,7 @@
 #include "editor/config/config_store.h"
 
 #include "package/conventions.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "package/codepage.h"
 #include "package/info_codec.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "editor/config/xml_store.h"
 
 #include "package/info_codec.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -306,9 +306,3 @@ TEST(RepairSaveName, ReplacesTheExtensionInTheSameFolder) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
