@@ -21,11 +21,14 @@ bool isSwitch(const std::string& parameter) {
 #ifdef _WIN32
     return true;
 #else
-    // Absolute paths begin with "/" here: a parameter holding a second "/", or naming an existing file or
-    // folder, is a path; "/P", "/?", "/PROJ..." stay switches.
-    if (parameter.find('/', 1) != std::string::npos) return false;
+    // Absolute paths begin with "/" here. A parameter is a path when it names an existing file or folder, or
+    // when its folder part exists (a package still to be created); "/Pmy/pass" and "/@/tmp/list.txt" stay
+    // switches. The root folder alone does not count as a folder part, so "/P" and "/?" are switches.
+    const std::filesystem::path path(parameter);
     std::error_code error;
-    return !std::filesystem::exists(std::filesystem::path(parameter), error);
+    if (std::filesystem::exists(path, error)) return false;
+    const std::filesystem::path folder = path.parent_path();
+    return folder == path.root_path() || !std::filesystem::is_directory(folder, error);
 #endif
 }
 

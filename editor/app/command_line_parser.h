@@ -3,7 +3,8 @@
 //
 // A parameter whose first character is "-", "/" or "\" is a switch, any other non-empty parameter an
 // argument; empty parameters are neither. Where absolute paths begin with "/" (POSIX), a parameter that
-// begins with "/" and holds another "/" or names an existing file or folder is an argument, not a switch.
+// begins with "/" and names an existing file or folder, or whose folder part (other than the root) exists, is
+// an argument, not a switch.
 // A switch carries a name when the text after the prefix begins with the name (ASCII case ignored) and no
 // longer switch name of the vocabulary begins it too, so "-PROJ..." and "-PACK..." never answer a query
 // for "P".

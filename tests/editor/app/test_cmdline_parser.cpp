@@ -106,15 +106,23 @@ TEST(commandLineParser, QueriesByOtherNamesFollowTheSameRule) {
 #ifndef _WIN32
 TEST(commandLineParser, AbsolutePathsAreArgumentsNotSwitches) {
     const test::TempFolder tmp;
-    const auto parser = parserOf({"/Pa/b", tmp.str(), "/P", "/pkg.gsr"});
-    // "/Pa/b" holds a second slash and the temp folder exists: both are paths.
-    EXPECT_EQ(parser.switchValue(CommandSwitch::csPassword), "");
-    EXPECT_TRUE(parser.hasSwitch(CommandSwitch::csPassword));
-    // An existing entry right under the root is a path; a name that exists nowhere is a switch.
-    EXPECT_FALSE(parserOf({"/tmp"}).hasSwitchByName("tmp"));
-    EXPECT_TRUE(parserOf({"/tmpzz-nowhere"}).hasSwitchByName("tmp"));
-    // A lone "/name" that exists nowhere is a switch, so it is no package.
-    EXPECT_EQ(parser.packageArgument(), "");
+    const std::string newPackage = tmp.str() + "/new.gsr";  // does not exist yet, its folder does
+    // A "/" parameter is a path when it exists or its folder part exists; otherwise it is a switch, even with
+    // a second "/" in its value.
+    struct Case {
+        std::string parameter;
+        bool isPath;
+    } cases[] = {
+        {tmp.str(), true},     {newPackage, true},         {"/tmp", true},          {"/Pmy/pass", false},
+        {"/@/tmp/list.txt", false}, {"/tmpzz-nowhere", false}, {"/P", false},       {"/pkg.gsr", false},
+    };
+    for (const Case& c : cases) {
+        const auto parser = parserOf({c.parameter});
+        EXPECT_EQ(parser.hasSwitchByName(c.parameter.substr(1, 1)), !c.isPath) << c.parameter;
+    }
+    EXPECT_EQ(parserOf({"/Pmy/pass"}).switchValue(CommandSwitch::csPassword), "my/pass");
+    EXPECT_EQ(parserOf({"/@/tmp/list.txt"}).switchValue(CommandSwitch::csList), "/tmp/list.txt");
+    EXPECT_EQ(parserOf({newPackage}).packageArgument(), newPackage);
     std::vector<std::string> files;
     parserOf({"A", "/x/p.gsr", tmp.str()}, "/cwd").collectFiles(&files);
     EXPECT_EQ(files, (std::vector<std::string>{tmp.str() + "/*.*"}));
@@ -141,7 +149,7 @@ TEST(commandLineParser, packageArgument) {
         {{"O", "pkg.gsr"}, "/work/here/pkg.gsr"},
         {{"pkg.GSR"}, "/work/here/pkg.GSR"},
         {{"A", "dir/p.gsr", "q.gsr"}, "dir/p.gsr"},
-        {{"A", "/abs/p.gsr"}, "/abs/p.gsr"},
+        {{"A", "/tmp/p.gsr"}, "/tmp/p.gsr"},  // its folder exists; "/abs/p.gsr" would be a switch
         {{"-Pa.gsr", "readme.txt"}, ""},
         {{"A", "pkg.gsr.txt", "gsr"}, ""},
         {{}, ""},
