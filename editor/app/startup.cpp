@@ -2,8 +2,10 @@
 
 #include "command_line_parser.h"
 #include "program_version.h"
+#include "editor/addfiles/store_settings_access.h"
 #include "editor/archive/archive_events.h"
 #include "editor/archive/progress_window.h"
+#include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
 #include "editor/passwords/password_database.h"
 #include "editor/passwords/password_tools.h"
@@ -51,7 +53,9 @@ int runProgram(const EditorServices::Options& options) {
                 exitCode = 1;
             }
         } else {
-            MainWindow mainWindow;
+            // The main window reads and writes its settings in the configuration store.
+            StoreSettingsAccess mainWindowSettings(dm.config());
+            MainWindow mainWindow(&mainWindowSettings);
             std::unique_ptr<QWidget> progress;
             if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
             if (!progress) {

@@ -99,7 +99,8 @@ QString formatCounts(QString pattern, std::initializer_list<unsigned long long> 
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), memoryStore_(std::make_unique<MemorySettings>()) {
+MainWindow::MainWindow(SettingsAccess* settings, QWidget* parent)
+    : QMainWindow(parent), store_(settings), memoryStore_(std::make_unique<MemorySettings>()) {
     initIcons();
     setObjectName(QStringLiteral("MF"));
     setWindowIcon(editorIcon("package"));

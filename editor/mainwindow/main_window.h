@@ -39,7 +39,9 @@ class SettingsAccess;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // settings: the store the window reads its settings from and writes them back to when it closes (the
+    // program gives it the configuration store); without one it keeps them in memory.
+    explicit MainWindow(SettingsAccess* settings = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Sets every text of the window in the current language.

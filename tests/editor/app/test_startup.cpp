@@ -88,6 +88,7 @@ struct Observed {
     int hueOffset = -1;
     int saturation = -1;
     QString language;
+    MainWindowSettings windowSettings;
 };
 
 class StartupTest : public ::testing::Test {
@@ -116,6 +117,9 @@ protected:
         setProcessParameters(1, none);
     }
 
+    // Runs inside the program's message loop, as a user would act, before the main window is closed.
+    std::function<void(MainWindow&)> whileRunning;
+
     void setParameters(std::vector<const char*> params) {
         params.insert(params.begin(), "zord");
         setProcessParameters(static_cast<int>(params.size()), params.data());
@@ -131,6 +135,8 @@ protected:
             if (mf) {
                 seen.mainWindowVisible = mf->isVisible();
                 seen.caption = mf->windowTitle();
+                seen.windowSettings = mf->mainSettings();
+                if (whileRunning) whileRunning(*mf);
             }
             seen.parserExisted = commandLineParserExists();
             if (EditorServices* dm = EditorServices::instance()) {
@@ -235,6 +241,45 @@ TEST_F(StartupTest, DamagedConfigurationGivesTheFourLineBoxOnceAndDefaults) {
     EXPECT_EQ(readAll(userData + "zordOld.xml"), garbage);
     EXPECT_TRUE(seen.hintsShown);
     EXPECT_EQ(seen.language, "en");
+}
+
+TEST_F(StartupTest, MainWindowSettingsWrittenByHandTakeEffect) {
+    std::ofstream(userData + "zord.xml", std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration><Confirmation><Exit>TRUE</Exit>"
+           "<Extract>TRUE</Extract><Destroy>FALSE</Destroy></Confirmation><Visual><FileList><SortColumn>-3</SortColumn>"
+           "<GridLines>TRUE</GridLines></FileList></Visual><Managers><Passwords><AutoManage>FALSE</AutoManage></Passwords>"
+           "</Managers></Configuration>\r\n";
+    whileRunning = [](MainWindow& window) {
+        window.action(ActionId::Exit)->trigger();  // asks first; the scripted answer is not Yes, so it stays open
+    };
+    int exitCode = -1;
+    const Observed seen = run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(seen.windowSettings.confirmExit);
+    EXPECT_TRUE(seen.windowSettings.confirmExtract);
+    EXPECT_FALSE(seen.windowSettings.confirmDestroy);
+    EXPECT_EQ(seen.windowSettings.sortColumn, -3);
+    EXPECT_TRUE(seen.windowSettings.gridLines);
+    EXPECT_FALSE(seen.windowSettings.autoManagePasswords);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Are you sure you want close the ZORD Tool?");
+}
+
+TEST_F(StartupTest, MainWindowSettingsChangedInTheWindowSurviveARestart) {
+    whileRunning = [](MainWindow& window) {
+        QCoreApplication::processEvents();  // the window enables its actions when it is idle
+        window.action(ActionId::AutomatePasswords)->trigger();  // on by default
+    };
+    int exitCode = -1;
+    const Observed first = run(&exitCode);
+    EXPECT_TRUE(first.windowSettings.autoManagePasswords);
+    const std::string config = readAll(userData + "zord.xml");
+    EXPECT_NE(config.find("<AutoManage>FALSE</AutoManage>"), std::string::npos) << config;
+
+    whileRunning = nullptr;
+    const Observed second = run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(second.windowSettings.autoManagePasswords);
 }
 
 TEST_F(StartupTest, OptionsAndHelpCommandsRunWithoutMainWindow) {
