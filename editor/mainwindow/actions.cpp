@@ -1,5 +1,7 @@
 #include "actions.h"
 
+#include <string_view>
+
 namespace zord {
 
 const std::array<ActionInfo, kActionCount> kActions = {{
@@ -42,6 +44,51 @@ const std::array<ActionInfo, kActionCount> kActions = {{
 }};
 
 const ActionInfo& actionInfo(ActionId id) { return kActions[static_cast<std::size_t>(id)]; }
+
+namespace {
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The letter after the title's "&" ("&&" is a literal ampersand), or 0.
+std::size_t accessKeyPosition(const std::string& title) {
+    for (std::size_t i = 0; i + 1 < title.size(); ++i) {
+        if (title[i] != '&') continue;
+        if (title[i + 1] != '&') return i + 1;
+        ++i;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> menuTitlesClearOfShortcuts(const std::vector<std::string>& titles) {
+    std::string taken;  // upper-case letters in use
+    for (const ActionInfo& info : kActions) {
+        const std::string_view shortcut(info.shortcut);
+        if (shortcut.size() == 5 && shortcut.starts_with("Alt+")) taken += upperAscii(shortcut[4]);
+    }
+    std::vector<std::string> result;
+    for (std::string title : titles) {
+        const std::size_t key = accessKeyPosition(title);
+        if (key != std::string::npos && taken.find(upperAscii(title[key])) != std::string::npos) {
+            title.erase(key - 1, 1);
+            for (std::size_t i = 0; i < title.size(); ++i) {
+                if (title[i] == '&') {
+                    ++i;  // a literal "&&"
+                    continue;
+                }
+                if (isAsciiLetter(title[i]) && taken.find(upperAscii(title[i])) == std::string::npos) {
+                    title.insert(i, 1, '&');
+                    break;
+                }
+            }
+        }
+        if (const std::size_t now = accessKeyPosition(title); now != std::string::npos) taken += upperAscii(title[now]);
+        result.push_back(std::move(title));
+    }
+    return result;
+}
 
 ActionEnabling computeEnabling(const EnablingInput& in) {
     ActionEnabling on;

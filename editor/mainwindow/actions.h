@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 #include <cstddef>
 
 namespace zord {
@@ -51,6 +53,12 @@ struct EnablingInput {
 
 using ActionEnabling = std::array<bool, kActionCount>;
 ActionEnabling computeEnabling(const EnablingInput& input);
+
+// The menu bar's titles with their access keys ("&" before a letter) kept off the letters that the action
+// table's Alt+letter shortcuts use, so that both work: a title whose key is taken moves its "&" to the
+// first letter of the title that neither a shortcut nor an earlier title takes, and loses it when there is
+// none (the menu bar stays reachable through F10 and the arrow keys).
+std::vector<std::string> menuTitlesClearOfShortcuts(const std::vector<std::string>& titles);
 
 inline bool enabledIn(const ActionEnabling& enabling, ActionId id) { return enabling[static_cast<std::size_t>(id)]; }
 

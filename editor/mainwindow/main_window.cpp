@@ -829,13 +829,12 @@ void MainWindow::retranslate() {
         a->setToolTip(hint.isEmpty() ? a->text().remove(QLatin1Char('&')) : hint);
         a->setStatusTip(hint);
     }
-    fileMenu_->setTitle(tx("&File"));
+    QMenu* const barMenus[] = {fileMenu_, resourceMenu_, viewMenu_, favoritesMenu_, toolsMenu_, helpMenu_};
+    const std::vector<std::string> titles = menuTitlesClearOfShortcuts(
+        {tx("&File").toStdString(), tx("&Resource").toStdString(), tx("&View").toStdString(),
+         tx("F&avorites").toStdString(), tx("&Tools").toStdString(), tx("&Help").toStdString()});
+    for (std::size_t i = 0; i < titles.size(); ++i) barMenus[i]->setTitle(QString::fromStdString(titles[i]));
     recentMenu_->setTitle(tx("Recent resources"));
-    resourceMenu_->setTitle(tx("&Resource"));
-    viewMenu_->setTitle(tx("&View"));
-    favoritesMenu_->setTitle(tx("F&avorites"));
-    toolsMenu_->setTitle(tx("&Tools"));
-    helpMenu_->setTitle(tx("&Help"));
     selectionMenu_->setTitle(tx("Selection"));
     selectByMaskItem_->setText(tx("Select..."));
     unselectByMaskItem_->setText(tx("Unselect..."));

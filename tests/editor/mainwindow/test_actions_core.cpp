@@ -19,6 +19,15 @@ TEST(ActionTable, EveryActionInItsSlotWithUniqueNames) {
     }
 }
 
+TEST(MenuTitles, AccessKeysMoveOffTheAltShortcuts) {
+    // The table's Alt shortcuts take T, R, P, A, X, E and F.
+    EXPECT_EQ(menuTitlesClearOfShortcuts({"&File", "&Resource", "&View", "F&avorites", "&Tools", "&Help"}),
+              (std::vector<std::string>{"F&ile", "Re&source", "&View", "Fav&orites", "Too&ls", "&Help"}));
+    // A literal "&&" is no access key; a title with no free letter loses its key; other scripts keep theirs.
+    EXPECT_EQ(menuTitlesClearOfShortcuts({"&R&&E", "&Tube", "&Файл", "Plain"}),
+              (std::vector<std::string>{"R&&E", "T&ube", "&Файл", "Plain"}));
+}
+
 TEST(ComputeEnabling, PackageStatesTable) {
     using A = ActionId;
     const A entryCommands[] = {A::TestPackage, A::AddFiles, A::Extract, A::ExtractTo, A::CopyReportToClipboard,

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QMimeData>
 #include <QUrl>
 #include <QPushButton>
@@ -355,6 +357,46 @@ TEST_F(MainWindowTest, ExitAsksOnlyWhenConfirmationIsOn) {
     trigger(ActionId::Exit);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(messages.script->shown.size(), 1);
+}
+
+TEST_F(MainWindowTest, EveryShortcutOfTheTableRunsItsCommandAndMenusKeepAKey) {
+    window->fillEnablingInput = [](EnablingInput& in) {
+        in.clipboardHasFiles = true;
+        in.favoritesCount = 1;
+        in.storePassAllowed = in.retrievePassAllowed = in.deletePassAllowed = true;
+        in.passwordEntries = 1;
+        in.helpFileExists = true;
+    };
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    open();
+    select({"readme.txt"});
+    // What matters here is that the key reaches the action; the window's own commands are counted too.
+    for (const ActionInfo& info : kActions)
+        if (*info.shortcut)
+            window->setActionHandler(info.id, [this, id = info.id] { ++runs[static_cast<std::size_t>(id)]; });
+    for (const ActionInfo& info : kActions) {
+        if (!*info.shortcut) continue;
+        SCOPED_TRACE(info.shortcut);
+        window->updateActions();
+        ASSERT_TRUE(window->action(info.id)->isEnabled());
+        const int before = runsOf(info.id);
+        QTest::keySequence(window->fileView(), QKeySequence(QLatin1String(info.shortcut), QKeySequence::PortableText));
+        EXPECT_EQ(runsOf(info.id), before + 1);
+    }
+    // Every menu of the bar keeps an access key, none of them one that a shortcut uses.
+    QSet<QChar> keys;
+    for (QAction* menu : window->menuBar()->actions()) {
+        const QString title = menu->text();
+        const int amp = title.indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0) << title.toStdString();
+        const QChar key = title.at(amp + 1).toUpper();
+        EXPECT_FALSE(keys.contains(key)) << title.toStdString();
+        keys.insert(key);
+        for (const ActionInfo& info : kActions)
+            EXPECT_NE(QString::fromLatin1(info.shortcut), QStringLiteral("Alt+") + key) << title.toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, CloseIsRefusedWhileBusy) {
