@@ -137,9 +137,11 @@ std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size);
 // stream is one long dependency chain.
 class ZipCrypto {
 public:
+    // The keys of an empty password.
+    ZipCrypto() = default;
     // The keys set up from a password: its bytes up to the first zero byte (C string semantics, as every
     // ZIP tool reads a password).
-    explicit ZipCrypto(std::string_view password = {});
+    explicit ZipCrypto(std::string_view password);
 
     void encrypt(std::uint8_t* data, std::size_t size);
     void decrypt(std::uint8_t* data, std::size_t size) { decryptInto(data, data, size); }
