@@ -2,9 +2,9 @@
 
 #include "engine.h"
 #include "platform.h"
-#include "zip_crypto.h"
 
 #include "package/conventions.h"
+#include "package/zip_bytes.h"
 
 #include <minizip/unzip.h>
 #include <libdeflate.h>
@@ -54,7 +54,7 @@ std::int64_t readCode(std::int64_t got, std::uint64_t size) {
 std::int64_t readVerified(Walk& walk, EntryRecord& entry, unsigned char* target) {
     const std::int64_t code = readCode(walk.file.readEntryData(entry, target), entry.size);
     if (code != kOk) return code;
-    return libdeflate_crc32(0, target, static_cast<std::size_t>(entry.size)) == entry.crc ? std::int64_t{kOk} : std::int64_t{kChecksumError};
+    return qx::zip::crc32(0, target, static_cast<std::size_t>(entry.size)) == entry.crc ? std::int64_t{kOk} : std::int64_t{kChecksumError};
 }
 
 bool fitsInMemory(std::uint64_t size) { return size <= std::numeric_limits<std::size_t>::max() - 1; }
@@ -261,7 +261,7 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
     entry.dosDate = static_cast<std::uint32_t>(info.dosDate);
     entry.crc = static_cast<std::uint32_t>(info.crc);
     entry.method = static_cast<int>(info.compression_method);
-    entry.encrypted = (info.flag & 1u) != 0;
+    entry.encrypted = (info.flag & qx::zip::kFlagEncrypted) != 0;
     if (!withData) return entry;
 
     // The reader checks the local header and locates the data; the data itself is read here, raw.
@@ -280,11 +280,11 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
         entry.dataCode = UNZ_ERRNO;
         return entry;
     }
-    entry.decryptor = ZipDecryptor(password);
+    entry.decryptor = qx::zip::ZipCrypto(password != nullptr ? password : "");
     entry.remaining = entry.compressedSize;
     entry.dataStart = dataStart;
     if (entry.encrypted) {
-        unsigned char header[ZipDecryptor::kHeaderSize];
+        unsigned char header[qx::zip::kCryptHeaderSize];
         if (entry.remaining < sizeof header) {
             entry.dataCode = UNZ_BADZIPFILE;
             return entry;
@@ -460,8 +460,8 @@ std::int64_t walkAll(Walk& walk) {
                 EntryRecord& other = ahead[k];
                 const std::size_t both = std::min(front.toDecrypt(), other.toDecrypt());
                 if (both == 0) continue;
-                ZipDecryptor::decryptTogether(front.decryptor, front.data.data() + front.decryptedBytes, both, other.decryptor,
-                                              other.data.data() + other.decryptedBytes, both);
+                qx::zip::ZipCrypto::decryptTogether(front.decryptor, front.data.data() + front.decryptedBytes, both, other.decryptor,
+                                                    other.data.data() + other.decryptedBytes, both);
                 front.decryptedBytes += both;
                 other.decryptedBytes += both;
             }

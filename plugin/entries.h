@@ -4,7 +4,8 @@
 
 #include "a6_engine.h"
 #include "package_table.h"
-#include "zip_crypto.h"
+
+#include "package/zip_bytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,8 @@ namespace qxpack {
 enum : int {
     kOk = 0,
     kWriteFailed = -1,
+    kInternalError = -2,  // an unexpected failure inside a call, its cause on the diagnostic output (zlib's
+                          // value for an inconsistent stream, which the reader passes through as well)
     kDataError = -3,
     kChecksumError = -105,  // the data read does not match the entry's CRC (wrong password, damage)
     kOutOfMemory = -4,
@@ -44,7 +47,7 @@ struct EntryRecord {
     bool encrypted = false;
     std::uint64_t dataStart = 0;  // file offset of the data after the encryption header
     std::uint64_t remaining = 0;  // bytes of data after the encryption header
-    ZipDecryptor decryptor{nullptr};
+    qx::zip::ZipCrypto decryptor;
     bool held = false;            // data holds all of them
     std::size_t decryptedBytes = 0;  // how much of data is decrypted already
     std::vector<unsigned char> data;

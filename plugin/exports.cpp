@@ -14,6 +14,7 @@
 #include <minizip/unzip.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <new>
 #include <memory>
@@ -28,20 +29,32 @@ using engine::hasText;
 using engine::print;
 using engine::textOf;
 
+// An exception other than running out of memory ended a call: its cause on the diagnostic output, in the
+// form of the call's other error lines. The report itself never throws.
+std::int64_t reportFailure(const char* function, const char* cause) noexcept {
+    try {
+        print({"\nQX Engine: ", function, cause, "\n"});
+    } catch (...) {
+    }
+    return kInternalError;
+}
+
 // Runs body under the busy guard; turns escaping exceptions into codes so that none crosses the boundary.
+// The flag is tested and set in one step, so of two calls that arrive together only one runs.
 var guarded(const char* function, const std::function<std::int64_t()>& body) {
-    if (g_busy.load()) {
+    if (g_busy.exchange(true)) {
         print({"\nQX Engine: ", function, "was called while other routine in progress, CHECK YOUR CODE!!!\n"});
         return engine::toVar(kBusy);
     }
-    g_busy.store(true);
     std::int64_t code;
     try {
         code = body();
     } catch (const std::bad_alloc&) {
         code = kOutOfMemory;
+    } catch (const std::exception& e) {
+        code = reportFailure(function, e.what());
     } catch (...) {
-        code = kOutOfMemory;
+        code = reportFailure(function, "unknown exception");
     }
     g_busy.store(false);
     return engine::toVar(code);

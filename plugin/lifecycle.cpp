@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace qxpack {
 namespace {
@@ -59,15 +61,27 @@ void bindScript() {
     if (autoLoadRequested()) autoLoad();
 }
 
+void reportAutoLoadFailure(const char* cause) noexcept {
+    try {
+        engine::print({"\nQX Engine: ", cause, "\n"});
+    } catch (...) {
+    }
+}
+
 void onThreadAttach() {
     const int count = g_attachCount.load(std::memory_order_relaxed);
     if (count == 0) {
         engine::print({"\n== QX engine v", kVersion, "\n== ", " Support for custom resources", " engaged.", "\n"});
     } else if (count == 1) {
+        // A failure during the auto-load leaves the packages opened so far as they are. Running out of
+        // memory ends it silently; any other cause is reported.
         try {
             bindScript();
+        } catch (const std::bad_alloc&) {
+        } catch (const std::exception& e) {
+            reportAutoLoadFailure(e.what());
         } catch (...) {
-            // Out of memory during the auto-load: the packages opened so far stay as they are.
+            reportAutoLoadFailure("unknown exception");
         }
     } else {
         engine::print({"\nQX Engine: ", " Support for custom resources", " re-engaged."});

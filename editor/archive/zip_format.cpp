@@ -1,11 +1,7 @@
 #include "editor/archive/zip_format.h"
 
-#include <libdeflate.h>
-
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <random>
 
 #ifdef _WIN32
 #include <io.h>
@@ -112,24 +108,6 @@ std::uint64_t File::size() {
     return end;
 }
 
-// --------------------------------------------------------------------------------------- byte helpers
-
-void put16(std::string& out, std::uint16_t v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>(v >> 8));
-}
-void put32(std::string& out, std::uint32_t v) {
-    put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-    put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-void put64(std::string& out, std::uint64_t v) {
-    put32(out, static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
-    put32(out, static_cast<std::uint32_t>(v >> 32));
-}
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const std::uint8_t* p) { return get16(p) | (std::uint32_t{get16(p + 2)} << 16); }
-std::uint64_t get64(const std::uint8_t* p) { return get32(p) | (std::uint64_t{get32(p + 4)} << 32); }
-
 bool CentralRecord::isFolder() const {
     return !entry.name.empty() && (entry.name.back() == '/' || entry.name.back() == '\\');
 }
@@ -148,7 +126,7 @@ std::string takeZip64Field(std::string& extra) {
         const std::uint16_t id = get16(p);
         const std::uint16_t len = get16(p + 2);
         if (pos + 4 + len > extra.size()) break;
-        if (id == 0x0001) payload = extra.substr(pos + 4, len);
+        if (id == kZip64ExtraId) payload = extra.substr(pos + 4, len);
         else kept.append(extra, pos, 4 + len);
         pos += 4 + len;
     }
@@ -162,23 +140,23 @@ std::string takeZip64Field(std::string& extra) {
 ReadStatus readDirectory(File& file, Directory& dir, std::string& why) {
     dir = Directory{};
     const std::uint64_t fileSize = file.size();
-    if (fileSize < 22) {
+    if (fileSize < kEndSize) {
         why = "the file is too short to be a ZIP archive";
         return ReadStatus::NotZip;
     }
-    // The end record lies within the last 64 KiB + 22 bytes.
-    const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, 65535 + 22);
+    // The end record lies within the last 64 KiB (its longest comment) + its own size.
+    const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, 65535 + kEndSize);
     std::vector<std::uint8_t> tail(tailSize);
     if (!file.seek(fileSize - tailSize) || !file.readExact(tail.data(), tail.size())) {
         why = "the file cannot be read";
         return ReadStatus::IoError;
     }
     std::int64_t found = -1;
-    for (std::int64_t i = static_cast<std::int64_t>(tailSize) - 22; i >= 0; --i) {
+    for (std::int64_t i = static_cast<std::int64_t>(tailSize - kEndSize); i >= 0; --i) {
         const std::uint8_t* p = tail.data() + i;
         if (get32(p) != kEndSig) continue;
-        const std::uint16_t commentLength = get16(p + 20);
-        if (static_cast<std::uint64_t>(i) + 22 + commentLength <= tailSize) {
+        const std::uint16_t commentLength = get16(p + end_field::kCommentLength);
+        if (static_cast<std::uint64_t>(i) + kEndSize + commentLength <= tailSize) {
             found = i;
             break;
         }
@@ -189,38 +167,39 @@ ReadStatus readDirectory(File& file, Directory& dir, std::string& why) {
     }
     const std::uint8_t* end = tail.data() + found;
     dir.endOffset = fileSize - tailSize + static_cast<std::uint64_t>(found);
-    const std::uint16_t disk = get16(end + 4);
-    const std::uint16_t cdDisk = get16(end + 6);
-    std::uint64_t count = get16(end + 10);
-    std::uint64_t cdSize = get32(end + 12);
-    std::uint64_t cdOffset = get32(end + 16);
-    dir.comment.assign(reinterpret_cast<const char*>(end + 22), get16(end + 20));
-    if (disk != 0 || cdDisk != 0 || get16(end + 8) != count) {
+    const std::uint16_t disk = get16(end + end_field::kDisk);
+    const std::uint16_t cdDisk = get16(end + end_field::kCentralDisk);
+    std::uint64_t count = get16(end + end_field::kCount);
+    std::uint64_t cdSize = get32(end + end_field::kCentralSize);
+    std::uint64_t cdOffset = get32(end + end_field::kCentralOffset);
+    dir.comment.assign(reinterpret_cast<const char*>(end + kEndSize), get16(end + end_field::kCommentLength));
+    if (disk != 0 || cdDisk != 0 || get16(end + end_field::kDiskCount) != count) {
         why = "spanned archives are not supported";
         return ReadStatus::Damaged;
     }
     std::uint64_t cdEnd = dir.endOffset;  // where the central directory should end
     // ZIP64: the locator sits right before the end record.
-    if (dir.endOffset >= 20 && (count == 0xFFFF || cdSize == kMax32 || cdOffset == kMax32)) {
-        std::uint8_t loc[20];
-        if (file.seek(dir.endOffset - 20) && file.readExact(loc, 20) && get32(loc) == kEnd64LocatorSig) {
-            const std::uint64_t end64Pos = get64(loc + 8);
-            std::uint8_t rec[56];
+    if (dir.endOffset >= kEnd64LocatorSize && (count == kMax16 || cdSize == kMax32 || cdOffset == kMax32)) {
+        std::uint8_t loc[kEnd64LocatorSize];
+        if (file.seek(dir.endOffset - kEnd64LocatorSize) && file.readExact(loc, sizeof loc) && get32(loc) == kEnd64LocatorSig) {
+            const std::uint64_t end64Pos = get64(loc + end64_locator_field::kEnd64Offset);
+            std::uint8_t rec[kEnd64Size];
             // A stub in front of the archive shifts the recorded position; the record lies right before the locator.
-            const std::uint64_t expected = dir.endOffset - 20 >= 56 ? dir.endOffset - 20 - 56 : 0;
+            const std::uint64_t expected =
+                dir.endOffset - kEnd64LocatorSize >= kEnd64Size ? dir.endOffset - kEnd64LocatorSize - kEnd64Size : 0;
             std::uint64_t pos = end64Pos;
-            bool ok = file.seek(pos) && file.readExact(rec, 56) && get32(rec) == kEnd64Sig;
+            bool ok = file.seek(pos) && file.readExact(rec, sizeof rec) && get32(rec) == kEnd64Sig;
             if (!ok && expected != end64Pos) {
                 pos = expected;
-                ok = file.seek(pos) && file.readExact(rec, 56) && get32(rec) == kEnd64Sig;
+                ok = file.seek(pos) && file.readExact(rec, sizeof rec) && get32(rec) == kEnd64Sig;
             }
             if (!ok) {
                 why = "the ZIP64 end record is damaged";
                 return ReadStatus::Damaged;
             }
-            count = get64(rec + 32);
-            cdSize = get64(rec + 40);
-            cdOffset = get64(rec + 48);
+            count = get64(rec + end64_field::kCount);
+            cdSize = get64(rec + end64_field::kCentralSize);
+            cdOffset = get64(rec + end64_field::kCentralOffset);
             cdEnd = pos;
         }
     }
@@ -230,7 +209,7 @@ ReadStatus readDirectory(File& file, Directory& dir, std::string& why) {
     }
     dir.prefix = cdEnd - cdSize - cdOffset;
     dir.centralOffset = cdEnd - cdSize;
-    if (count > cdSize / 46 + 1 && count != 0) {
+    if (count > cdSize / kCentralHeaderSize + 1 && count != 0) {
         why = "the entry count does not fit the central directory";
         return ReadStatus::Damaged;
     }
@@ -242,35 +221,34 @@ ReadStatus readDirectory(File& file, Directory& dir, std::string& why) {
     dir.records.reserve(count);
     std::size_t pos = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
-        if (pos + 46 > cd.size() || get32(cd.data() + pos) != kCentralSig) {
+        if (pos + kCentralHeaderSize > cd.size() || get32(cd.data() + pos) != kCentralSig) {
             why = "the central directory is damaged";
             return ReadStatus::Damaged;
         }
         const std::uint8_t* p = cd.data() + pos;
-        const std::uint16_t nameLength = get16(p + 28);
-        const std::uint16_t extraLength = get16(p + 30);
-        const std::uint16_t commentLength = get16(p + 32);
-        if (pos + 46 + nameLength + extraLength + commentLength > cd.size()) {
+        const CentralHeader h = CentralHeader::read(p);
+        const std::size_t length = kCentralHeaderSize + h.nameLength + h.extraLength + h.commentLength;
+        if (pos + length > cd.size()) {
             why = "the central directory is damaged";
             return ReadStatus::Damaged;
         }
         CentralRecord rec;
-        rec.versionMadeBy = get16(p + 4);
-        rec.versionNeeded = get16(p + 6);
-        rec.flags = get16(p + 8);
-        rec.entry.method = get16(p + 10);
-        rec.entry.dosTime = get16(p + 12);
-        rec.entry.dosDate = get16(p + 14);
-        rec.entry.crc = get32(p + 16);
-        rec.entry.compressedSize = get32(p + 20);
-        rec.entry.uncompressedSize = get32(p + 24);
-        rec.internalAttr = get16(p + 36);
-        rec.externalAttr = get32(p + 38);
-        rec.localHeaderOffset = get32(p + 42);
-        const char* text = reinterpret_cast<const char*>(p + 46);
-        rec.entry.name.assign(text, nameLength);
-        rec.extra.assign(text + nameLength, extraLength);
-        rec.entry.comment.assign(text + nameLength + extraLength, commentLength);
+        rec.versionMadeBy = h.versionMadeBy;
+        rec.versionNeeded = h.versionNeeded;
+        rec.flags = h.flags;
+        rec.entry.method = h.method;
+        rec.entry.dosTime = h.time;
+        rec.entry.dosDate = h.date;
+        rec.entry.crc = h.crc;
+        rec.entry.compressedSize = h.compressedSize;
+        rec.entry.uncompressedSize = h.uncompressedSize;
+        rec.internalAttr = h.internalAttributes;
+        rec.externalAttr = h.externalAttributes;
+        rec.localHeaderOffset = h.localHeaderOffset;
+        const char* text = reinterpret_cast<const char*>(p + kCentralHeaderSize);
+        rec.entry.name.assign(text, h.nameLength);
+        rec.extra.assign(text + h.nameLength, h.extraLength);
+        rec.entry.comment.assign(text + h.nameLength + h.extraLength, h.commentLength);
         rec.entry.encrypted = (rec.flags & kFlagEncrypted) != 0;
         const std::string z64 = takeZip64Field(rec.extra);
         std::size_t z = 0;
@@ -282,28 +260,27 @@ ReadStatus readDirectory(File& file, Directory& dir, std::string& why) {
         next64(rec.entry.uncompressedSize);
         next64(rec.entry.compressedSize);
         next64(rec.localHeaderOffset);
-        if (rec.localHeaderOffset + dir.prefix + 30 > dir.centralOffset ||
+        if (rec.localHeaderOffset + dir.prefix + kLocalHeaderSize > dir.centralOffset ||
             rec.entry.compressedSize > dir.centralOffset - rec.localHeaderOffset - dir.prefix) {
             why = "an entry lies outside the archive";
             return ReadStatus::Damaged;
         }
         dir.records.push_back(std::move(rec));
-        pos += 46 + nameLength + extraLength + commentLength;
+        pos += length;
     }
     return ReadStatus::Ok;
 }
 
 bool readLocalHeader(File& file, const Directory& dir, const CentralRecord& rec, LocalInfo& info) {
     const std::uint64_t at = rec.localHeaderOffset + dir.prefix;
-    if (!file.seek(at) || !file.readExact(info.fixed, 30) || get32(info.fixed) != kLocalSig) return false;
-    const std::uint16_t nameLength = get16(info.fixed + 26);
-    const std::uint16_t extraLength = get16(info.fixed + 28);
-    info.flags = get16(info.fixed + 6);
+    if (!file.seek(at) || !file.readExact(info.fixed, sizeof info.fixed) || get32(info.fixed) != kLocalSig) return false;
+    const LocalHeader h = LocalHeader::read(info.fixed);
+    info.flags = h.flags;
     // Name and extra field in one read (the name is the central directory's).
-    std::string variable(std::size_t{nameLength} + extraLength, '\0');
+    std::string variable(std::size_t{h.nameLength} + h.extraLength, '\0');
     if (!variable.empty() && !file.readExact(variable.data(), variable.size())) return false;
-    info.extra = variable.substr(nameLength);
-    info.dataOffset = at + 30 + nameLength + extraLength;
+    info.extra = variable.substr(h.nameLength);
+    info.dataOffset = at + kLocalHeaderSize + h.nameLength + h.extraLength;
     return info.dataOffset + rec.entry.compressedSize <= dir.centralOffset;
 }
 
@@ -314,23 +291,24 @@ void appendLocalHeader(std::string& out, const CentralRecord& rec, bool zip64Siz
     std::string extra = rec.extra;
     if (zip64Sizes) {
         std::string field;
-        put16(field, 0x0001);
+        put16(field, kZip64ExtraId);
         put16(field, 16);
         put64(field, e.uncompressedSize);
         put64(field, e.compressedSize);
         extra.insert(0, field);
     }
-    put32(out, kLocalSig);
-    put16(out, zip64Sizes ? std::max<std::uint16_t>(rec.versionNeeded, 45) : rec.versionNeeded);
-    put16(out, rec.flags);
-    put16(out, e.method);
-    put16(out, e.dosTime);
-    put16(out, e.dosDate);
-    put32(out, e.crc);
-    put32(out, zip64Sizes ? kMax32 : static_cast<std::uint32_t>(e.compressedSize));
-    put32(out, zip64Sizes ? kMax32 : static_cast<std::uint32_t>(e.uncompressedSize));
-    put16(out, static_cast<std::uint16_t>(e.name.size()));
-    put16(out, static_cast<std::uint16_t>(extra.size()));
+    LocalHeader h;
+    h.versionNeeded = zip64Sizes ? std::max<std::uint16_t>(rec.versionNeeded, 45) : rec.versionNeeded;
+    h.flags = rec.flags;
+    h.method = e.method;
+    h.time = e.dosTime;
+    h.date = e.dosDate;
+    h.crc = e.crc;
+    h.compressedSize = zip64Sizes ? kMax32 : static_cast<std::uint32_t>(e.compressedSize);
+    h.uncompressedSize = zip64Sizes ? kMax32 : static_cast<std::uint32_t>(e.uncompressedSize);
+    h.nameLength = static_cast<std::uint16_t>(e.name.size());
+    h.extraLength = static_cast<std::uint16_t>(extra.size());
+    h.appendTo(out);
     out += e.name;
     out += extra;
 }
@@ -343,144 +321,31 @@ void appendCentralHeader(std::string& out, const CentralRecord& rec) {
     if (rec.localHeaderOffset >= kMax32) put64(z64, rec.localHeaderOffset);
     std::string extra;
     if (!z64.empty()) {
-        put16(extra, 0x0001);
+        put16(extra, kZip64ExtraId);
         put16(extra, static_cast<std::uint16_t>(z64.size()));
         extra += z64;
     }
     extra += rec.extra;
-    put32(out, kCentralSig);
-    put16(out, rec.versionMadeBy);
-    put16(out, z64.empty() ? rec.versionNeeded : std::max<std::uint16_t>(rec.versionNeeded, 45));
-    put16(out, rec.flags);
-    put16(out, e.method);
-    put16(out, e.dosTime);
-    put16(out, e.dosDate);
-    put32(out, e.crc);
-    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(e.compressedSize, kMax32)));
-    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(e.uncompressedSize, kMax32)));
-    put16(out, static_cast<std::uint16_t>(e.name.size()));
-    put16(out, static_cast<std::uint16_t>(extra.size()));
-    put16(out, static_cast<std::uint16_t>(e.comment.size()));
-    put16(out, 0);  // disk number start
-    put16(out, rec.internalAttr);
-    put32(out, rec.externalAttr);
-    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(rec.localHeaderOffset, kMax32)));
+    CentralHeader h;
+    h.versionMadeBy = rec.versionMadeBy;
+    h.versionNeeded = z64.empty() ? rec.versionNeeded : std::max<std::uint16_t>(rec.versionNeeded, 45);
+    h.flags = rec.flags;
+    h.method = e.method;
+    h.time = e.dosTime;
+    h.date = e.dosDate;
+    h.crc = e.crc;
+    h.compressedSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(e.compressedSize, kMax32));
+    h.uncompressedSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(e.uncompressedSize, kMax32));
+    h.nameLength = static_cast<std::uint16_t>(e.name.size());
+    h.extraLength = static_cast<std::uint16_t>(extra.size());
+    h.commentLength = static_cast<std::uint16_t>(e.comment.size());
+    h.internalAttributes = rec.internalAttr;
+    h.externalAttributes = rec.externalAttr;
+    h.localHeaderOffset = static_cast<std::uint32_t>(std::min<std::uint64_t>(rec.localHeaderOffset, kMax32));
+    h.appendTo(out);
     out += e.name;
     out += extra;
     out += e.comment;
-}
-
-void appendEnd(std::string& out, std::uint64_t count, std::uint64_t centralOffset, std::uint64_t centralSize,
-               std::uint64_t endOffset, const std::string& comment) {
-    const bool zip64 = count >= 0xFFFF || centralOffset >= kMax32 || centralSize >= kMax32;
-    if (zip64) {
-        put32(out, kEnd64Sig);
-        put64(out, 44);
-        put16(out, 45);
-        put16(out, 45);
-        put32(out, 0);
-        put32(out, 0);
-        put64(out, count);
-        put64(out, count);
-        put64(out, centralSize);
-        put64(out, centralOffset);
-        put32(out, kEnd64LocatorSig);
-        put32(out, 0);
-        put64(out, endOffset);
-        put32(out, 1);
-    }
-    put32(out, kEndSig);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<std::uint16_t>(std::min<std::uint64_t>(count, 0xFFFF)));
-    put16(out, static_cast<std::uint16_t>(std::min<std::uint64_t>(count, 0xFFFF)));
-    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(centralSize, kMax32)));
-    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(centralOffset, kMax32)));
-    put16(out, static_cast<std::uint16_t>(comment.size()));
-    out += comment;
-}
-
-// -------------------------------------------------------------------------------------------- cipher
-
-namespace {
-
-const std::array<std::uint32_t, 256>& crcTable() {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    return table;
-}
-
-inline std::uint32_t crcByte(std::uint32_t crc, std::uint8_t b) { return crcTable()[(crc ^ b) & 0xFF] ^ (crc >> 8); }
-
-}  // namespace
-
-ZipCrypto::ZipCrypto(std::string_view key) {
-    for (char c : key) update(static_cast<std::uint8_t>(c));
-}
-
-inline std::uint8_t ZipCrypto::streamByte() const {
-    const std::uint32_t temp = (k2_ & 0xFFFF) | 2;
-    return static_cast<std::uint8_t>((temp * (temp ^ 1)) >> 8);
-}
-
-inline void ZipCrypto::update(std::uint8_t plain) {
-    k0_ = crcByte(k0_, plain);
-    k1_ = (k1_ + (k0_ & 0xFF)) * 134775813u + 1;
-    k2_ = crcByte(k2_, static_cast<std::uint8_t>(k1_ >> 24));
-}
-
-void ZipCrypto::encrypt(std::uint8_t* data, std::size_t size) {
-    const auto& t = crcTable();
-    std::uint32_t k0 = k0_, k1 = k1_, k2 = k2_;
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint32_t temp = (k2 & 0xFFFF) | 2;
-        const std::uint8_t plain = data[i];
-        data[i] = static_cast<std::uint8_t>(plain ^ static_cast<std::uint8_t>((temp * (temp ^ 1)) >> 8));
-        k0 = t[(k0 ^ plain) & 0xFF] ^ (k0 >> 8);
-        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
-        k2 = t[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
-    }
-    k0_ = k0;
-    k1_ = k1;
-    k2_ = k2;
-}
-
-void ZipCrypto::decrypt(std::uint8_t* data, std::size_t size) {
-    const auto& t = crcTable();
-    std::uint32_t k0 = k0_, k1 = k1_, k2 = k2_;
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint32_t temp = (k2 & 0xFFFF) | 2;
-        const std::uint8_t plain = static_cast<std::uint8_t>(data[i] ^ static_cast<std::uint8_t>((temp * (temp ^ 1)) >> 8));
-        data[i] = plain;
-        k0 = t[(k0 ^ plain) & 0xFF] ^ (k0 >> 8);
-        k1 = (k1 + (k0 & 0xFF)) * 134775813u + 1;
-        k2 = t[(k2 ^ (k1 >> 24)) & 0xFF] ^ (k2 >> 8);
-    }
-    k0_ = k0;
-    k1_ = k1;
-    k2_ = k2;
-}
-
-void makeCryptHeader(ZipCrypto& cipher, std::uint8_t check, std::uint8_t out[kCryptHeaderSize]) {
-    thread_local std::mt19937 random{std::random_device{}()};
-    for (std::size_t i = 0; i + 1 < kCryptHeaderSize; ++i) out[i] = static_cast<std::uint8_t>(random() & 0xFF);
-    out[kCryptHeaderSize - 1] = check;
-    cipher.encrypt(out, kCryptHeaderSize);
-}
-
-std::uint8_t cryptCheckByte(std::uint16_t flags, std::uint32_t crc, std::uint16_t dosTime) {
-    return (flags & kFlagDescriptor) ? static_cast<std::uint8_t>(dosTime >> 8) : static_cast<std::uint8_t>(crc >> 24);
-}
-
-std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size) {
-    return libdeflate_crc32(crc, data, size);
 }
 
 // ---------------------------------------------------------------------------------------- DOS times

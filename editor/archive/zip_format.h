@@ -1,9 +1,11 @@
-// Low-level pieces of the ZIP container: a 64-bit capable file handle, the central-directory reader,
-// the record writers, the traditional PKWARE cipher and MS-DOS time stamps. No policy lives here:
-// PackageArchive decides what to write; this file only knows how the bytes look.
+// The editor's side of the ZIP container: a 64-bit capable file handle, the central-directory reader, the
+// writers of the editor's records and MS-DOS time stamps. No policy lives here: PackageArchive decides what
+// to write; this file only knows how the records look. The bytes themselves (signatures, little-endian
+// fields, CRC-32, the traditional cipher) are package/zip_bytes, reachable here as zip::NAME as well.
 #pragma once
 
 #include "editor/archive/archive_entry.h"
+#include "package/zip_bytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,18 +16,7 @@
 
 namespace zord::zip {
 
-inline constexpr std::uint32_t kLocalSig = 0x04034b50;
-inline constexpr std::uint32_t kCentralSig = 0x02014b50;
-inline constexpr std::uint32_t kEndSig = 0x06054b50;
-inline constexpr std::uint32_t kEnd64Sig = 0x06064b50;
-inline constexpr std::uint32_t kEnd64LocatorSig = 0x07064b50;
-inline constexpr std::uint32_t kDescriptorSig = 0x08074b50;
-
-inline constexpr std::uint16_t kFlagEncrypted = 0x0001;
-inline constexpr std::uint16_t kFlagDescriptor = 0x0008;
-inline constexpr std::uint16_t kFlagUtf8 = 0x0800;
-inline constexpr std::uint32_t kMax32 = 0xFFFFFFFFu;
-inline constexpr std::size_t kCryptHeaderSize = 12;
+using namespace qx::zip;
 
 // A binary file with 64-bit positions. Closed by the destructor.
 class File {
@@ -91,44 +82,13 @@ struct LocalInfo {
     std::uint64_t dataOffset = 0;
     std::uint16_t flags = 0;
     std::string extra;
-    std::uint8_t fixed[30] = {};  // the local header's fixed part as found
+    std::uint8_t fixed[kLocalHeaderSize] = {};  // the local header's fixed part as found
 };
 bool readLocalHeader(File& file, const Directory& dir, const CentralRecord& rec, LocalInfo& info);
 
-// Record writers. Each appends to out.
+// Record writers. Each appends to out; the end records are qx::zip::appendEnd.
 void appendLocalHeader(std::string& out, const CentralRecord& rec, bool zip64Sizes);
 void appendCentralHeader(std::string& out, const CentralRecord& rec);
-void appendEnd(std::string& out, std::uint64_t count, std::uint64_t centralOffset, std::uint64_t centralSize,
-               std::uint64_t endOffset, const std::string& comment);
-
-// Little-endian helpers.
-void put16(std::string& out, std::uint16_t v);
-void put32(std::string& out, std::uint32_t v);
-void put64(std::string& out, std::uint64_t v);
-std::uint16_t get16(const std::uint8_t* p);
-std::uint32_t get32(const std::uint8_t* p);
-std::uint64_t get64(const std::uint8_t* p);
-
-// The traditional PKWARE stream cipher.
-class ZipCrypto {
-public:
-    explicit ZipCrypto(std::string_view key);
-    void encrypt(std::uint8_t* data, std::size_t size);
-    void decrypt(std::uint8_t* data, std::size_t size);
-
-private:
-    std::uint8_t streamByte() const;
-    void update(std::uint8_t plain);
-    std::uint32_t k0_ = 0x12345678, k1_ = 0x23456789, k2_ = 0x34567890;
-};
-
-// The 12-byte encryption header, encrypted, for an entry whose check byte is given: 11 random bytes
-// and the check byte (the high byte of the CRC when the entry has no data descriptor).
-void makeCryptHeader(ZipCrypto& cipher, std::uint8_t check, std::uint8_t out[kCryptHeaderSize]);
-// The check byte a reader expects for an entry.
-std::uint8_t cryptCheckByte(std::uint16_t flags, std::uint32_t crc, std::uint16_t dosTime);
-
-std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size);
 
 // MS-DOS date and time of a local time stamp, and back. Years before 1980 clamp to 1980-01-01.
 void toDosTime(std::time_t t, std::uint16_t& date, std::uint16_t& time);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #if defined(__unix__)
@@ -19,6 +20,15 @@
 #endif
 
 namespace {
+
+// What the user reads for a rebuild that the scanner refused.
+std::string failureText(const zord::RepairError& error) {
+    switch (error.kind()) {
+    case zord::RepairError::Kind::MissingStream: return "No input or no output stream has been defined";
+    case zord::RepairError::Kind::ArchiveTooLarge: return "The repaired archive would be larger than 4 GB";
+    }
+    return error.what();
+}
 
 // The damaged file, mapped where the system can map it, else read into memory.
 class DamagedFile {
@@ -113,6 +123,8 @@ int main(int argc, char** argv) {
     std::string failure;
     try {
         fix.rebuild(&input, &sink);
+    } catch (const zord::RepairError& e) {
+        failure = failureText(e);
     } catch (const std::exception& e) {
         failure = e.what();
     }

@@ -1,20 +1,15 @@
 #include "repair_scanner.h"
 
+#include "package/zip_bytes.h"
+
 #include <array>
 #include <limits>
 
 namespace zord {
 namespace {
 
+namespace zip = qx::zip;
 using SkipTable = std::array<std::uint8_t, 256>;
-
-constexpr std::uint64_t kLocalHeaderSize = 30;
-constexpr std::uint64_t kDataDescriptorSize = 16;
-constexpr std::uint64_t kCentralHeaderSize = 46;
-constexpr std::uint64_t kEndRecordSize = 22;
-constexpr std::uint16_t kFlagEncrypted = 0x0001;
-constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
-constexpr std::uint16_t kMethodDeflated = 8;
 
 // Shift for each byte value: 3 for the signature's first byte, 2 for its second, 1 for its third, 0 for its
 // last (the window may end here), 4 for every byte that is no part of it.
@@ -26,20 +21,13 @@ SkipTable buildSkipTable(std::uint32_t signature) {
 }
 
 const SkipTable& headerSkipTable() {
-    static const SkipTable table = buildSkipTable(RepairScanner::kLocalHeaderSignature);
+    static const SkipTable table = buildSkipTable(zip::kLocalSig);
     return table;
 }
 
 const SkipTable& descriptorSkipTable() {
-    static const SkipTable table = buildSkipTable(RepairScanner::kDataDescriptorSignature);
+    static const SkipTable table = buildSkipTable(zip::kDescriptorSig);
     return table;
-}
-
-// Little-endian reads; callers have checked that the bytes lie inside the input.
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t get32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 std::optional<std::uint64_t> search(ByteView input, std::uint64_t p, std::uint32_t signature, std::uint64_t room,
@@ -54,7 +42,7 @@ std::optional<std::uint64_t> search(ByteView input, std::uint64_t p, std::uint32
             continue;
         }
         const std::uint64_t start = p - 3;
-        if (get32(data + start) == signature && room <= size - start) return start;
+        if (zip::get32(data + start) == signature && room <= size - start) return start;
         p = start + 7;
     }
     return std::nullopt;
@@ -68,18 +56,7 @@ public:
         sink_.write(data, size);
         position_ += size;
     }
-    void u16(std::uint16_t v) {
-        const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
-        bytes(b, 2);
-    }
-    void u32(std::uint32_t v) {
-        u16(static_cast<std::uint16_t>(v));
-        u16(static_cast<std::uint16_t>(v >> 16));
-    }
-    void u64(std::uint64_t v) {
-        u32(static_cast<std::uint32_t>(v));
-        u32(static_cast<std::uint32_t>(v >> 32));
-    }
+    void bytes(const std::string& data) { bytes(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()); }
     std::uint64_t position() const { return position_; }
 
 private:
@@ -89,9 +66,17 @@ private:
 
 }  // namespace
 
+const char* RepairError::what() const noexcept {
+    switch (kind_) {
+    case Kind::MissingStream: return "RepairError: missing stream";
+    case Kind::ArchiveTooLarge: return "RepairError: archive too large";
+    }
+    return "RepairError";
+}
+
 std::optional<std::uint64_t> findSignature(ByteView input, std::uint64_t p, std::uint32_t signature, std::uint64_t room) {
-    if (signature == RepairScanner::kLocalHeaderSignature) return search(input, p, signature, room, headerSkipTable());
-    if (signature == RepairScanner::kDataDescriptorSignature) return search(input, p, signature, room, descriptorSkipTable());
+    if (signature == zip::kLocalSig) return search(input, p, signature, room, headerSkipTable());
+    if (signature == zip::kDescriptorSig) return search(input, p, signature, room, descriptorSkipTable());
     return search(input, p, signature, room, buildSkipTable(signature));
 }
 
@@ -102,10 +87,10 @@ bool plausibleSizes(const FoundEntry& record) {
     std::int64_t allowance = 0;
     // Every package entry is encrypted: its data starts with the 12-byte encryption header, so a stored
     // entry is 12 bytes longer than its file.
-    if (record.flags & kFlagEncrypted) allowance += RepairScanner::kEncryptionHeaderSize;
+    if (record.flags & zip::kFlagEncrypted) allowance += zip::kCryptHeaderSize;
     // Deflate cannot shrink every input (an empty or a tiny file, data already compressed); a deflater then
     // adds a few bytes of block framing. This is zlib's worst-case bound for raw deflate data.
-    if (record.method == kMethodDeflated && uncompressed >= 0)
+    if (record.method == zip::kMethodDeflated && uncompressed >= 0)
         allowance += (uncompressed >> 12) + (uncompressed >> 14) + (uncompressed >> 25) + 13;
     return compressed <= uncompressed + allowance;
 }
@@ -118,38 +103,38 @@ void RepairScanner::found(const std::string& name, bool accepted) {
 // the record. Returns where the entry ends when it is accepted.
 std::optional<std::uint64_t> RepairScanner::judge(ByteView input, std::uint64_t header, FoundEntry& record) {
     const std::uint64_t size = input.size();
-    const std::uint8_t* h = input.data() + header;
-    record.versionNeeded = get16(h + 4);
-    record.flags = get16(h + 6);
-    record.method = get16(h + 8);
-    record.time = get16(h + 10);
-    record.date = get16(h + 12);
-    record.crc32 = get32(h + 14);
-    record.compressedSize = get32(h + 18);
-    record.uncompressedSize = get32(h + 22);
-    record.nameLength = get16(h + 26);
-    record.extraLength = get16(h + 28);
+    const zip::LocalHeader h = zip::LocalHeader::read(input.data() + header);
+    record.versionNeeded = h.versionNeeded;
+    record.flags = h.flags;
+    record.method = h.method;
+    record.time = h.time;
+    record.date = h.date;
+    record.crc32 = h.crc;
+    record.compressedSize = h.compressedSize;
+    record.uncompressedSize = h.uncompressedSize;
+    record.nameLength = h.nameLength;
+    record.extraLength = h.extraLength;
     record.sourceOffset = header;
     record.localHeaderOffset = static_cast<std::uint32_t>(header);
 
     if (record.nameLength == 0 || record.nameLength > kMaxNameLength) return std::nullopt;
-    if (record.nameLength > size - header - kLocalHeaderSize) return std::nullopt;  // name cut off by the end
-    const std::uint8_t* name = h + kLocalHeaderSize;
+    if (record.nameLength > size - header - zip::kLocalHeaderSize) return std::nullopt;  // name cut off by the end
+    const std::uint8_t* name = input.data() + header + zip::kLocalHeaderSize;
     for (std::uint16_t i = 0; i < record.nameLength; ++i)
         if (name[i] < 32) return std::nullopt;
     record.name.assign(reinterpret_cast<const char*>(name), record.nameLength);
 
-    const std::uint64_t dataStart = header + kLocalHeaderSize + record.nameLength + record.extraLength;
+    const std::uint64_t dataStart = header + zip::kLocalHeaderSize + record.nameLength + record.extraLength;
     std::uint64_t end = 0;
-    if (record.flags & kFlagDataDescriptor) {
-        const auto descriptor = findSignature(input, dataStart, kDataDescriptorSignature, kDataDescriptorSize);
+    if (record.flags & zip::kFlagDescriptor) {
+        const auto descriptor = findSignature(input, dataStart, zip::kDescriptorSig, zip::kDescriptorSize);
         if (!descriptor) return std::nullopt;
         const std::uint8_t* g = input.data() + *descriptor;
-        record.crc32 = get32(g + 4);
-        record.compressedSize = get32(g + 8);
-        record.uncompressedSize = get32(g + 12);
-        end = *descriptor + kDataDescriptorSize;
-        record.descriptorLength = kDataDescriptorSize;
+        record.crc32 = zip::get32(g + zip::descriptor_field::kCrc);
+        record.compressedSize = zip::get32(g + zip::descriptor_field::kCompressedSize);
+        record.uncompressedSize = zip::get32(g + zip::descriptor_field::kUncompressedSize);
+        end = *descriptor + zip::kDescriptorSize;
+        record.descriptorLength = zip::kDescriptorSize;
         // The descriptor must sit exactly where the compressed data ends (a window may start before the data).
         if (*descriptor < dataStart || *descriptor - dataStart != record.compressedSize) return std::nullopt;
     } else {
@@ -165,7 +150,7 @@ std::vector<FoundEntry> RepairScanner::scan(ByteView input) {
     std::uint64_t p = 3;
     // A header counts when its 30 bytes lie strictly inside the input (at least one byte follows them); a
     // descriptor counts when its 16 bytes lie inside it, so one that ends the file is found.
-    while (const auto header = findSignature(input, p, kLocalHeaderSignature, kLocalHeaderSize + 1)) {
+    while (const auto header = findSignature(input, p, zip::kLocalSig, zip::kLocalHeaderSize + 1)) {
         FoundEntry record;
         if (const auto end = judge(input, *header, record)) {
             const std::string name = record.name;
@@ -181,7 +166,7 @@ std::vector<FoundEntry> RepairScanner::scan(ByteView input) {
 }
 
 void RepairScanner::rebuild(const ByteView* input, ByteSink* output) {
-    if (!input || !output) throw RepairError("No input or no output stream has been defined");
+    if (!input || !output) throw RepairError(RepairError::Kind::MissingStream);
     struct FreeRecords {
         std::vector<FoundEntry>& records;
         ~FreeRecords() { records.clear(); }
@@ -190,12 +175,11 @@ void RepairScanner::rebuild(const ByteView* input, ByteSink* output) {
     if (candidates_.empty()) return;
 
     // Offsets and sizes of the classic records are 32-bit: refuse to write an archive they cannot describe.
-    std::uint64_t total = kEndRecordSize + 56 + 20;
+    std::uint64_t total = zip::kEndSize + zip::kEnd64Size + zip::kEnd64LocatorSize;
     for (const FoundEntry& r : candidates_)
-        total += kLocalHeaderSize + r.nameLength + r.extraLength + r.compressedSize + r.descriptorLength + kCentralHeaderSize +
-                 r.nameLength;
-    if (total > std::numeric_limits<std::uint32_t>::max())
-        throw RepairError("The repaired archive would be larger than 4 GB");
+        total += zip::kLocalHeaderSize + r.nameLength + r.extraLength + r.compressedSize + r.descriptorLength +
+                 zip::kCentralHeaderSize + r.nameLength;
+    if (total > std::numeric_limits<std::uint32_t>::max()) throw RepairError(RepairError::Kind::ArchiveTooLarge, total);
 
     // Each entry is copied unchanged: local header, name, extra field, data and, where flag bit 3 is set, its
     // data descriptor. Readers of an entry with bit 3 expect the descriptor after the data (Info-ZIP's unzip
@@ -204,63 +188,43 @@ void RepairScanner::rebuild(const ByteView* input, ByteSink* output) {
     Writer out(*output);
     for (FoundEntry& r : candidates_) {
         const std::uint64_t length =
-            kLocalHeaderSize + r.nameLength + r.extraLength + std::uint64_t{r.compressedSize} + r.descriptorLength;
+            zip::kLocalHeaderSize + r.nameLength + r.extraLength + std::uint64_t{r.compressedSize} + r.descriptorLength;
         r.localHeaderOffset = static_cast<std::uint32_t>(out.position());
         out.bytes(input->data() + r.sourceOffset, static_cast<std::size_t>(length));
         r.extraLength = 0;
     }
 
     const std::uint64_t directoryStart = out.position();
+    std::string record;
     for (const FoundEntry& r : candidates_) {
-        out.u32(kCentralHeaderSignature);
-        out.u16(r.versionMadeBy);
-        out.u16(r.versionNeeded);
-        out.u16(r.flags);
-        out.u16(r.method);
-        out.u16(r.time);
-        out.u16(r.date);
-        out.u32(r.crc32);
-        out.u32(r.compressedSize);
-        out.u32(r.uncompressedSize);
-        out.u16(r.nameLength);
-        out.u16(r.extraLength);
-        out.u16(r.commentLength);
-        out.u16(r.diskNumber);
-        out.u16(r.internalAttributes);
-        out.u32(r.externalAttributes);
-        out.u32(r.localHeaderOffset);
-        out.bytes(reinterpret_cast<const std::uint8_t*>(r.name.data()), r.name.size());
+        zip::CentralHeader h;
+        h.versionMadeBy = r.versionMadeBy;
+        h.versionNeeded = r.versionNeeded;
+        h.flags = r.flags;
+        h.method = r.method;
+        h.time = r.time;
+        h.date = r.date;
+        h.crc = r.crc32;
+        h.compressedSize = r.compressedSize;
+        h.uncompressedSize = r.uncompressedSize;
+        h.nameLength = r.nameLength;
+        h.extraLength = r.extraLength;
+        h.commentLength = r.commentLength;
+        h.diskStart = r.diskNumber;
+        h.internalAttributes = r.internalAttributes;
+        h.externalAttributes = r.externalAttributes;
+        h.localHeaderOffset = r.localHeaderOffset;
+        record.clear();
+        h.appendTo(record);
+        record += r.name;
+        out.bytes(record);
     }
     const std::uint64_t directorySize = out.position() - directoryStart;
-    const std::uint64_t count = candidates_.size();
 
     // More entries than the 16-bit counts hold: a ZIP64 end record and its locator carry the real count.
-    if (count >= 0xFFFF) {
-        const std::uint64_t zip64End = out.position();
-        out.u32(0x06064B50);
-        out.u64(44);
-        out.u16(45);
-        out.u16(45);
-        out.u32(0);
-        out.u32(0);
-        out.u64(count);
-        out.u64(count);
-        out.u64(directorySize);
-        out.u64(directoryStart);
-        out.u32(0x07064B50);
-        out.u32(0);
-        out.u64(zip64End);
-        out.u32(1);
-    }
-    const std::uint16_t count16 = count >= 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(count);
-    out.u32(kEndRecordSignature);
-    out.u16(0);
-    out.u16(0);
-    out.u16(count16);
-    out.u16(count16);
-    out.u32(static_cast<std::uint32_t>(directorySize));
-    out.u32(static_cast<std::uint32_t>(directoryStart));
-    out.u16(0);
+    record.clear();
+    zip::appendEnd(record, candidates_.size(), directoryStart, directorySize, out.position(), "");
+    out.bytes(record);
 }
 
 }  // namespace zord

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -37,10 +37,24 @@ private:
     std::vector<std::uint8_t>& target_;
 };
 
-// Raised by rebuild for a missing stream or for an archive that cannot be written.
-class RepairError : public std::runtime_error {
+// Raised by rebuild for a missing stream or for an archive that cannot be written. It carries what went
+// wrong as a value; the window and the command line word it for the user.
+class RepairError : public std::exception {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        MissingStream,    // the input or the output was not given
+        ArchiveTooLarge,  // the rebuilt archive would not fit the 32-bit records (archiveSize bytes)
+    };
+    explicit RepairError(Kind kind, std::uint64_t archiveSize = 0) : kind_(kind), archiveSize_(archiveSize) {}
+
+    Kind kind() const { return kind_; }
+    std::uint64_t archiveSize() const { return archiveSize_; }
+    // A short technical name of the kind, for logs; never shown as a message.
+    const char* what() const noexcept override;
+
+private:
+    Kind kind_;
+    std::uint64_t archiveSize_;
 };
 
 // One candidate entry: the 42 bytes of a central directory header that follow its signature, then the name.
@@ -74,17 +88,13 @@ using FileFoundHandler = std::function<void(RepairScanner* Sender, const std::st
 
 class RepairScanner {
 public:
-    static constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
-    static constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;
-    static constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
-    static constexpr std::uint32_t kEndRecordSignature = 0x06054B50;
     static constexpr std::uint16_t kMaxNameLength = 80;
-    static constexpr std::uint32_t kEncryptionHeaderSize = 12;
 
     FileFoundHandler onFileFound;
 
     // Scans input and rebuilds the accepted entries into output. Writes nothing when no entry is accepted.
-    // Throws RepairError "No input or no output stream has been defined" when either is missing.
+    // Throws RepairError MissingStream when either is missing, ArchiveTooLarge when the rebuilt archive
+    // would exceed 4 GB.
     void rebuild(const ByteView* input, ByteSink* output);
 
     // The scan on its own: raises onFileFound for every candidate and returns the accepted records in the

@@ -224,7 +224,7 @@ void RepairWindow::startRepair() {
         try {
             zipFix.rebuild(&view, &sink);
         } catch (const std::exception& e) {
-            failure = QString::fromStdString(e.what());
+            failure = repairFailureText(e);
             rebuilt_.clear();
         }
         zipFix.onFileFound = nullptr;
@@ -311,6 +311,16 @@ void RepairWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+QString repairFailureText(const std::exception& error) {
+    if (const auto* repair = dynamic_cast<const RepairError*>(&error)) {
+        switch (repair->kind()) {
+        case RepairError::Kind::MissingStream: return tx("No input or no output stream has been defined");
+        case RepairError::Kind::ArchiveTooLarge: return tx("The repaired archive would be larger than 4 GB");
+        }
+    }
+    return QString::fromStdString(error.what());
 }
 
 std::optional<QString> runRepairWindow(QWidget* owner, const QString& damagedPath) {

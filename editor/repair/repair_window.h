@@ -81,6 +81,10 @@ private:
     QPushButton* cancelButton = nullptr;
 };
 
+// The message that reports an exception of a rebuild: a RepairError worded for the user, any other the
+// exception's own text.
+QString repairFailureText(const std::exception& error);
+
 // Shows the repair window for a damaged package modally: the path of the saved archive on OK, nothing on Cancel.
 std::optional<QString> runRepairWindow(QWidget* owner, const QString& damagedPath);
 

@@ -24,6 +24,24 @@ protected:
             return reinterpret_cast<A6Word>(engine->newString(text));
         });
     }
+    // Starts the plug-in with an auto-load of two entries during which raise() runs at the first "+ "
+    // piece, and returns the output after that piece.
+    std::string autoLoadRaising(const std::function<void()>& raise) {
+        writePackage(dir / "resource.gsr", {{"a.txt", "alpha"}, {"b.txt", "beta"}}, kDefaultPassword);
+        engine->defineVar("QX_AutoLoadPackage", 1 << 10);
+        bool raised = false;
+        onDiag = [&](const std::string& text) {
+            if (text != "+ " || raised) return;
+            raised = true;
+            raise();
+        };
+        EXPECT_EQ(module.start(engine->block()), 630);
+        onDiag = nullptr;
+        const std::string before = kStartup + kLine + "Resource file is resource.gsr" + kLine + "Empty password was given" + kLine + "+ ";
+        const std::string all = take();
+        EXPECT_EQ(all.substr(0, before.size()), before);
+        return all.substr(std::min(before.size(), all.size()));
+    }
     fs::path previous;
     std::vector<var> passFunctionArguments;
 };
@@ -132,6 +150,19 @@ TEST_F(Lifecycle, AutoLoadStopsAtTheFirstFailingEntryAndKeepsThePackageOpen) {
     EXPECT_EQ(registered("a.txt"), "alpha");
     EXPECT_FALSE(engine->file("c.txt"));
     EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S("resource.gsr"))), 3);
+}
+
+// An exception during the auto-load (here thrown by the engine's diag service at the first loaded entry)
+// ends it and keeps the package it opened; running out of memory ends it silently, any other cause is
+// reported on the auto-load's error line.
+TEST_F(Lifecycle, AnExceptionEndsTheAutoLoadWithItsOwnCause) {
+    EXPECT_EQ(autoLoadRaising([] { throw std::runtime_error("engine refused the name"); }), kLine + "engine refused the name\n");
+    EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S("resource.gsr"))), 2) << "the package stays open";
+}
+
+TEST_F(Lifecycle, RunningOutOfMemoryEndsTheAutoLoadSilently) {
+    EXPECT_EQ(autoLoadRaising([] { throw std::bad_alloc(); }), "");
+    EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S("resource.gsr"))), 2) << "the package stays open";
 }
 
 }  // namespace

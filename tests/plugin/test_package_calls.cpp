@@ -173,6 +173,39 @@ TEST_F(PackageCalls, CloseOfADeletedPackageFileKeepsTheRecord) {
     EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S(package.string()))), 4) << "the record stayed";
 }
 
+// An exception that escapes a call's work (here thrown by the engine's diag service in the middle of a
+// walk) ends the call with a code instead of crossing into the engine: running out of memory gives -4 and
+// no line of its own; any other cause gives -2 and its text on the call's error line. The busy flag is
+// cleared either way.
+TEST_F(PackageCalls, AnExceptionEndsTheCallWithItsOwnCause) {
+    struct Case {
+        std::function<void()> raise;
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {[] { throw std::bad_alloc(); }, -4, ""},
+        {[] { throw std::runtime_error("engine refused the name"); }, -2, kLine + "QX_addall_ engine refused the name\n"},
+        {[] { throw 42; }, -2, kLine + "QX_addall_ unknown exception\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(open(package, "s3cret"), 0);
+        take();
+        bool raised = false;
+        onDiag = [&](const std::string& text) {
+            if (text != "+ " || raised) return;
+            raised = true;
+            c.raise();
+        };
+        EXPECT_EQ(addall(package), c.code) << c.line;
+        onDiag = nullptr;
+        EXPECT_EQ(take(), kLine + "QX_addall_ " + package.string() + kLine + "+ " + c.line);
+        EXPECT_EQ(code(QX_EXPORT(QX_busy_)()), 0) << c.line;
+        EXPECT_EQ(addall(package), 0) << "the next call runs: " << c.line;
+        ASSERT_EQ(code(QX_EXPORT(QX_close_)(S(package.string()))), 0);
+    }
+}
+
 TEST_F(PackageCalls, ACallDuringAnotherIsRefusedAndChangesNothing) {
     ASSERT_EQ(open(package, "s3cret"), 0);
     A6String* p = S(package.string());

@@ -172,7 +172,7 @@ TEST(ZipFixRebuild, MissingStreamRaisesAndNothingAcceptedWritesNothing) {
             fix.rebuild(in, o);
             ADD_FAILURE() << "no exception";
         } catch (const zord::RepairError& e) {
-            EXPECT_STREQ(e.what(), "No input or no output stream has been defined");
+            EXPECT_EQ(e.kind(), zord::RepairError::Kind::MissingStream);
         }
     }
     // Candidates that are all rejected are still reported, and the output stays empty.

@@ -305,4 +305,15 @@ TEST(RepairSaveName, ReplacesTheExtensionInTheSameFolder) {
     for (const auto& [damaged, proposed] : cases) EXPECT_EQ(RepairWindow::proposedSaveName(damaged), proposed) << damaged.toStdString();
 }
 
+TEST(RepairFailureText, WordsTheScannersErrorsAndPassesOtherCausesThrough) {
+    using zord::RepairError;
+    const std::pair<QString, QString> cases[] = {
+        {zord::repairFailureText(RepairError(RepairError::Kind::MissingStream)), "No input or no output stream has been defined"},
+        {zord::repairFailureText(RepairError(RepairError::Kind::ArchiveTooLarge, 5'000'000'000)),
+         "The repaired archive would be larger than 4 GB"},
+        {zord::repairFailureText(std::runtime_error("disk full")), "disk full"},
+    };
+    for (const auto& [shown, expected] : cases) EXPECT_EQ(shown, expected);
+}
+
 }  // namespace

@@ -1,0 +1,216 @@
+#include "package/zip_bytes.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+
+namespace qx::zip {
+
+// ------------------------------------------------------------------------------------- fixed headers
+
+LocalHeader LocalHeader::read(const std::uint8_t* p) {
+    LocalHeader h;
+    h.versionNeeded = get16(p + 4);
+    h.flags = get16(p + 6);
+    h.method = get16(p + 8);
+    h.time = get16(p + 10);
+    h.date = get16(p + 12);
+    h.crc = get32(p + 14);
+    h.compressedSize = get32(p + 18);
+    h.uncompressedSize = get32(p + 22);
+    h.nameLength = get16(p + 26);
+    h.extraLength = get16(p + 28);
+    return h;
+}
+
+void LocalHeader::appendTo(std::string& out) const {
+    put32(out, kLocalSig);
+    put16(out, versionNeeded);
+    put16(out, flags);
+    put16(out, method);
+    put16(out, time);
+    put16(out, date);
+    put32(out, crc);
+    put32(out, compressedSize);
+    put32(out, uncompressedSize);
+    put16(out, nameLength);
+    put16(out, extraLength);
+}
+
+CentralHeader CentralHeader::read(const std::uint8_t* p) {
+    CentralHeader h;
+    h.versionMadeBy = get16(p + 4);
+    h.versionNeeded = get16(p + 6);
+    h.flags = get16(p + 8);
+    h.method = get16(p + 10);
+    h.time = get16(p + 12);
+    h.date = get16(p + 14);
+    h.crc = get32(p + 16);
+    h.compressedSize = get32(p + 20);
+    h.uncompressedSize = get32(p + 24);
+    h.nameLength = get16(p + 28);
+    h.extraLength = get16(p + 30);
+    h.commentLength = get16(p + 32);
+    h.diskStart = get16(p + 34);
+    h.internalAttributes = get16(p + 36);
+    h.externalAttributes = get32(p + 38);
+    h.localHeaderOffset = get32(p + 42);
+    return h;
+}
+
+void CentralHeader::appendTo(std::string& out) const {
+    put32(out, kCentralSig);
+    put16(out, versionMadeBy);
+    put16(out, versionNeeded);
+    put16(out, flags);
+    put16(out, method);
+    put16(out, time);
+    put16(out, date);
+    put32(out, crc);
+    put32(out, compressedSize);
+    put32(out, uncompressedSize);
+    put16(out, nameLength);
+    put16(out, extraLength);
+    put16(out, commentLength);
+    put16(out, diskStart);
+    put16(out, internalAttributes);
+    put32(out, externalAttributes);
+    put32(out, localHeaderOffset);
+}
+
+void appendEnd(std::string& out, std::uint64_t count, std::uint64_t centralOffset, std::uint64_t centralSize,
+               std::uint64_t endOffset, const std::string& comment) {
+    const bool zip64 = count >= kMax16 || centralOffset >= kMax32 || centralSize >= kMax32;
+    if (zip64) {
+        put32(out, kEnd64Sig);
+        put64(out, kEnd64Size - 12);  // the size of the rest of the record
+        put16(out, 45);
+        put16(out, 45);
+        put32(out, 0);
+        put32(out, 0);
+        put64(out, count);
+        put64(out, count);
+        put64(out, centralSize);
+        put64(out, centralOffset);
+        put32(out, kEnd64LocatorSig);
+        put32(out, 0);
+        put64(out, endOffset);
+        put32(out, 1);
+    }
+    put32(out, kEndSig);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, static_cast<std::uint16_t>(std::min<std::uint64_t>(count, kMax16)));
+    put16(out, static_cast<std::uint16_t>(std::min<std::uint64_t>(count, kMax16)));
+    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(centralSize, kMax32)));
+    put32(out, static_cast<std::uint32_t>(std::min<std::uint64_t>(centralOffset, kMax32)));
+    put16(out, static_cast<std::uint16_t>(comment.size()));
+    out += comment;
+}
+
+// ------------------------------------------------------------------------------------------ checksum
+
+std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size) { return libdeflate_crc32(crc, data, size); }
+
+// -------------------------------------------------------------------------------------------- cipher
+
+namespace {
+
+// The byte-wise CRC table the cipher's key updates use (a constant: no set-up, no guard on each use).
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[n] = c;
+    }
+    return t;
+}();
+
+// The three keys as local values: the loops below keep them in registers.
+struct Keys {
+    std::uint32_t k0, k1, k2;
+
+    std::uint8_t streamByte() const {
+        const std::uint32_t t = (k2 & 0xFFFFu) | 2u;
+        return static_cast<std::uint8_t>((t * (t ^ 1u)) >> 8);
+    }
+    void update(std::uint8_t plain) {
+        k0 = kCrcTable[(k0 ^ plain) & 0xFFu] ^ (k0 >> 8);
+        k1 = (k1 + (k0 & 0xFFu)) * 134775813u + 1u;
+        k2 = kCrcTable[(k2 ^ (k1 >> 24)) & 0xFFu] ^ (k2 >> 8);
+    }
+    std::uint8_t decryptByte(std::uint8_t cipher) {
+        const std::uint8_t plain = static_cast<std::uint8_t>(cipher ^ streamByte());
+        update(plain);
+        return plain;
+    }
+    std::uint8_t encryptByte(std::uint8_t plain) {
+        const std::uint8_t cipher = static_cast<std::uint8_t>(plain ^ streamByte());
+        update(plain);
+        return cipher;
+    }
+};
+
+}  // namespace
+
+ZipCrypto::ZipCrypto(std::string_view password) {
+    Keys keys{k0_, k1_, k2_};
+    for (const char c : password) {
+        if (c == '\0') break;
+        keys.update(static_cast<std::uint8_t>(c));
+    }
+    k0_ = keys.k0;
+    k1_ = keys.k1;
+    k2_ = keys.k2;
+}
+
+void ZipCrypto::encrypt(std::uint8_t* data, std::size_t size) {
+    Keys keys{k0_, k1_, k2_};
+    for (std::size_t i = 0; i < size; ++i) data[i] = keys.encryptByte(data[i]);
+    k0_ = keys.k0;
+    k1_ = keys.k1;
+    k2_ = keys.k2;
+}
+
+void ZipCrypto::decryptInto(const std::uint8_t* source, std::uint8_t* target, std::size_t size) {
+    Keys keys{k0_, k1_, k2_};
+    for (std::size_t i = 0; i < size; ++i) target[i] = keys.decryptByte(source[i]);
+    k0_ = keys.k0;
+    k1_ = keys.k1;
+    k2_ = keys.k2;
+}
+
+void ZipCrypto::decryptTogether(ZipCrypto& a, std::uint8_t* dataA, std::size_t sizeA, ZipCrypto& b, std::uint8_t* dataB,
+                                std::size_t sizeB) {
+    Keys ka{a.k0_, a.k1_, a.k2_};
+    Keys kb{b.k0_, b.k1_, b.k2_};
+    const std::size_t both = std::min(sizeA, sizeB);
+    for (std::size_t i = 0; i < both; ++i) {
+        dataA[i] = ka.decryptByte(dataA[i]);
+        dataB[i] = kb.decryptByte(dataB[i]);
+    }
+    a.k0_ = ka.k0;
+    a.k1_ = ka.k1;
+    a.k2_ = ka.k2;
+    b.k0_ = kb.k0;
+    b.k1_ = kb.k1;
+    b.k2_ = kb.k2;
+    a.decrypt(dataA + both, sizeA - both);
+    b.decrypt(dataB + both, sizeB - both);
+}
+
+void makeCryptHeader(ZipCrypto& cipher, std::uint8_t check, std::uint8_t out[kCryptHeaderSize]) {
+    thread_local std::mt19937 random{std::random_device{}()};
+    for (std::size_t i = 0; i + 1 < kCryptHeaderSize; ++i) out[i] = static_cast<std::uint8_t>(random() & 0xFF);
+    out[kCryptHeaderSize - 1] = check;
+    cipher.encrypt(out, kCryptHeaderSize);
+}
+
+std::uint8_t cryptCheckByte(std::uint16_t flags, std::uint32_t crc, std::uint16_t dosTime) {
+    return (flags & kFlagDescriptor) ? static_cast<std::uint8_t>(dosTime >> 8) : static_cast<std::uint8_t>(crc >> 24);
+}
+
+}  // namespace qx::zip
