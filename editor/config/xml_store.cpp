@@ -2,6 +2,7 @@
 
 #include "package/codepage.h"
 #include "package/info_codec.h"
+#include "package/safe_file.h"
 #include "package/xml_text.h"
 #include "user_data.h"
 
@@ -10,10 +11,6 @@
 #include <cmath>
 #include <fstream>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zord {
 
@@ -193,28 +190,8 @@ bool XmlStore::save() {
     // A written file always has its root element, even when nothing has been stored yet: a document of the
     // declaration alone would read back as damaged.
     root(true);
-    const std::string text = qx::xml::write(document_);
-    std::string temporary = target.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        fail("Cannot write " + file_.string() + ": " + std::error_code(errno, std::generic_category()).message());
-        return false;
-    }
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool written = done == text.size() && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    ::close(fd);
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int code = written ? errno : writeErrno;
-        ::unlink(temporary.c_str());
-        fail("Cannot write " + file_.string() + ": " + std::error_code(code, std::generic_category()).message());
+    if (const std::error_code error = qx::replaceFile(target, qx::xml::write(document_), qx::FileAccess::Private)) {
+        fail("Cannot write " + file_.string() + ": " + error.message());
         return false;
     }
     return true;

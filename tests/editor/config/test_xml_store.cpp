@@ -357,6 +357,7 @@ TEST_F(XmlStoreTest, UnwritableFolderFailsTheWriteAndKeepsTheOldFile) {
     EXPECT_FALSE(reported.empty());
     fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
     EXPECT_EQ(fileText(), before);
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) EXPECT_EQ(entry.path(), file) << "a temporary was left";
 }
 
 TEST_F(XmlStoreTest, UncreatableFolderFailsTheWrite) {
