@@ -2,6 +2,7 @@
 
 #include "package/codepage.h"
 #include "package/info_codec.h"
+#include "package/safe_file.h"
 #include "user_data.h"
 
 #include <sodium.h>
@@ -97,33 +98,29 @@ std::optional<std::string> readKeyFile(const fs::path& path, std::string& error)
 }
 
 // Creates the key file with the given key: written 0600 under a temporary name, then linked into place so
-// that no half-written key file ever exists. Returns the key in force afterwards (another process may have
-// won the race).
+// that no half-written key file ever exists and the first process to create it wins. Returns the key in force
+// afterwards (another process may have won the race: its key is read).
 std::optional<std::string> createKeyFile(const fs::path& path, const std::string& key, std::string& error) {
     std::string reason;
     if (!ensureFolder(path.parent_path(), &reason)) {
         error = "cannot create the user data folder";
         return std::nullopt;
     }
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    qx::SafeFile file;
+    if (file.open(path, qx::FileAccess::Private)) {
         error = "cannot create the key file";
         return std::nullopt;
     }
-    ::fchmod(fd, 0600);
-    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-        ::unlink(temporary.c_str());
+    if (file.write(key)) {
         error = "cannot write the key file";
         return std::nullopt;
     }
-    const int linked = ::link(temporary.c_str(), path.c_str());
-    const int linkError = errno;
-    ::unlink(temporary.c_str());
-    if (linked == 0) return key;
-    if (linkError == EEXIST) return readKeyFile(path, error);
+    const std::error_code committed = file.commit(qx::ExistingTarget::Keep);
+    if (!committed) return key;
+    if (committed == std::errc::file_exists) return readKeyFile(path, error);
+    // The key may be in place while the folder could not be synced: the file decides.
+    std::string unreadable;
+    if (const auto inPlace = readKeyFile(path, unreadable); inPlace && *inPlace == key) return key;
     error = "cannot create the key file";
     return std::nullopt;
 }
