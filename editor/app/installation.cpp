@@ -2,6 +2,7 @@
 
 #include "paths.h"
 #include "package/install_settings.h"
+#include "package/install_settings_writer.h"
 
 #include <cctype>
 #include <cstdint>
@@ -66,7 +67,7 @@ Installation loadInstallation(const std::string& programDir, const std::string& 
 
     const std::string id = newGuidText();
     settings.setValue(qx::kCreatorIdKey, id);
-    if (settings.save(path)) {
+    if (!qx::saveInstallSettings(settings, path)) {
         result.creatorId = id;
         result.creatorIdFile = path;
         return result;
@@ -75,7 +76,7 @@ Installation loadInstallation(const std::string& programDir, const std::string& 
     // shared default password.
     qx::InstallSettings identityOnly;
     identityOnly.setValue(qx::kCreatorIdKey, id);
-    if (!fallback.empty() && identityOnly.save(fallback)) {
+    if (!fallback.empty() && !qx::saveInstallSettings(identityOnly, fallback)) {
         result.creatorId = id;
         result.creatorIdFile = fallback;
     }
