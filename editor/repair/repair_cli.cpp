@@ -94,9 +94,13 @@ int main(int argc, char** argv) {
     const std::string output = argv[2];
     // The package goes to an exclusive temporary beside OUTPUT, put into place only when the rebuild succeeded
     // (package/safe_file.h); stdio buffers the stream through a duplicate of its descriptor.
+    // OUTPUT's folder must exist already (the safe file would make it).
     qx::SafeFile safeFile;
     std::FILE* file = nullptr;
-    if (!safeFile.open(output, qx::FileAccess::KeepOrShared)) {
+    const std::filesystem::path outputFolder = std::filesystem::path(output).parent_path();
+    std::error_code folderError;
+    if ((outputFolder.empty() || std::filesystem::is_directory(outputFolder, folderError)) &&
+        !safeFile.open(output, qx::FileAccess::KeepOrShared)) {
         const int duplicate = ::dup(safeFile.descriptor());
         file = duplicate >= 0 ? ::fdopen(duplicate, "wb") : nullptr;
         if (!file && duplicate >= 0) ::close(duplicate);

@@ -287,9 +287,10 @@ void RepairWindow::acceptAndSave() {
     }
     const QString target = SaveDlg.selectedFiles().constFirst();
     // Written through the safe file replacement (package/safe_file.h): a failed save never leaves a half-written
-    // package, and a package replaced keeps its permissions.
+    // package, and a package replaced keeps its permissions. The folder must exist already: the save dialog
+    // chose it, and a folder that vanished is not made again.
     qx::SafeFile out;
-    const bool saved = !out.open(QFile::encodeName(target).toStdString(), qx::FileAccess::KeepOrShared) &&
+    const bool saved = QFileInfo(target).absoluteDir().exists() && !out.open(QFile::encodeName(target).toStdString(), qx::FileAccess::KeepOrShared) &&
                        !out.write(rebuilt_.data(), rebuilt_.size()) && !out.commit();
     if (!saved) {
         showError(this, tx("The repaired package could not be saved to %1.").arg(QDir::toNativeSeparators(target)));
