@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
 
 namespace qx {
 namespace {
@@ -46,31 +45,10 @@ std::string InstallSettings::defaultPackagePassword() const {
     return isWellFormedDefaultPassword(password) ? password : std::string();
 }
 
-bool InstallSettings::save(const std::string& path) const {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path temporary = target.string() + ".tmp";
-    std::error_code error;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
-        out << "[Installation]\n";
-        for (const auto& [key, value] : values_) out << key << '=' << value << '\n';
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temporary, error);
-            return false;
-        }
-    }
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+std::string InstallSettings::text() const {
+    std::string out = "[Installation]\n";
+    for (const auto& [key, value] : values_) out += key + '=' + value + '\n';
+    return out;
 }
 
 bool isWellFormedDefaultPassword(const std::string& text) {

@@ -29,8 +29,9 @@ public:
     // The default package password when it is well formed (32 upper-case hex digits), else empty.
     std::string defaultPackagePassword() const;
 
-    // Writes the file through a temporary file renamed into place, readable by its owner only.
-    bool save(const std::string& path) const;
+    // The file's text: the "[Installation]" section line, then one "key=value" line per value. Writing it
+    // is the editor's business (install_settings_writer.h): the plug-in only reads.
+    std::string text() const;
 
 private:
     std::map<std::string, std::string> values_;

@@ -171,23 +171,23 @@ std::string writtenName(const char* internal) {
     return internal[0] == kNameMark ? std::string(internal + 1) : std::string(internal);
 }
 
-std::optional<std::string> load(pugi::xml_document& document, std::string_view bytes) {
+std::optional<LoadError> load(pugi::xml_document& document, std::string_view bytes) {
     const std::string marked = markNames(bytes);
     const pugi::xml_parse_result result =
         document.load_buffer(marked.data(), marked.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!result) {
+    if (!result && result.status != pugi::status_no_document_element) {
         document.reset();
-        return std::string(result.description());
+        return LoadError{LoadError::Kind::Syntax, result.description(), result.offset};
     }
-    if (!document.document_element()) {
+    if (!result || !document.document_element()) {
         document.reset();
-        return std::string("No document element found");
+        return LoadError{LoadError::Kind::NoDocumentElement, {}, 0};
     }
     DepthCheck check;
     document.traverse(check);
     if (check.tooDeep) {
         document.reset();
-        return std::string("Elements are nested too deeply");
+        return LoadError{LoadError::Kind::NestedTooDeeply, {}, 0};
     }
     return std::nullopt;
 }

@@ -13,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,10 +32,21 @@ std::string internalName(std::string_view name);
 // The written name of an element of a loaded document.
 std::string writtenName(const char* internal);
 
-// Parses the bytes into the document (replacing its content). Returns the parser's error text on failure,
-// with the document left empty. Text that holds no element at all, or elements nested more than 200 deep,
-// is an error too.
-std::optional<std::string> load(pugi::xml_document& document, std::string_view bytes);
+// Why a text could not be loaded (an error value: the window layer words it).
+struct LoadError {
+    enum class Kind {
+        Syntax,             // the XML parser refused the text; parserDetail holds its own description
+        NoDocumentElement,  // the text holds no element at all
+        NestedTooDeeply,    // elements nested more than 200 deep
+    };
+    Kind kind = Kind::Syntax;
+    std::string parserDetail;  // the parser's description (Syntax only), as the parser library gives it
+    std::ptrdiff_t offset = 0; // where the parser stopped (Syntax only)
+};
+
+// Parses the bytes into the document (replacing its content). Returns why it failed, with the document left
+// empty.
+std::optional<LoadError> load(pugi::xml_document& document, std::string_view bytes);
 
 // The document in its written form.
 std::string write(const pugi::xml_document& document);

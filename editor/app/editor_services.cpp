@@ -11,6 +11,7 @@
 #include "editor/ui/translate.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -65,9 +66,16 @@ EditorServices::EditorServices(Options options, QObject* parent) : QObject(paren
     engineFolder_ = findEngineFolder(*registry_);
 
     installation_ = loadInstallation(programFolder_.toStdString(), userDataFolder_);
+    if (installation_.creatorId.empty() && installation_.settingsWriteError) {
+        // Packages made in this run carry no creator identity: the log tells why (the user is not interrupted).
+        qWarning().noquote() << "The installation's creator identity could not be stored:"
+                             << QString::fromStdString(installation_.settingsWriteError.message()) << "/"
+                             << QString::fromStdString(installation_.fallbackWriteError.message());
+    }
 
     xmlcnf_ = std::make_unique<ConfigStore>();
     watchUnusablePasswords(*xmlcnf_);
+    logWriteErrors(*xmlcnf_);
     openConfiguration();
 }
 
@@ -127,7 +135,7 @@ void EditorServices::openConfiguration() {
     const UserDataPaths paths{userDataFolder_, baseName_};
     if (const auto damaged = xmlcnf_->open(paths)) {
         const QString text = tx("Check configuration file for errors,") + QStringLiteral("\n") +
-                             tx(damaged->errorText.c_str()) + QStringLiteral("\n") + tx("config file was stored as ") +
+                             errorText(damaged->error) + QStringLiteral("\n") + tx("config file was stored as ") +
                              QString::fromStdString(baseName_ + "Old.xml") + QStringLiteral("\n") +
                              tx("config file with default settings was created.");
         messages().messageBox(nullptr, tx("Error"), text, MessageKind::Error, ButtonOk);

@@ -2,6 +2,7 @@
 
 #include "paths.h"
 #include "package/install_settings.h"
+#include "package/install_settings_writer.h"
 
 #include <cctype>
 #include <cstdint>
@@ -66,7 +67,8 @@ Installation loadInstallation(const std::string& programDir, const std::string& 
 
     const std::string id = newGuidText();
     settings.setValue(qx::kCreatorIdKey, id);
-    if (settings.save(path)) {
+    result.settingsWriteError = qx::saveInstallSettings(settings, path);
+    if (!result.settingsWriteError) {
         result.creatorId = id;
         result.creatorIdFile = path;
         return result;
@@ -75,7 +77,9 @@ Installation loadInstallation(const std::string& programDir, const std::string& 
     // shared default password.
     qx::InstallSettings identityOnly;
     identityOnly.setValue(qx::kCreatorIdKey, id);
-    if (!fallback.empty() && identityOnly.save(fallback)) {
+    if (fallback.empty()) return result;
+    result.fallbackWriteError = qx::saveInstallSettings(identityOnly, fallback);
+    if (!result.fallbackWriteError) {
         result.creatorId = id;
         result.creatorIdFile = fallback;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 namespace zord {
 
@@ -15,6 +16,10 @@ struct Installation {
     std::string defaultPackagePassword;  // 32 upper-case hex digits, or empty when the settings hold none
     std::string creatorId;               // GUID text; empty only when it could be neither read nor stored
     std::string creatorIdFile;           // the settings file that holds the creator identity
+    // Why a new identity could not be stored in the installation settings (then the fallback file was tried),
+    // and why not in the fallback file either; nothing where the write succeeded or was not needed.
+    std::error_code settingsWriteError;
+    std::error_code fallbackWriteError;
 };
 
 // Reads the installation settings of the program in programDir (or the file QX_INSTALL_SETTINGS names).

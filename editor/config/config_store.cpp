@@ -12,8 +12,7 @@ ConfigStore::~ConfigStore() = default;
 std::optional<DamagedFileReport> ConfigStore::open(const UserDataPaths& paths, const PasswordProtector::Options* protection) {
     if (opened_ && attached() && file() == paths.configFile()) return std::nullopt;
     paths_ = paths;
-    std::string reason;
-    ensureFolder(paths_.folder, &reason);  // a folder that cannot be made shows up as failed writes later
+    ensureFolder(paths_.folder);  // a folder that cannot be made shows up as failed writes later
     PasswordProtector::Options options;
     if (protection) options = *protection;
     if (options.keyFile.empty()) options.keyFile = paths_.protectionKeyFile();

@@ -2,6 +2,7 @@
 
 #include "package/codepage.h"
 #include "package/info_codec.h"
+#include "package/safe_file.h"
 #include "user_data.h"
 
 #include <sodium.h>
@@ -75,10 +76,12 @@ bool storeSecretKey(const std::string& encoded, std::chrono::milliseconds timeou
     });
 }
 
-std::optional<std::string> readKeyFile(const fs::path& path, std::string& error) {
+std::error_code systemError() { return {errno, std::generic_category()}; }
+
+std::optional<std::string> readKeyFile(const fs::path& path, std::optional<KeyError>& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        if (errno != ENOENT) error = "cannot read the key file";
+        if (errno != ENOENT) error = KeyError{KeyError::Kind::CannotReadKeyFile, path, systemError()};
         return std::nullopt;
     }
     struct stat info {};
@@ -90,41 +93,38 @@ std::optional<std::string> readKeyFile(const fs::path& path, std::string& error)
     }
     ::close(fd);
     if (key.empty()) {
-        error = "the key file is damaged";
+        error = KeyError{KeyError::Kind::KeyFileDamaged, path, {}};
         return std::nullopt;
     }
     return key;
 }
 
 // Creates the key file with the given key: written 0600 under a temporary name, then linked into place so
-// that no half-written key file ever exists. Returns the key in force afterwards (another process may have
-// won the race).
-std::optional<std::string> createKeyFile(const fs::path& path, const std::string& key, std::string& error) {
-    std::string reason;
-    if (!ensureFolder(path.parent_path(), &reason)) {
-        error = "cannot create the user data folder";
+// that no half-written key file ever exists and the first process to create it wins. Returns the key in force
+// afterwards (another process may have won the race: its key is read).
+std::optional<std::string> createKeyFile(const fs::path& path, const std::string& key, std::optional<KeyError>& error) {
+    std::error_code folderError;
+    fs::path failedFolder;
+    if (!ensureFolder(path.parent_path(), &folderError, &failedFolder)) {
+        error = KeyError{KeyError::Kind::CannotCreateFolder, failedFolder, folderError};
         return std::nullopt;
     }
-    std::string temporary = path.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "cannot create the key file";
+    qx::SafeFile file;
+    if (const std::error_code opened = file.open(path, qx::FileAccess::Private)) {
+        error = KeyError{KeyError::Kind::CannotCreateKeyFile, path, opened};
         return std::nullopt;
     }
-    ::fchmod(fd, 0600);
-    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written) {
-        ::unlink(temporary.c_str());
-        error = "cannot write the key file";
+    if (const std::error_code written = file.write(key)) {
+        error = KeyError{KeyError::Kind::CannotWriteKeyFile, path, written};
         return std::nullopt;
     }
-    const int linked = ::link(temporary.c_str(), path.c_str());
-    const int linkError = errno;
-    ::unlink(temporary.c_str());
-    if (linked == 0) return key;
-    if (linkError == EEXIST) return readKeyFile(path, error);
-    error = "cannot create the key file";
+    const std::error_code committed = file.commit(qx::ExistingTarget::Keep);
+    if (!committed) return key;
+    if (committed == std::errc::file_exists) return readKeyFile(path, error);
+    // The key may be in place while the folder could not be synced: the file decides.
+    std::optional<KeyError> unreadable;
+    if (const auto inPlace = readKeyFile(path, unreadable); inPlace && *inPlace == key) return key;
+    error = KeyError{KeyError::Kind::CannotCreateKeyFile, path, committed};
     return std::nullopt;
 }
 
@@ -141,16 +141,16 @@ struct PasswordProtector::Impl {
     bool resolved = false;
     std::vector<std::string> keys;  // keys[0] seals; every key is tried when opening
     std::string source;
-    std::string error;
+    std::optional<KeyError> error;
 
     void resolve() {
         if (resolved) return;
         resolved = true;
         if (sodium_init() < 0) {
-            error = "the cryptography library cannot start";
+            error = KeyError{KeyError::Kind::CryptoUnavailable, {}, {}};
             return;
         }
-        std::string fileError;
+        std::optional<KeyError> fileError;
         std::optional<std::string> fileKey = readKeyFile(options.keyFile, fileError);
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         if (options.useSecretService && bus && *bus) {
@@ -175,7 +175,7 @@ struct PasswordProtector::Impl {
             return;
         }
         if (!keys.empty()) return;
-        if (!fileError.empty()) {
+        if (fileError) {
             // A damaged key file opens nothing; it is kept aside and a new key takes its place.
             std::error_code ignored;
             fs::rename(options.keyFile, options.keyFile.string() + ".damaged", ignored);
@@ -183,7 +183,7 @@ struct PasswordProtector::Impl {
         if (auto created = createKeyFile(options.keyFile, randomKey(), error)) {
             keys.push_back(*created);
             source = "key-file";
-            error.clear();
+            error.reset();
         }
     }
 };
@@ -226,7 +226,10 @@ ProtectedText PasswordProtector::unprotect(std::string_view stored) {
 
 std::string PasswordProtector::keySource() const { return impl_->source; }
 
-std::string PasswordProtector::keyError() const { return impl_->keys.empty() ? impl_->error : std::string(); }
+std::optional<KeyError> PasswordProtector::keyError() const {
+    if (!impl_->keys.empty()) return std::nullopt;
+    return impl_->error;
+}
 
 bool isProtectedForm(std::string_view stored) { return stored.starts_with(kProtectedMarker); }
 

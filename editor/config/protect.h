@@ -20,10 +20,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zord {
 
 inline constexpr std::string_view kProtectedMarker = "{ZP1}";
+
+// Why no key for protected values could be had (an error value: the window layer words it).
+struct KeyError {
+    enum class Kind {
+        CannotReadKeyFile,    // subject: the key file; detail: the system's error
+        KeyFileDamaged,       // subject: the key file (kept aside as "<name>.damaged")
+        CannotCreateFolder,   // subject: the folder; detail: the system's error
+        CannotCreateKeyFile,  // subject: the key file; detail: the system's error
+        CannotWriteKeyFile,   // subject: the key file; detail: the system's error
+        CryptoUnavailable,    // the cryptography library cannot start
+    };
+    Kind kind = Kind::CannotCreateKeyFile;
+    std::filesystem::path subject;
+    std::error_code detail;
+};
 
 struct ProtectedText {
     std::string password;  // the plain password (empty when there is none or it is unusable)
@@ -52,8 +68,8 @@ public:
 
     // Where the key came from once it has been needed: "secret-service", "key-file" or "" (none yet/none).
     std::string keySource() const;
-    // Why no key could be had (empty while there is one).
-    std::string keyError() const;
+    // Why no key could be had (nothing while there is one).
+    std::optional<KeyError> keyError() const;
 
 private:
     struct Impl;

@@ -1,5 +1,6 @@
 #include "user_data.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -29,25 +30,27 @@ std::string programBaseName(std::string_view fallback) {
     return self.stem().string();
 }
 
-bool ensureFolder(const fs::path& folder, std::string* reason) {
-    std::error_code error;
+bool ensureFolder(const fs::path& folder, std::error_code* error, fs::path* failedFolder) {
+    std::error_code ignored;
     fs::path target = folder;
     if (!target.has_filename()) target = target.parent_path();
-    if (target.empty() || fs::is_directory(target, error)) return true;
+    if (target.empty() || fs::is_directory(target, ignored)) return true;
     // Create the missing ancestors one by one so that only the folders made here get owner-only modes.
     std::vector<fs::path> missing;
-    for (fs::path p = target; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
+    for (fs::path p = target; !p.empty() && !fs::exists(p, ignored); p = p.parent_path()) {
         missing.push_back(p);
         if (p == p.parent_path()) break;
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
-            if (reason) *reason = std::error_code(errno, std::generic_category()).message() + ": " + it->string();
+            if (error) *error = std::error_code(errno, std::generic_category());
+            if (failedFolder) *failedFolder = *it;
             return false;
         }
     }
-    if (!fs::is_directory(target, error)) {
-        if (reason) *reason = "not a folder: " + target.string();
+    if (!fs::is_directory(target, ignored)) {
+        if (error) *error = std::make_error_code(std::errc::not_a_directory);
+        if (failedFolder) *failedFolder = target;
         return false;
     }
     return true;

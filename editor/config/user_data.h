@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zord {
 
@@ -16,8 +17,10 @@ std::filesystem::path userDataFolder();
 std::string programBaseName(std::string_view fallback = "zord");
 
 // Creates the folder with every missing parent; folders it creates are private to the user (0700).
-// Returns false with a reason when the folder does not exist afterwards.
-bool ensureFolder(const std::filesystem::path& folder, std::string* reason = nullptr);
+// Returns false when the folder does not exist afterwards, with the system's error and the folder it
+// concerns (std::errc::not_a_directory when something else is in the way).
+bool ensureFolder(const std::filesystem::path& folder, std::error_code* error = nullptr,
+                  std::filesystem::path* failedFolder = nullptr);
 
 struct UserDataPaths {
     std::filesystem::path folder;  // the user data folder

@@ -2,18 +2,16 @@
 
 #include "package/codepage.h"
 #include "package/info_codec.h"
+#include "package/safe_file.h"
 #include "package/xml_text.h"
 #include "user_data.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zord {
 
@@ -54,12 +52,14 @@ bool equalsUpper(std::string_view text, std::string_view upper) {
 
 std::string asValueText(std::string raw) { return qx::isValidUtf8(raw) ? raw : qx::fromCodePage(raw); }
 
-// Reads a whole file; nullopt with a reason when it cannot. Reads what the one opened file holds, so a save
+// Reads a whole file; nullopt with the reason when it cannot. Reads what the one opened file holds, so a save
 // of another running copy (a rename into place) between looking and reading does not mix two files.
-std::optional<std::string> readFile(const fs::path& path, std::string& reason) {
+std::optional<std::string> readFile(const fs::path& path, StoreReadError& reason) {
+    reason = StoreReadError{StoreReadError::Kind::CannotOpen, path, {}, {}};
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        reason = "Cannot open the file";
+        reason.detail = std::error_code(errno, std::generic_category());
         return std::nullopt;
     }
     std::string bytes;
@@ -67,12 +67,13 @@ std::optional<std::string> readFile(const fs::path& path, std::string& reason) {
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
         if (bytes.size() > kMaxFileSize) {
-            reason = "The file is too large";
+            reason.kind = StoreReadError::Kind::TooLarge;
             return std::nullopt;
         }
     }
     if (in.bad()) {
-        reason = "Cannot read the file";
+        reason.kind = StoreReadError::Kind::CannotRead;
+        reason.detail = std::error_code(errno, std::generic_category());
         return std::nullopt;
     }
     return bytes;
@@ -97,14 +98,14 @@ XmlStore::XmlStore(std::string rootName, ReloadPolicy policy) : rootName_(std::m
 
 XmlStore::~XmlStore() = default;
 
-std::optional<std::string> XmlStore::attach(const fs::path& file) {
+std::optional<StoreReadError> XmlStore::attach(const fs::path& file) {
     if (attached() && file_ == file) return std::nullopt;
     file_ = file;
     document_.reset();
     loadFailed_ = false;
     std::error_code error;
     if (!fs::exists(file_, error)) return std::nullopt;
-    std::string reason;
+    StoreReadError reason;
     const auto bytes = readFile(file_, reason);
     if (!bytes) {
         loadFailed_ = true;
@@ -113,7 +114,7 @@ std::optional<std::string> XmlStore::attach(const fs::path& file) {
     if (trim(*bytes).empty()) return std::nullopt;
     if (auto parseError = qx::xml::load(document_, *bytes)) {
         loadFailed_ = true;
-        return parseError;
+        return StoreReadError{StoreReadError::Kind::NotXml, file_, {}, std::move(*parseError)};
     }
     return std::nullopt;
 }
@@ -134,7 +135,7 @@ bool XmlStore::reload() {
     loadFailed_ = false;
     std::error_code error;
     if (!fs::exists(file_, error)) return true;
-    std::string reason;
+    StoreReadError reason;
     const auto bytes = readFile(file_, reason);
     if (bytes && (trim(*bytes).empty() || !qx::xml::load(document_, *bytes))) return true;
     document_.reset();
@@ -142,19 +143,19 @@ bool XmlStore::reload() {
     return false;
 }
 
-void XmlStore::fail(std::string reason) {
-    lastError_ = std::move(reason);
-    if (onWriteError) onWriteError(lastError_);
+void XmlStore::fail(StoreWriteError::Kind kind, fs::path subject, std::error_code detail) {
+    lastError_ = StoreWriteError{kind, std::move(subject), detail};
+    if (onWriteError) onWriteError(*lastError_);
 }
 
 bool XmlStore::prepareWrite() {
     if (readOnly_) return false;
     if (!attached()) {
-        fail("The store is not attached to a file");
+        fail(StoreWriteError::Kind::NotAttached);
         return false;
     }
     if (!reload() || loadFailed_) {
-        fail("The file " + file_.string() + " cannot be read; it is left unchanged");
+        fail(StoreWriteError::Kind::FileUnreadable, file_);
         return false;
     }
     return true;
@@ -185,36 +186,17 @@ bool XmlStore::save() {
         const fs::path resolved = fs::weakly_canonical(file_, linkError);
         if (!linkError) target = resolved;
     }
-    std::string reason;
-    if (!ensureFolder(target.parent_path(), &reason)) {
-        fail("Cannot create the folder: " + reason);
+    std::error_code folderError;
+    fs::path failedFolder;
+    if (!ensureFolder(target.parent_path(), &folderError, &failedFolder)) {
+        fail(StoreWriteError::Kind::CannotCreateFolder, failedFolder, folderError);
         return false;
     }
     // A written file always has its root element, even when nothing has been stored yet: a document of the
     // declaration alone would read back as damaged.
     root(true);
-    const std::string text = qx::xml::write(document_);
-    std::string temporary = target.string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        fail("Cannot write " + file_.string() + ": " + std::error_code(errno, std::generic_category()).message());
-        return false;
-    }
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool written = done == text.size() && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    ::close(fd);
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int code = written ? errno : writeErrno;
-        ::unlink(temporary.c_str());
-        fail("Cannot write " + file_.string() + ": " + std::error_code(code, std::generic_category()).message());
+    if (const std::error_code error = qx::replaceFile(target, qx::xml::write(document_), qx::FileAccess::Private)) {
+        fail(StoreWriteError::Kind::CannotWrite, file_, error);
         return false;
     }
     return true;
@@ -440,7 +422,7 @@ bool XmlStore::writeProtected(std::string_view path, std::string_view password) 
     std::optional<std::string> stored = password.empty() ? std::optional<std::string>(std::string()) : std::nullopt;
     if (!stored && protector_) stored = protector_->protect(password);
     if (!stored) {
-        fail("No key is available to protect the password; it was not stored");
+        fail(StoreWriteError::Kind::NoKeyForPassword);
         return false;
     }
     return writeString(path, *stored);
@@ -471,7 +453,7 @@ bool XmlStore::writeProtectedList(std::string_view path, const std::vector<std::
         std::optional<std::string> value = password.empty() ? std::optional<std::string>(std::string()) : std::nullopt;
         if (!value && protector_) value = protector_->protect(password);
         if (!value) {
-            fail("No key is available to protect the passwords; they were not stored");
+            fail(StoreWriteError::Kind::NoKeyForPasswords);
             return false;
         }
         stored.push_back(std::move(*value));
@@ -491,14 +473,17 @@ std::optional<DamagedFileReport> openWithRecovery(XmlStore& store, const fs::pat
         store.setReadOnly(false);
         return std::nullopt;
     }
-    DamagedFileReport report{*error, file, damagedCopy, false};
+    DamagedFileReport report{std::move(*error), file, damagedCopy, false};
     store.detach();
     std::error_code failure;
     if (fs::exists(file, failure)) {
         fs::rename(file, damagedCopy, failure);
         if (failure) {
-            failure.clear();
-            fs::copy_file(file, damagedCopy, fs::copy_options::overwrite_existing, failure);
+            // Copied through the safe file replacement (owner only: the file may hold protected passwords), so
+            // an older copy is replaced whole or not at all.
+            StoreReadError unreadable;
+            const auto bytes = readFile(file, unreadable);
+            failure = bytes ? qx::replaceFile(damagedCopy, *bytes, qx::FileAccess::Private) : std::make_error_code(std::errc::io_error);
             if (!failure) fs::remove(file, failure);
         }
         report.moved = !failure;

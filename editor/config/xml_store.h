@@ -16,10 +16,12 @@
 //
 // Failures: a file that cannot be read or parsed reads as empty (every key gives its default), and writes are
 // then refused rather than replace a file the store could not read. A write that cannot be saved returns
-// false and reports through onWriteError; the file on disk keeps its previous content.
+// false and reports through onWriteError; the file on disk keeps its previous content. Failures are values
+// (StoreReadError, StoreWriteError): the window layer words them (config_notices.h).
 #pragma once
 
 #include "protect.h"
+#include "package/xml_text.h"
 
 #include <pugixml.hpp>
 
@@ -28,9 +30,39 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zord {
+
+// Why a store's file could not be read.
+struct StoreReadError {
+    enum class Kind {
+        CannotOpen,  // the file cannot be opened (detail: the system's error)
+        TooLarge,    // larger than any file the editor writes
+        CannotRead,  // reading failed (detail: the system's error)
+        NotXml,      // not a readable XML document (xml: what the XML layer found)
+    };
+    Kind kind = Kind::CannotOpen;
+    std::filesystem::path file;
+    std::error_code detail;
+    qx::xml::LoadError xml;
+};
+
+// Why a write was not saved.
+struct StoreWriteError {
+    enum class Kind {
+        NotAttached,            // the store has no file
+        FileUnreadable,         // subject: the file that could not be read, left unchanged
+        CannotCreateFolder,     // subject: the folder that could not be made; detail: the system's error
+        CannotWrite,            // subject: the file; detail: the system's error
+        NoKeyForPassword,       // no key to protect a password: it was not stored
+        NoKeyForPasswords,      // the same for a list of passwords
+    };
+    Kind kind = Kind::NotAttached;
+    std::filesystem::path subject;
+    std::error_code detail;
+};
 
 enum class ReloadPolicy { EveryAccess, LoadOnce };
 
@@ -48,10 +80,10 @@ public:
     XmlStore(const XmlStore&) = delete;
     XmlStore& operator=(const XmlStore&) = delete;
 
-    // Attaches the store to a file and loads it when it exists. Returns the error text when the file is not
-    // a readable XML document (the document is then empty). Attaching the file already attached changes
-    // nothing and reports nothing.
-    std::optional<std::string> attach(const std::filesystem::path& file);
+    // Attaches the store to a file and loads it when it exists. Returns why when the file is not a readable
+    // XML document (the document is then empty). Attaching the file already attached changes nothing and
+    // reports nothing.
+    std::optional<StoreReadError> attach(const std::filesystem::path& file);
     void detach();
     bool attached() const { return !file_.empty(); }
     const std::filesystem::path& file() const { return file_; }
@@ -134,9 +166,10 @@ public:
     // (watchUnusablePasswords in config_notices.h).
     std::function<void(const std::string& path)> onUnusableProtectedValue;
 
-    // Called with a short description whenever a write could not be saved.
-    std::function<void(const std::string& reason)> onWriteError;
-    const std::string& lastError() const { return lastError_; }
+    // Called whenever a write could not be saved.
+    std::function<void(const StoreWriteError& error)> onWriteError;
+    // The last write that could not be saved (nothing while every write was).
+    const std::optional<StoreWriteError>& lastError() const { return lastError_; }
 
     // The document text as it would be saved (reloaded first under EveryAccess).
     std::string documentText();
@@ -152,7 +185,7 @@ private:
     std::optional<std::string> text(std::string_view path);
     void setText(std::string_view path, std::string_view value);
     void writeListInto(std::string_view path, const std::vector<std::string>& list);
-    void fail(std::string reason);
+    void fail(StoreWriteError::Kind kind, std::filesystem::path subject = {}, std::error_code detail = {});
     bool endBatch();
 
     std::string rootName_;
@@ -162,7 +195,7 @@ private:
     bool readOnly_ = false;
     bool loadFailed_ = false;
     PasswordProtector* protector_ = nullptr;
-    std::string lastError_;
+    std::optional<StoreWriteError> lastError_;
     int batchDepth_ = 0;
     bool batchLoaded_ = false;
     bool batchDirty_ = false;
@@ -170,7 +203,7 @@ private:
 
 // What opening a store with recovery found: a damaged file and where it went.
 struct DamagedFileReport {
-    std::string errorText;              // the parser's own text
+    StoreReadError error;               // why the file could not be read
     std::filesystem::path file;         // the file that could not be read
     std::filesystem::path damagedCopy;  // where it was moved
     bool moved = false;                 // false: it could neither be renamed nor copied there

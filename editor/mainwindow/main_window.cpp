@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDate>
 #include <QDesktopServices>
 #include <QFontMetrics>
@@ -70,6 +71,18 @@ private:
 };
 
 QIcon editorIcon(const char* name) { return QIcon(QStringLiteral(":/zord/icons/%1.svg").arg(QLatin1String(name))); }
+
+// What the error being handled carries, for a log line: its own text, or that it carries none. Called inside a
+// catch block only.
+QString currentExceptionText() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("an exception of unknown type");
+    }
+}
 
 bool systemOnline() {
     static const bool backend = QNetworkInformation::loadDefaultBackend();
@@ -751,8 +764,13 @@ void MainWindow::updateStatusBar() {
     try {
         try {
             online_ = isOnline ? isOnline() : systemOnline();
+            onlineProbeFailing_ = false;
         } catch (...) {
             online_ = false;
+            // Ten times a second: logged when the probe starts failing, not at every refresh.
+            if (!onlineProbeFailing_)
+                qWarning().noquote() << "The connection state could not be read; shown as offline:" << currentExceptionText();
+            onlineProbeFailing_ = true;
         }
         QLocale keyboard = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale() : QLocale();
         // The POSIX "C" locale is plain English text input.
@@ -769,7 +787,11 @@ void MainWindow::updateStatusBar() {
         setPanel(panels_[2], capsLock_ ? tx("CAP") : QString());
         setPanel(panels_[3], numLock_ ? tx("NUM") : QString());
         updateTotalsPanel();
+        statusRefreshFailing_ = false;
     } catch (...) {
+        // The bar keeps what it showed and the next refresh tries again; logged once until one succeeds.
+        if (!statusRefreshFailing_) qWarning().noquote() << "The status bar could not be refreshed:" << currentExceptionText();
+        statusRefreshFailing_ = true;
     }
     statusTimer_->start();
 }

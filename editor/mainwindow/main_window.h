@@ -165,6 +165,8 @@ private:
     bool editable_ = false;
     bool groupingAvailable_ = true;
     bool online_ = false;
+    bool onlineProbeFailing_ = false;    // the connection probe threw at the last refresh (logged once)
+    bool statusRefreshFailing_ = false;  // the status bar refresh threw at the last refresh (logged once)
     bool insertToggle_ = false;
     bool capsLock_ = false;
     bool numLock_ = false;

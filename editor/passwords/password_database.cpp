@@ -166,6 +166,7 @@ PasswordDatabase& passwordDatabase() {
     if (!g.db) {
         if (g.setup.file.empty()) throw std::logic_error("the password database has no location");
         g.db = std::make_unique<PasswordDatabase>(g.setup.file, g.setup.damagedCopy, g.setup.protector, g.setup.onDamagedFile);
+        g.db->store().onWriteError = g.setup.onWriteError;
     }
     return *g.db;
 }

@@ -111,6 +111,7 @@ struct PasswordDatabaseSetup {
     std::filesystem::path damagedCopy;
     PasswordProtector* protector = nullptr;
     std::function<void(const DamagedFileReport&)> onDamagedFile;
+    std::function<void(const StoreWriteError&)> onWriteError;  // given to the database's store
 };
 void setupPasswordDatabase(PasswordDatabaseSetup setup);
 PasswordDatabase& passwordDatabase();

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 namespace zord::passwords {
 
@@ -42,8 +41,8 @@ int clampLength(double length) {
     return static_cast<int>(std::trunc(length));
 }
 
-std::u32string generatePassword(const std::u32string& dictionary, int length) {
-    if (sodium_init() < 0) throw std::runtime_error("the random number generator could not be initialised");
+std::optional<std::u32string> generatePassword(const std::u32string& dictionary, int length) {
+    if (sodium_init() < 0) return std::nullopt;
     const std::u32string& from = dictionary.empty() ? buildDictionary({}) : dictionary;
     const int count = length < 1 ? 1 : length;
     std::u32string password;

@@ -5,6 +5,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,9 @@ std::u32string buildDictionary(CharSetMask sets);
 int clampLength(double length);
 
 // Draws `length` characters (at least one) from the dictionary, each independently and uniformly, with a
-// cryptographically secure generator. An empty dictionary falls back to the lower-case set.
-std::u32string generatePassword(const std::u32string& dictionary, int length);
+// cryptographically secure generator. An empty dictionary falls back to the lower-case set. Nothing when the
+// secure generator cannot start (the window layer tells the user).
+std::optional<std::u32string> generatePassword(const std::u32string& dictionary, int length);
 
 // Colour of the estimate's shadow.
 enum class ShadowColour { Red, Yellow, Green, Lime };

@@ -1,6 +1,7 @@
 #include "password_generator_dialog.h"
 
 #include "editor/ui/dialogs.h"
+#include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
 
 #include <QClipboard>
@@ -165,8 +166,13 @@ QString PasswordGeneratorDialog::password() const { return passwordEdit->toPlain
 
 void PasswordGeneratorDialog::generate() {
     passwordEdit->clear();
-    const std::u32string password = zp::generatePassword(zp::buildDictionary(checkedSets()), lengthSpin->value());
-    passwordEdit->setPlainText(QString::fromStdU32String(password));
+    const std::optional<std::u32string> password = zp::generatePassword(zp::buildDictionary(checkedSets()), lengthSpin->value());
+    if (!password) {
+        // The sentence the application's error box showed when this was an exception.
+        showError(this, tx("the random number generator could not be initialised"));
+        return;
+    }
+    passwordEdit->setPlainText(QString::fromStdU32String(*password));
 }
 
 void PasswordGeneratorDialog::updateCrackEstimate() {

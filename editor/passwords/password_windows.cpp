@@ -1,5 +1,6 @@
 #include "password_windows.h"
 
+#include "editor/config/config_notices.h"
 #include "editor/config/config_store.h"
 #include "editor/passwords/password_database.h"
 #include "editor/passwords/password_generator_dialog.h"
@@ -12,7 +13,7 @@
 namespace zord {
 
 QString passDBDamagedText(const DamagedFileReport& report) {
-    return tx("Check passwords file for errors,") + QLatin1Char('\n') + tx(report.errorText.c_str()) + QLatin1Char('\n') +
+    return tx("Check passwords file for errors,") + QLatin1Char('\n') + errorText(report.error) + QLatin1Char('\n') +
            tx("passwords file was stored as ") + QString::fromStdString(report.damagedCopy.string()) + QLatin1Char('\n') +
            tx("empty passwords file was created.");
 }
@@ -22,6 +23,7 @@ void setupPasswordDatabaseFor(ConfigStore& config) {
     setup.file = config.paths().passwordsFile();
     setup.damagedCopy = config.paths().passwordsDamagedCopy();
     setup.protector = config.protector();
+    setup.onWriteError = logStoreWriteError;
     setup.onDamagedFile = [](const DamagedFileReport& report) {
         messages().messageBox(nullptr, tx("Error"), passDBDamagedText(report), MessageKind::Error, ButtonOk);
     };

@@ -1,9 +1,10 @@
 // zord_repair_cli: rebuilds a damaged package from the command line with RepairScanner.
-//   zord_repair_cli DAMAGED OUTPUT   writes the rebuilt archive to OUTPUT (through a temporary file renamed into
-//                                    place) and lists every candidate on standard output as "ok NAME" or
+//   zord_repair_cli DAMAGED OUTPUT   writes the rebuilt archive to OUTPUT (through the safe file replacement of
+//                                    package/safe_file.h) and lists every candidate on standard output as "ok NAME" or
 //                                    "rejected NAME" ("?" for a lost name).
 // Exit code 0 when at least one entry was rebuilt, 1 when none was, 2 on a usage or file error.
 #include "editor/repair/repair_scanner.h"
+#include "package/safe_file.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -12,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #if defined(__unix__)
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -100,8 +102,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string output = argv[2];
-    const std::string temporary = output + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    // The package goes to an exclusive temporary beside OUTPUT, put into place only when the rebuild succeeded
+    // (package/safe_file.h); stdio buffers the stream through a duplicate of its descriptor.
+    // OUTPUT's folder must exist already (the safe file would make it).
+    qx::SafeFile safeFile;
+    std::FILE* file = nullptr;
+    const std::filesystem::path outputFolder = std::filesystem::path(output).parent_path();
+    std::error_code folderError;
+    if ((outputFolder.empty() || std::filesystem::is_directory(outputFolder, folderError)) &&
+        !safeFile.open(output, qx::FileAccess::KeepOrShared)) {
+        const int duplicate = ::dup(safeFile.descriptor());
+        file = duplicate >= 0 ? ::fdopen(duplicate, "wb") : nullptr;
+        if (!file && duplicate >= 0) ::close(duplicate);
+    }
     if (!file) {
         std::cerr << "zord_repair_cli: cannot write " << output << "\n";
         return 2;
@@ -131,16 +144,13 @@ int main(int argc, char** argv) {
     const bool written = std::fclose(file) == 0 && !sink.failed();
     std::fwrite(report.data(), 1, report.size(), stdout);
     if (!failure.empty() || !written || accepted == 0) {
-        std::filesystem::remove(temporary);
+        safeFile.discard();
         if (!failure.empty()) std::cerr << "zord_repair_cli: " << failure << "\n";
         else if (!written) std::cerr << "zord_repair_cli: cannot write " << output << "\n";
         return failure.empty() && written ? 1 : 2;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, output, error);
-    if (error) {
+    if (safeFile.commit()) {
         std::cerr << "zord_repair_cli: cannot write " << output << "\n";
-        std::filesystem::remove(temporary);
         return 2;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
+#include "package/safe_file.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +17,6 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStringDecoder>
@@ -286,12 +286,12 @@ void RepairWindow::acceptAndSave() {
         return;
     }
     const QString target = SaveDlg.selectedFiles().constFirst();
-    // Written through a temporary file renamed into place: a failed save never leaves a half-written package.
-    QSaveFile out(target);
-    const bool saved = out.open(QIODevice::WriteOnly) &&
-                       out.write(reinterpret_cast<const char*>(rebuilt_.data()), static_cast<qint64>(rebuilt_.size())) ==
-                           static_cast<qint64>(rebuilt_.size()) &&
-                       out.commit();
+    // Written through the safe file replacement (package/safe_file.h): a failed save never leaves a half-written
+    // package, and a package replaced keeps its permissions. The folder must exist already: the save dialog
+    // chose it, and a folder that vanished is not made again.
+    qx::SafeFile out;
+    const bool saved = QFileInfo(target).absoluteDir().exists() && !out.open(QFile::encodeName(target).toStdString(), qx::FileAccess::KeepOrShared) &&
+                       !out.write(rebuilt_.data(), rebuilt_.size()) && !out.commit();
     if (!saved) {
         showError(this, tx("The repaired package could not be saved to %1.").arg(QDir::toNativeSeparators(target)));
         return;

@@ -101,7 +101,6 @@ TestResult testResult(int fileEntries, int folderEntries, int successes) {
     result.total = fileEntries + folderEntries;
     result.bad = result.total - successes;
     result.ok = successes == result.total;
-    result.caption = result.ok ? "Information" : "Error!";
     return result;
 }
 

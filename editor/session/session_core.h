@@ -60,12 +60,12 @@ PackageMarkCheck checkPackageMark(PackageArchive& zm, qx::InfoBlock& block, cons
 // The name New gives a chosen file: its extension replaced by (or extended with) ".gsr".
 std::string packageFileName(std::string_view chosen);
 
-// The outcome of a test: all n entries (file and folder entries) passed or not.
+// The outcome of a test: all n entries (file and folder entries) passed or not. A value: the window layer
+// words it (its caption and message).
 struct TestResult {
     bool ok = false;
     int total = 0;
     int bad = 0;
-    std::string caption;  // English; the Qt side translates the pieces
 };
 TestResult testResult(int fileEntries, int folderEntries, int successes);
 

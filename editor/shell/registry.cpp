@@ -1,12 +1,12 @@
 #include "registry.h"
 
+#include "package/safe_file.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
-#include <system_error>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -204,34 +204,14 @@ std::unique_ptr<Key> FileRegistryHive::load() const {
 
 bool FileRegistryHive::save(const Key& top) const {
     if (filePath_.empty()) return false;
-    const fs::path target(filePath_);
-    std::error_code error;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
-    // A name of its own, so that two editors saving at once never write into one temporary file.
-    const fs::path temporary = target.string() + ".tmp" + std::to_string(std::random_device()());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, error);
-        out << "; zord registry hive\r\n";
-        for (const auto& [root, rootName] : kRoots) {
-            for (const auto& c : top.children) {
-                if (sameName(c->name, rootName)) writeKey(out, *c, rootName);
-            }
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temporary, error);
-            return false;
+    std::ostringstream out;
+    out << "; zord registry hive\r\n";
+    for (const auto& [root, rootName] : kRoots) {
+        for (const auto& c : top.children) {
+            if (sameName(c->name, rootName)) writeKey(out, *c, rootName);
         }
     }
-    fs::rename(temporary, target, error);
-    if (error) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return !qx::replaceFile(filePath_, out.str(), qx::FileAccess::Private);
 }
 
 bool FileRegistryHive::keyExists(RegistryRoot root, std::string_view path) {

@@ -316,4 +316,24 @@ TEST(XmlText, LoadErrorsAreReported) {
     }
 }
 
+TEST(XmlText, LoadErrorsAreValuesWithTheParsersOwnDetail) {
+    using Kind = qx::xml::LoadError::Kind;
+    pugi::xml_document document;
+    const auto syntax = qx::xml::load(document, "<a><b></a>");
+    ASSERT_TRUE(syntax);
+    EXPECT_EQ(syntax->kind, Kind::Syntax);
+    EXPECT_FALSE(syntax->parserDetail.empty());
+    EXPECT_GT(syntax->offset, 0);
+    const auto empty = qx::xml::load(document, "<?xml version=\"1.0\"?>");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->kind, Kind::NoDocumentElement);
+    std::string deep;
+    for (int i = 0; i < 250; ++i) deep += "<a>";
+    for (int i = 0; i < 250; ++i) deep += "</a>";
+    const auto nested = qx::xml::load(document, deep);
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->kind, Kind::NestedTooDeeply);
+    EXPECT_TRUE(nested->parserDetail.empty());
+}
+
 }  // namespace

@@ -9,19 +9,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(InstallSettings, SaveAndLoadRoundTripOwnerOnly) {
-    const fs::path dir = fs::temp_directory_path() / ("qxinstall-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::remove_all(dir);
-    const std::string path = (dir / "qxinstall.ini").string();
+TEST(InstallSettings, TextIsTheSectionThenOneLinePerValue) {
     qx::InstallSettings settings;
     settings.setValue(qx::kDefaultPackagePasswordKey, "0123456789ABCDEF0123456789ABCDEF");
     settings.setValue(qx::kCreatorIdKey, "{00000000-0000-0000-0000-000000000001}");
-    ASSERT_TRUE(settings.save(path));
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    const auto loaded = qx::InstallSettings::load(path);
-    EXPECT_EQ(loaded.defaultPackagePassword(), "0123456789ABCDEF0123456789ABCDEF");
-    EXPECT_EQ(loaded.value(qx::kCreatorIdKey), "{00000000-0000-0000-0000-000000000001}");
-    fs::remove_all(dir);
+    EXPECT_EQ(settings.text(),
+              "[Installation]\n"
+              "CreatorId={00000000-0000-0000-0000-000000000001}\n"
+              "DefaultPackagePassword=0123456789ABCDEF0123456789ABCDEF\n");
 }
 
 TEST(InstallSettings, MalformedDefaultPasswordIsIgnored) {

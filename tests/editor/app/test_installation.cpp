@@ -58,6 +58,8 @@ TEST_F(InstallationTest, UnwritableInstallationKeepsTheIdentityInTheUserFolder) 
     const Installation first = loadInstallation(programDir, userData);
     ASSERT_TRUE(isGuidText(first.creatorId));
     EXPECT_EQ(first.creatorIdFile, userData + "qxinstall.ini");
+    EXPECT_TRUE(first.settingsWriteError);
+    EXPECT_FALSE(first.fallbackWriteError);
     EXPECT_EQ(first.defaultPackagePassword, "");
     const std::string content = readAll(first.creatorIdFile);
     EXPECT_NE(content.find(first.creatorId), std::string::npos);

@@ -67,4 +67,59 @@ TEST(ConfigNotices, UnusablePasswordsAreReportedOnceAfterTheRead) {
     zord::installMessageService(std::move(previous));
 }
 
+// The core hands errors over as values; the window layer words them with the sentences the store used to build.
+TEST(ConfigNotices, StoreErrorsAreWordedAsBefore) {
+    using zord::StoreReadError;
+    using zord::StoreWriteError;
+    using Read = StoreReadError::Kind;
+    using Write = StoreWriteError::Kind;
+    const std::error_code denied = std::make_error_code(std::errc::permission_denied);
+    const std::string deniedText = denied.message();
+    EXPECT_EQ(zord::errorText(StoreWriteError{Write::CannotWrite, "/c/zord.xml", denied}),
+              QString::fromStdString("Cannot write /c/zord.xml: " + deniedText));
+    EXPECT_EQ(zord::errorText(StoreWriteError{Write::CannotCreateFolder, "/c/Varnok", denied}),
+              QString::fromStdString("Cannot create the folder: " + deniedText + ": /c/Varnok"));
+    EXPECT_EQ(zord::errorText(StoreWriteError{Write::FileUnreadable, "/c/zord.xml", {}}),
+              "The file /c/zord.xml cannot be read; it is left unchanged");
+    EXPECT_EQ(zord::errorText(StoreWriteError{Write::NotAttached, {}, {}}), "The store is not attached to a file");
+    EXPECT_EQ(zord::errorText(StoreWriteError{Write::NoKeyForPassword, {}, {}}),
+              "No key is available to protect the password; it was not stored");
+    EXPECT_EQ(zord::errorText(StoreWriteError{Write::NoKeyForPasswords, {}, {}}),
+              "No key is available to protect the passwords; they were not stored");
+
+    EXPECT_EQ(zord::errorText(StoreReadError{Read::CannotOpen, "/c/zord.xml", denied, {}}), "Cannot open the file");
+    EXPECT_EQ(zord::errorText(StoreReadError{Read::TooLarge, "/c/zord.xml", {}, {}}), "The file is too large");
+    EXPECT_EQ(zord::errorText(StoreReadError{Read::CannotRead, "/c/zord.xml", denied, {}}), "Cannot read the file");
+    StoreReadError notXml{Read::NotXml, "/c/zord.xml", {}, {}};
+    notXml.xml.parserDetail = "Start-end tags mismatch";
+    EXPECT_EQ(zord::errorText(notXml), "Start-end tags mismatch");
+    notXml.xml.kind = qx::xml::LoadError::Kind::NoDocumentElement;
+    EXPECT_EQ(zord::errorText(notXml), "No document element found");
+    notXml.xml.kind = qx::xml::LoadError::Kind::NestedTooDeeply;
+    EXPECT_EQ(zord::errorText(notXml), "Elements are nested too deeply");
+
+    EXPECT_EQ(zord::errorText(zord::KeyError{zord::KeyError::Kind::CannotCreateKeyFile, "/c/zordProtect.key", denied}),
+              "cannot create the key file");
+    EXPECT_EQ(zord::errorText(zord::KeyError{zord::KeyError::Kind::KeyFileDamaged, "/c/zordProtect.key", {}}),
+              "the key file is damaged");
+}
+
+// A save that fails while the editor runs is not dropped: it reaches the log in those words.
+TEST(ConfigNotices, FailedSavesAreLogged) {
+    zord::test::TempFolder temp;
+    zord::test::writeAll(temp.path() / "blocker", "a file, not a folder");
+    zord::XmlStore store("Configuration", zord::ReloadPolicy::EveryAccess);
+    store.attach(temp.path() / "blocker" / "zord.xml");
+    zord::logWriteErrors(store);
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) logged.push_back(text);
+    });
+    EXPECT_FALSE(store.writeString("A", "x"));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith("Cannot create the folder: ")) << logged[0].toStdString();
+}
+
 }  // namespace

@@ -71,7 +71,8 @@ TEST_F(ConfigStoreTest, DamagedFileIsReportedOnceMovedAsideAndDefaultsApply) {
     const auto report = open();
     ASSERT_TRUE(report);
     EXPECT_EQ(reports, 1);
-    EXPECT_FALSE(seen.errorText.empty());
+    EXPECT_EQ(seen.error.kind, zord::StoreReadError::Kind::NotXml);
+    EXPECT_EQ(seen.error.file, paths().configFile());
     EXPECT_EQ(seen.damagedCopy.filename(), "zordOld.xml");
     EXPECT_EQ(readAll(paths().configDamagedCopy()), "<Configuration><Visual><Skinned>TRUE</Skinned></Visual>");
     EXPECT_FALSE(fs::exists(paths().configFile()));

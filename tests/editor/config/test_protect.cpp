@@ -112,18 +112,21 @@ TEST(Protect, WithoutAKeyNothingIsStored) {
     zord::test::writeAll(temp.path() / "blocker", "a file, not a folder");
     PasswordProtector protector(fileKey(temp.path() / "blocker" / "zordProtect.key"));
     EXPECT_FALSE(protector.protect("pw"));
-    EXPECT_FALSE(protector.keyError().empty());
+    ASSERT_TRUE(protector.keyError());
+    EXPECT_EQ(protector.keyError()->kind, zord::KeyError::Kind::CannotCreateFolder);
+    EXPECT_EQ(protector.keyError()->detail, std::errc::not_a_directory);
 
     zord::XmlStore store("Configuration", zord::ReloadPolicy::EveryAccess);
     store.attach(temp.path() / "zord.xml");
     store.setProtector(&protector);
-    std::string reported;
-    store.onWriteError = [&](const std::string& reason) { reported = reason; };
+    std::vector<zord::StoreWriteError> reported;
+    store.onWriteError = [&](const zord::StoreWriteError& error) { reported.push_back(error); };
     EXPECT_FALSE(store.writeProtected("Defaults\\Password", "pw"));
     EXPECT_FALSE(store.writeProtectedList("History\\DefaultPasswords", {"a", "b"}));
-    EXPECT_FALSE(reported.empty());
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].kind, zord::StoreWriteError::Kind::NoKeyForPassword);
+    EXPECT_EQ(reported[1].kind, zord::StoreWriteError::Kind::NoKeyForPasswords);
     EXPECT_FALSE(fs::exists(temp.path() / "zord.xml"));
-    EXPECT_EQ(reported.find("pw"), std::string::npos);
 }
 
 TEST(Protect, ProtectedListLeavesOutItemsThatCannotBeOpened) {

@@ -296,7 +296,8 @@ TEST_F(XmlStoreTest, BatchReportsASaveThatFailedWhenItEnds) {
     fs::create_directories(file / "in the way");
     EXPECT_FALSE(batch.finish());
     EXPECT_FALSE(batch.finish());
-    EXPECT_FALSE(store.lastError().empty());
+    ASSERT_TRUE(store.lastError());
+    EXPECT_EQ(store.lastError()->kind, zord::StoreWriteError::Kind::CannotWrite);
 }
 
 TEST_F(XmlStoreTest, BatchWithoutWritesLeavesNoFile) {
@@ -338,11 +339,13 @@ TEST_F(XmlStoreTest, FileDamagedWhileRunningReadsDefaultsAndIsNotOverwritten) {
     ASSERT_TRUE(store.writeString("A\\B", "x"));
     const std::string damaged = "<Configuration><A><B>x</B></A";
     writeAll(file, damaged);
-    std::string reported;
-    store.onWriteError = [&](const std::string& reason) { reported = reason; };
+    std::optional<zord::StoreWriteError> reported;
+    store.onWriteError = [&](const zord::StoreWriteError& error) { reported = error; };
     EXPECT_EQ(store.readString("A\\B", "default"), "default");
     EXPECT_FALSE(store.writeString("A\\C", "y"));
-    EXPECT_FALSE(reported.empty());
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->kind, zord::StoreWriteError::Kind::FileUnreadable);
+    EXPECT_EQ(reported->subject, file);
     EXPECT_EQ(fileText(), damaged);
 }
 
@@ -351,30 +354,37 @@ TEST_F(XmlStoreTest, UnwritableFolderFailsTheWriteAndKeepsTheOldFile) {
     ASSERT_TRUE(store.writeString("A\\B", "x"));
     const std::string before = fileText();
     fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-    std::string reported;
-    store.onWriteError = [&](const std::string& reason) { reported = reason; };
+    std::optional<zord::StoreWriteError> reported;
+    store.onWriteError = [&](const zord::StoreWriteError& error) { reported = error; };
     EXPECT_FALSE(store.writeString("A\\B", "changed"));
-    EXPECT_FALSE(reported.empty());
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->kind, zord::StoreWriteError::Kind::CannotWrite);
+    EXPECT_EQ(reported->detail, std::errc::permission_denied);
     fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
     EXPECT_EQ(fileText(), before);
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) EXPECT_EQ(entry.path(), file) << "a temporary was left";
 }
 
 TEST_F(XmlStoreTest, UncreatableFolderFailsTheWrite) {
     fs::create_directories(temp.path() / "Varnok");
     writeAll(temp.path() / "Varnok" / "ZORD", "a file where the folder should be");
-    std::string reported;
-    store.onWriteError = [&](const std::string& reason) { reported = reason; };
+    std::optional<zord::StoreWriteError> reported;
+    store.onWriteError = [&](const zord::StoreWriteError& error) { reported = error; };
     EXPECT_FALSE(store.writeString("A\\B", "x"));
-    EXPECT_FALSE(reported.empty());
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->kind, zord::StoreWriteError::Kind::CannotCreateFolder);
+    EXPECT_EQ(reported->subject, temp.path() / "Varnok" / "ZORD");
+    EXPECT_EQ(reported->detail, std::errc::not_a_directory);
     EXPECT_EQ(store.readString("A\\B", "d"), "d");
 }
 
 TEST_F(XmlStoreTest, SaveThatCannotReplaceTheFileLeavesNoTemporary) {
     fs::create_directories(file / "in the way");  // a folder where the file should be: rename fails
-    std::string reported;
-    store.onWriteError = [&](const std::string& reason) { reported = reason; };
+    std::optional<zord::StoreWriteError> reported;
+    store.onWriteError = [&](const zord::StoreWriteError& error) { reported = error; };
     EXPECT_FALSE(store.writeString("A\\B", "x"));
-    EXPECT_FALSE(reported.empty());
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->subject, file);
     for (const auto& entry : fs::directory_iterator(file.parent_path())) EXPECT_EQ(entry.path(), file);
 }
 
@@ -403,7 +413,8 @@ TEST(XmlStoreRecovery, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
         XmlStore store("Configuration", ReloadPolicy::EveryAccess);
         const auto report = zord::openWithRecovery(store, file, copy);
         ASSERT_TRUE(report.has_value()) << damaged;
-        EXPECT_FALSE(report->errorText.empty());
+        EXPECT_EQ(report->error.kind, zord::StoreReadError::Kind::NotXml);
+        EXPECT_EQ(report->error.file, file);
         EXPECT_TRUE(report->moved);
         EXPECT_EQ(zord::test::readAll(copy), damaged);
         EXPECT_FALSE(fs::exists(file));

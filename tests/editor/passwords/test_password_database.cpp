@@ -172,7 +172,7 @@ TEST_F(PassDBTest, DamagedFileIsMovedAsideAndTheDatabaseStartsEmpty) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].damagedCopy, damaged());
     EXPECT_TRUE(reports[0].moved);
-    EXPECT_FALSE(reports[0].errorText.empty());
+    EXPECT_EQ(reports[0].error.kind, zord::StoreReadError::Kind::NotXml);
     EXPECT_FALSE(fs::exists(file()));
     std::ifstream copy(damaged());
     std::string first;

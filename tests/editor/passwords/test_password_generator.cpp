@@ -38,7 +38,7 @@ TEST(PasswordGenerator, DrawsOnlyDictionaryCharactersOfTheRequestedLength) {
         const std::u32string dictionary = zp::buildDictionary(mask);
         std::set<char32_t> seen;
         for (int round = 0; round < 40; ++round) {
-            const std::u32string password = zp::generatePassword(dictionary, 250);
+            const std::u32string password = zp::generatePassword(dictionary, 250).value();
             ASSERT_EQ(password.size(), 250u);
             for (char32_t c : password) {
                 ASSERT_NE(dictionary.find(c), std::u32string::npos) << static_cast<unsigned>(c);
@@ -48,13 +48,13 @@ TEST(PasswordGenerator, DrawsOnlyDictionaryCharactersOfTheRequestedLength) {
         // 10000 uniform draws reach every character of a dictionary of at most 162 (a miss has odds < 1e-25).
         EXPECT_EQ(seen.size(), dictionary.size());
     }
-    EXPECT_EQ(zp::generatePassword(U"xy", 0).size(), 1u) << "at least one character is drawn";
+    EXPECT_EQ(zp::generatePassword(U"xy", 0).value().size(), 1u) << "at least one character is drawn";
 }
 
 TEST(PasswordGenerator, SymbolSetProducesSpaces) {
     bool space = false;
     for (int round = 0; round < 20 && !space; ++round)
-        space = zp::generatePassword(zp::buildDictionary(maskOf({zp::SetChar})), 250).find(U' ') != std::u32string::npos;
+        space = zp::generatePassword(zp::buildDictionary(maskOf({zp::SetChar})), 250).value().find(U' ') != std::u32string::npos;
     EXPECT_TRUE(space);
 }
 

@@ -222,7 +222,9 @@ TEST_F(PassManTest, MarkingStrikesOutMissingPackagesAndKeypadStarInverts) {
 }
 
 TEST(PassDBDamagedBox, FourLinesWithTheDamagedCopyPath) {
-    zord::DamagedFileReport report{"unexpected end of document", "/x/zordPassDB.xml", "/x/zordPassDBOld.xml", true};
+    zord::StoreReadError error{zord::StoreReadError::Kind::NotXml, "/x/zordPassDB.xml", {}, {}};
+    error.xml.parserDetail = "unexpected end of document";
+    zord::DamagedFileReport report{error, "/x/zordPassDB.xml", "/x/zordPassDBOld.xml", true};
     EXPECT_EQ(zord::passDBDamagedText(report),
               "Check passwords file for errors,\nunexpected end of document\n"
               "passwords file was stored as /x/zordPassDBOld.xml\nempty passwords file was created.");

@@ -195,11 +195,9 @@ TEST(EntryCommandTest, TestResultCountsFolderEntriesAndFailures) {
     const TestResult ok = testResult(10, 2, 12);
     EXPECT_TRUE(ok.ok);
     EXPECT_EQ(ok.total, 12);
-    EXPECT_EQ(ok.caption, "Information");
     const TestResult bad = testResult(12, 0, 10);
     EXPECT_FALSE(bad.ok);
     EXPECT_EQ(bad.bad, 2);
-    EXPECT_EQ(bad.caption, "Error!");
 }
 
 TEST(EntryCommandTest, SelectionSpecIsReversedUnlessEveryOrNoEntryIsSelected) {
