@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
     zord::MainWindow window;
     zord::PackageSession session(window, zm, config, {installation.defaultPackagePassword, installation.creatorId, "1.0"});
     session.choosePackageFile = [&](const zord::PackageSession::FileRequest&) { return package; };
-    session.showAddFiles = [&](zord::PackageArchive& component) {
-        component.RootDir = source.toStdString();
-        component.FSpecArgs = {"*.*"};
+    session.showAddFiles = [&](zord::AddRequest& component) {
+        component.rootFolder = source.toStdString();
+        component.files = {"*.*"};
         return true;
     };
     window.resize(1000, 640);
