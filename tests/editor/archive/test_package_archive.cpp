@@ -3,6 +3,7 @@
 #include "editor/archive/zip_format.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -628,6 +629,38 @@ TEST_F(ArchiveTest, RequestsDoNotLeakIntoTheNextOperation) {
     EXPECT_EQ(readFile(out / "b.txt"), "on disk");  // no overwrite this time
     EXPECT_EQ(readFile(out / "skip.bak"), "excluded once");
     EXPECT_EQ(listing(first), (std::vector<std::string>{"b.txt"}));  // nothing went to the earlier destination
+}
+
+// Rewrites go through qx::SafeFile: a package keeps its own permissions, a new one gets 0666 less the umask
+// (as the exclusive fopen of before gave it), an extracted file that replaces another keeps that file's.
+TEST_F(ArchiveTest, RewritesKeepThePermissionsOfWhatTheyReplace) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
+    writeFile(src / "a.txt", "a");
+    writeFile(src / "b.txt", "b");
+    ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok) << events.all();
+    EXPECT_EQ(mode(package), 0666u & ~static_cast<unsigned>(mask));
+    fs::permissions(package, fs::perms::owner_read | fs::perms::owner_write);
+    adding.files = {"b.txt"};
+    ASSERT_EQ(zm.add(adding), ZipError::Ok) << events.all();
+    EXPECT_EQ(mode(package), 0600u);
+    ASSERT_EQ(zm.rename({{"b.txt", "c.txt"}}), ZipError::Ok) << events.all();
+    EXPECT_EQ(mode(package), 0600u);
+    ASSERT_EQ(zm.deleteEntries({{"a.txt"}}), ZipError::Ok) << events.all();
+    EXPECT_EQ(mode(package), 0600u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"c.txt"}));
+    EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
+
+    writeFile(out / "c.txt", "older");
+    fs::permissions(out / "c.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    extracting.destination = out.string();
+    extracting.options = ExtrOverWrite;
+    extracting.entries = {"c.txt"};
+    ASSERT_EQ(zm.extract(extracting), ZipError::Ok) << events.all();
+    EXPECT_EQ(readFile(out / "c.txt"), "b");
+    EXPECT_EQ(mode(out / "c.txt"), 0640u);
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"c.txt"}));
 }
 
 }  // namespace
