@@ -465,7 +465,7 @@ AddFilesDialog* addFilesDialog() {
     return instance;
 }
 
-int showAddFilesDialog(QWidget* owner, SettingsAccess& settings, PackageArchive& component, const QString& engineFolder) {
+int showAddFilesDialog(QWidget* owner, SettingsAccess& settings, AddRequest& request, const QString& engineFolder) {
     const QString previousDirectory = QDir::currentPath();
     AddFilesDialog* dialog = addFilesDialog();
     if (owner && dialog->parentWidget() != owner) dialog->setParent(owner, dialog->windowFlags());
@@ -476,7 +476,7 @@ int showAddFilesDialog(QWidget* owner, SettingsAccess& settings, PackageArchive&
     }
     prepareDialog(dialog, kAddHelpContext);
     const int result = dialog->exec() == QDialog::Accepted ? 1 : 2;
-    if (result == 1) applyAddChoices(dialog->choices(), component);
+    if (result == 1) applyAddChoices(dialog->choices(), request);
     QDir::setCurrent(previousDirectory);
     return result;
 }

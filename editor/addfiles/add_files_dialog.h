@@ -95,7 +95,7 @@ private:
 // The dialog, created on first use and kept for the run.
 AddFilesDialog* addFilesDialog();
 
-// Shows the add-files dialog; only OK (1) fills the add settings of the archive component.
-int showAddFilesDialog(QWidget* owner, SettingsAccess& settings, PackageArchive& component, const QString& engineFolder = QString());
+// Shows the add-files dialog; only OK (1) fills the add request from the dialog's choices.
+int showAddFilesDialog(QWidget* owner, SettingsAccess& settings, AddRequest& request, const QString& engineFolder = QString());
 
 }  // namespace zord

@@ -7,25 +7,25 @@
 
 namespace zord {
 
-void applyAddChoices(const AddChoices& choices, PackageArchive& settings) {
+void applyAddChoices(const AddChoices& choices, AddRequest& settings) {
     std::string root = choices.folder;
     if (root.empty() || root.back() != '/') root += '/';
-    settings.RootDir = root;
-    settings.AddCompLevel = std::clamp(choices.level, 0, 9);
-    settings.AddOptions &= ~(AddRecurseDirs | AddMove | AddFreshen | AddUpdate);
-    if (choices.recurse) settings.AddOptions |= AddRecurseDirs;
+    settings.rootFolder = root;
+    settings.level = std::clamp(choices.level, 0, 9);
+    settings.options &= ~(AddRecurseDirs | AddMove | AddFreshen | AddUpdate);
+    if (choices.recurse) settings.options |= AddRecurseDirs;
     switch (choices.mode) {
-    case AddMode::Move: settings.AddOptions |= AddMove; break;
-    case AddMode::Freshen: settings.AddOptions |= AddFreshen; break;
-    case AddMode::Update: settings.AddOptions |= AddUpdate; break;
+    case AddMode::Move: settings.options |= AddMove; break;
+    case AddMode::Freshen: settings.options |= AddFreshen; break;
+    case AddMode::Update: settings.options |= AddUpdate; break;
     case AddMode::Add: break;
     }
-    settings.AddStoreSuffixes = choices.storedKinds;
-    settings.ExtAddStoreSuffixes = choices.storedKinds.test(qx::kCustomSuffixKind) ? choices.customStored : std::string();
-    settings.FSpecArgsExcl = splitMaskList(choices.excluded);
-    settings.FSpecArgs.clear();
+    settings.storedKinds = choices.storedKinds;
+    settings.customStoredSuffixes = choices.storedKinds.test(qx::kCustomSuffixKind) ? choices.customStored : std::string();
+    settings.excluded = splitMaskList(choices.excluded);
+    settings.files.clear();
     for (const SelectedItem& item : choices.selection)
-        settings.FSpecArgs.push_back(item.isDirectory ? item.name + "/*.*" : item.name);
+        settings.files.push_back(item.isDirectory ? item.name + "/*.*" : item.name);
 }
 
 AddDialogPreset loadAddDialogPreset(SettingsAccess& settings) {

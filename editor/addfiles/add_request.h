@@ -31,10 +31,10 @@ struct AddChoices {
     std::vector<SelectedItem> selection;    // in list order
 };
 
-// Fills the archive component's add settings from the dialog's choices: RootDir, AddCompLevel, the mode and
-// recursion bits of AddOptions (every other option is left as it was), the stored suffixes, the exclusions
-// and FSpecArgs. Folders become "name/*.*", relative to RootDir.
-void applyAddChoices(const AddChoices& choices, PackageArchive& component);
+// Fills an add request from the dialog's choices: rootFolder, level, the mode and recursion bits of options
+// (every other option is left as it was), the stored suffixes, the exclusions and the files. Folders become
+// "name/*.*", relative to rootFolder.
+void applyAddChoices(const AddChoices& choices, AddRequest& request);
 
 // The dialog's starting values, from the configuration.
 struct AddDialogPreset {

@@ -83,7 +83,7 @@ int runProgram(const EditorServices::Options& options) {
             // The handlers die with this scope; the component lives on in the data module.
             dm.archive.OnMessage = nullptr;
             dm.archive.OnProgress = nullptr;
-            dm.archive.OnZipDialog = nullptr;
+            dm.archive.OnConfirmOverwrite = nullptr;
             dm.archive.OnCRC32Error = nullptr;
             dm.archive.OnDirUpdate = nullptr;
             releasePasswordDatabase();

@@ -1,5 +1,6 @@
 #include "editor/archive/archive_events.h"
 
+#include "editor/archive/archive_messages.h"
 #include "editor/archive/progress_window.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
@@ -34,8 +35,8 @@ ArchiveEvents::ArchiveEvents(PackageArchive& zm, ProgressWindow* progress, std::
     : zm_(zm), progress_(progress), mainWindow_(std::move(mainWindow)), refreshFileList_(std::move(refreshFileList)) {}
 
 void ArchiveEvents::attach() {
-    zm_.OnMessage = [this](int code, const std::string& text) { showArchiveMessage(code, text); };
-    zm_.OnZipDialog = [this](const std::string& title, const std::string& text, int buttons) { return askArchiveQuestion(title, text, buttons); };
+    zm_.OnMessage = [this](const ArchiveError& error) { showArchiveMessage(error); };
+    zm_.OnConfirmOverwrite = [this](const std::string& path) { return askToOverwrite(path); };
     zm_.OnCRC32Error = [this](const std::string& name) { return askToKeepDamagedFile(name); };
     zm_.OnDirUpdate = [this] { refreshFromArchive(); };
     attachProgress();
@@ -48,9 +49,9 @@ void ArchiveEvents::attachProgress() {
     zm_.OnProgress = [this](ProgressKind kind, const std::string& name, std::int64_t number) { showArchiveProgress(kind, name, number); };
 }
 
-void ArchiveEvents::showArchiveMessage(int errorCode, const std::string& text) {
-    if (errorCode <= 0) return;
-    messages().messageBox(mainWindow_ ? mainWindow_() : nullptr, tx("Error!"), QString::fromStdString(text), MessageKind::Error, ButtonOk);
+void ArchiveEvents::showArchiveMessage(const ArchiveError& error) {
+    if (error.isNote()) return;
+    messages().messageBox(mainWindow_ ? mainWindow_() : nullptr, tx("Error!"), archiveErrorText(error), MessageKind::Error, ButtonOk);
 }
 
 void ArchiveEvents::showArchiveProgress(ProgressKind kind, const std::string& name, std::int64_t number) {
@@ -58,9 +59,10 @@ void ArchiveEvents::showArchiveProgress(ProgressKind kind, const std::string& na
     else QApplication::processEvents();
 }
 
-int ArchiveEvents::askArchiveQuestion(const std::string& title, const std::string& text, int buttons) {
-    return messages().messageBox(mainWindow_ ? mainWindow_() : nullptr, QString::fromStdString(title), QString::fromStdString(text),
-                                 MessageKind::Information, buttons);
+bool ArchiveEvents::askToOverwrite(const std::string& path) {
+    const QString text = tx("Overwrite the file %1?").arg(QString::fromStdString(path));
+    return messages().messageBox(mainWindow_ ? mainWindow_() : nullptr, tx("Confirm"), text, MessageKind::Information,
+                                 ButtonYes | ButtonNo) == ResultYes;
 }
 
 bool ArchiveEvents::askToKeepDamagedFile(const std::string& fileName) {

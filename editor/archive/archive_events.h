@@ -1,5 +1,5 @@
-// The data module's answers to the archive component's events: engine errors and questions as message
-// boxes (through the editor's message seam), progress to the progress window, the directory update to the
+// The data module's answers to the archive component's events: engine errors (worded by
+// archiveErrorText) and the overwrite question as message boxes (through the editor's message seam), progress to the progress window, the directory update to the
 // main window's file list.
 #pragma once
 
@@ -33,9 +33,10 @@ public:
     void detachProgress();
     void attachProgress();
 
-    void showArchiveMessage(int errorCode, const std::string& text);
+    // Errors are shown; notes (kind Ok) are not.
+    void showArchiveMessage(const ArchiveError& error);
     void showArchiveProgress(ProgressKind kind, const std::string& name, std::int64_t number);
-    int askArchiveQuestion(const std::string& title, const std::string& text, int buttons);
+    bool askToOverwrite(const std::string& path);
     bool askToKeepDamagedFile(const std::string& fileName);
     void refreshFromArchive();
 

@@ -7,8 +7,10 @@
 
 namespace zord {
 
-void loadArchiveOptions(PackageArchive& zm, ConfigStore& config) {
-    zm.AddCompLevel = std::clamp(config.value(keys::AddLevel), 0, 9);
+ArchiveOptions loadArchiveOptions(ConfigStore& config) {
+    ArchiveOptions options;
+    AddRequest& zm = options.add;
+    zm.level = std::clamp(config.value(keys::AddLevel), 0, 9);
 
     unsigned add = AddZipTime | AddResetArchive | AddEncrypt;
     switch (std::clamp(config.value(keys::AddMode), 0, 3)) {
@@ -20,7 +22,7 @@ void loadArchiveOptions(PackageArchive& zm, ConfigStore& config) {
 
     qx::StoredKindSet kinds;
     for (int kind = 0; kind < qx::kStoredSuffixKindCount; ++kind) kinds.set(static_cast<std::size_t>(kind), config.value(storeFilesKey(kind)));
-    zm.AddStoreSuffixes = kinds;
+    zm.storedKinds = kinds;
 
     std::string custom;
     if (kinds.test(qx::kCustomSuffixKind)) {
@@ -30,10 +32,10 @@ void loadArchiveOptions(PackageArchive& zm, ConfigStore& config) {
             custom += item;
         }
     }
-    zm.ExtAddStoreSuffixes = custom;
-    zm.FSpecArgsExcl = config.value(keys::AddCustomExcludedFiles);
+    zm.customStoredSuffixes = custom;
+    zm.excluded = config.value(keys::AddCustomExcludedFiles);
     if (config.value(keys::AddRecurseDirs)) add |= AddRecurseDirs;
-    zm.AddOptions = add;
+    zm.options = add;
 
     unsigned extract = ExtrDirNames | ExtrForceDirs;
     switch (std::clamp(config.value(keys::ExtractMode), 0, 2)) {
@@ -42,7 +44,8 @@ void loadArchiveOptions(PackageArchive& zm, ConfigStore& config) {
         default: break;
     }
     if (config.value(keys::ExtractOverwriteExisting)) extract |= ExtrOverWrite;
-    zm.ExtrOptions = extract;
+    options.extractOptions = extract;
+    return options;
 }
 
 }  // namespace zord

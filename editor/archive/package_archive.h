@@ -1,17 +1,24 @@
 // PackageArchive: the editor's archive component. It reads, lists and changes one package at a time and
 // reports back through plain callbacks, always on the thread that called the operation.
 //
-// Settings are plain members, named as the editor knows them; operations read them when they start.
+// Requests: each operation takes one request value (what to add, extract, test, delete or rename, the
+// options and the password) and reads nothing an earlier call left behind. Only what belongs to the
+// component itself stays between calls: the current package, the worker thread count and the callbacks.
 //
-// Passwords: `Password` holds the already scrambled package password (the caller scrambles; see
-// qx::scramble). The cipher uses its bytes up to the first zero byte (qx::cipherKey), for adding and
+// Passwords: a request's `password` holds the already scrambled package password (the caller scrambles;
+// see qx::scramble). The cipher uses its bytes up to the first zero byte (qx::cipherKey), for adding and
 // reading alike. The component never reports, logs or stores a password.
 //
-// Safety: every operation that changes the package writes a temporary file beside it and renames it into
-// place, so a failure, a cancel or a killed process leaves the package as it was. Only the archive
-// comment of an existing package is written in place (the end record alone). Extraction never writes
-// outside ExtrBaseDir: entry names with "..", a leading separator or a drive letter are reduced to their
-// last part (noted through the message event with code 0), names with nothing usable left are refused.
+// Errors are values (archive_error.h): the result kind, the step, the entry or file and the system's detail.
+// The component builds no sentence; the window words the values it receives through OnMessage.
+//
+// Safety: every operation that changes the package writes it anew through qx::SafeFile (an exclusive
+// temporary file beside it, synced and renamed into place, the package's own permissions kept; a new
+// package gets 0666 less the umask), so a failure, a cancel or a killed process leaves the package as it
+// was. Only the archive comment of an existing package is written in place (the end record alone).
+// Extracted files go through qx::SafeFile too. Extraction never writes outside the request's destination:
+// entry names with "..", a leading separator or a drive letter are reduced to their last part (noted
+// through the message event with kind Ok), names with nothing usable left are refused.
 //
 // Threads: adding compresses entries on worker threads and writes them in order; extract and test decode
 // on worker threads. Every callback runs on the calling thread, between the steps, so a callback may
@@ -19,36 +26,77 @@
 #pragma once
 
 #include "editor/archive/archive_entry.h"
+#include "editor/archive/archive_error.h"
 #include "package/conventions.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zord {
 
-// AddOptions members.
+// AddRequest::options members.
 enum AddOption : unsigned {
     AddZipTime = 1u << 0,       // after the add the package file takes the time of its newest entry
     AddResetArchive = 1u << 1,  // clear the archive attribute of added files (no such attribute on POSIX)
-    AddEncrypt = 1u << 2,       // encrypt entries with Password
+    AddEncrypt = 1u << 2,       // encrypt entries with the request's password
     AddMove = 1u << 3,          // delete source files once they are safely in the package
     AddFreshen = 1u << 4,       // replace existing entries by newer files only
     AddUpdate = 1u << 5,        // add new files and replace existing entries by newer files
-    AddRecurseDirs = 1u << 6,   // a folder named in FSpecArgs also takes every file of its subfolders
+    AddRecurseDirs = 1u << 6,   // a folder named in `files` also takes every file of its subfolders
 };
 
-// ExtrOptions members.
+// ExtractRequest::options members.
 enum ExtrOption : unsigned {
     ExtrDirNames = 1u << 0,   // recreate the folder parts of entry names
     ExtrOverWrite = 1u << 1,  // replace existing files
     ExtrFreshen = 1u << 2,    // only entries whose file exists and is older
     ExtrUpdate = 1u << 3,     // entries whose file is missing or older
-    ExtrTest = 1u << 4,       // decrypt and verify, write nothing
+    ExtrTest = 1u << 4,       // decrypt and verify, write nothing (what test() does)
     ExtrForceDirs = 1u << 5,  // create the destination folder when missing
+};
+
+// What add() adds and how.
+struct AddRequest {
+    std::vector<std::string> files;     // files, folders and wildcards (relative to rootFolder)
+    std::vector<std::string> excluded;  // file-name wildcards never added
+    std::string rootFolder;
+    int level = 9;                      // 0 stores, 1..9 deflate; out-of-range values are clamped
+    unsigned options = AddEncrypt;      // AddOption flags
+    qx::StoredKindSet storedKinds = qx::StoredKindSet().set();
+    std::string customStoredSuffixes;   // comma separated; used while the custom kind is in storedKinds
+    std::string password;               // scrambled package password
+};
+
+// What extract() writes where.
+struct ExtractRequest {
+    std::vector<std::string> entries;  // entry names or wildcards; empty: every entry
+    std::string destination;           // empty: the working folder
+    unsigned options = 0;              // ExtrOption flags
+    std::string password;              // scrambled package password
+    bool unattended = true;            // off: the component asks before replacing a file (OnConfirmOverwrite)
+};
+
+// What test() verifies.
+struct TestRequest {
+    std::vector<std::string> entries;  // entry names or wildcards; empty: every entry
+    std::string password;              // scrambled package password
+};
+
+// What deleteEntries() removes.
+struct DeleteRequest {
+    std::vector<std::string> entries;  // entry names or wildcards; an empty list deletes nothing
+};
+
+struct RenamePair {
+    std::string oldName;
+    std::string newName;
+    std::uint16_t dosDate = 0;  // new time stamp; both 0 keeps the entry's own
+    std::uint16_t dosTime = 0;
 };
 
 // Kinds of progress report. A report carries a file name (maybe empty) and a number:
@@ -60,33 +108,6 @@ enum ExtrOption : unsigned {
 //   EndOfBatch  the batch is over (also after an error or a cancel)
 enum class ProgressKind { TotalFiles, TotalSize, NewFile, Update, EndOfBatch };
 
-// Result and message codes. Codes above 0 are errors; the message event also sends notes with code 0.
-enum ZipError : int {
-    ZipOk = 0,
-    ZipBusy = 1,            // another operation runs
-    ZipNoPackage = 2,       // no package name set, or the package file does not exist
-    ZipNotArchive = 3,      // the package is not a readable ZIP archive
-    ZipReadError = 4,       // a file could not be read
-    ZipWriteError = 5,      // a file could not be written (read-only, full disk ...)
-    ZipSourceMissing = 6,   // a file to add was not found
-    ZipBadName = 7,         // a name that cannot be an entry name
-    ZipNothingToDo = 8,     // no file or entry matched FSpecArgs
-    ZipCancelled = 9,       // the operation was cancelled; the package is unchanged (reported as a note)
-    ZipBadData = 10,        // an entry failed its check (wrong password, bad CRC, damaged data)
-    ZipUnsupported = 11,    // a compression method the component cannot read
-};
-
-// Buttons and results of the engine dialog event; the values are those of the editor's message seam.
-enum ZipDialogButton : int { ZipButtonOk = 1, ZipButtonYes = 2, ZipButtonNo = 4, ZipButtonCancel = 8 };
-enum ZipDialogResult : int { ZipResultOk = 1, ZipResultCancel = 2, ZipResultYes = 6, ZipResultNo = 7 };
-
-struct RenamePair {
-    std::string oldName;
-    std::string newName;
-    std::uint16_t dosDate = 0;  // new time stamp; both 0 keeps the entry's own
-    std::uint16_t dosTime = 0;
-};
-
 class PackageArchive {
 public:
     PackageArchive();
@@ -94,28 +115,17 @@ public:
     PackageArchive(const PackageArchive&) = delete;
     PackageArchive& operator=(const PackageArchive&) = delete;
 
-    // ----------------------------------------------------------------------------------- settings
-    std::string Password;                 // scrambled package password (see above)
-    int AddCompLevel = 9;                 // 0 stores, 1..9 deflate; out-of-range values are clamped
-    unsigned AddOptions = AddEncrypt;     // AddOption flags
-    qx::StoredKindSet AddStoreSuffixes = qx::StoredKindSet().set();
-    std::string ExtAddStoreSuffixes;      // custom suffixes, comma separated (used while EXT is in the set)
-    std::vector<std::string> FSpecArgs;   // add: files, folders and wildcards (relative to RootDir);
-                                          // extract, test, delete: entry names or wildcards (empty = all
-                                          // for extract and test)
-    std::vector<std::string> FSpecArgsExcl;  // file-name wildcards never added
-    std::string RootDir;
-    std::string ExtrBaseDir;
-    unsigned ExtrOptions = 0;             // ExtrOption flags
-    bool Unattended = true;               // off: the component asks its own questions (overwrite) through
-                                          // OnZipDialog
-    unsigned Threads = 0;                 // worker threads; 0 = one per processor
+    // Worker threads of add, extract and test; 0 (the default) = one per processor.
+    void setThreadCount(unsigned threads) { threads_ = threads; }
+    unsigned threadCount() const { return threads_; }
 
     // ------------------------------------------------------------------------------------- events
-    std::function<void(int code, const std::string& text)> OnMessage;
+    // Errors (kind above Ok) and notes (kind Ok) as values; see archive_error.h.
+    std::function<void(const ArchiveError& error)> OnMessage;
     std::function<void(ProgressKind kind, const std::string& name, std::int64_t number)> OnProgress;
-    // title, text, ZipDialogButton flags -> ZipDialogResult
-    std::function<int(const std::string& title, const std::string& text, int buttons)> OnZipDialog;
+    // An extract that may not replace files on its own (not unattended, no overwrite, freshen or update
+    // option) asks before replacing the file at `path`; true replaces it.
+    std::function<bool(const std::string& path)> OnConfirmOverwrite;
     // An entry failed its CRC check on extract; true writes it anyway.
     std::function<bool(const std::string& fileName)> OnCRC32Error;
     std::function<void()> OnDirUpdate;
@@ -124,23 +134,23 @@ public:
     const std::string& zipFileName() const { return zipFileName_; }
     // Makes a package current and reads its directory (a name that does not exist yet is a new, empty
     // package); an empty name closes it. Fires OnDirUpdate. Refused while busy.
-    int setZipFileName(const std::string& fileName);
+    ZipError setZipFileName(const std::string& fileName);
     // Reads the directory of the current package again.
-    int refresh();
+    ZipError refresh();
 
     // The archive comment. Setting it on an existing package rewrites the end record in place; on a
     // package that does not exist yet it is kept and written with the first add.
     std::string comment() const;
-    int setComment(const std::string& text);
+    ZipError setComment(const std::string& text);
 
     // ------------------------------------------------------------------------------------ queries
     int count() const { return static_cast<int>(entries_.size()); }  // file entries
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
     const ArchiveEntry& entry(int index) const { return entries_.at(static_cast<std::size_t>(index)); }
     int folderEntryCount() const { return folderEntries_; }
-    bool isValidArchive() const { return valid_; }      // false when the file exists but cannot be read
+    bool isValidArchive() const { return valid_; }        // false when the file exists but cannot be read
     int successCount() const { return successCount_; }   // entries the last operation processed successfully
-    int errorCode() const { return errorCode_; }         // result of the last operation
+    ZipError errorCode() const { return errorCode_; }    // result of the last operation
     bool busy() const { return busy_ != Idle; }
     bool busyAdding() const { return busy_ == Adding; }
     bool busyExtracting() const { return busy_ == Extracting; }
@@ -148,24 +158,36 @@ public:
     void cancel() { cancel_.store(true); }
 
     // --------------------------------------------------------------------------------- operations
-    // Each returns a ZipError code (also kept in errorCode()) and fires EndOfBatch and OnDirUpdate as due.
-    int add();
-    int deleteEntries();  // the entries named by FSpecArgs (never all on an empty list)
-    int extract();        // with ExtrTest in ExtrOptions it tests
-    int test();           // extract with ExtrTest added
-    int rename(const std::vector<RenamePair>& pairs);
+    // Each returns its result (also kept in errorCode()) and fires EndOfBatch and OnDirUpdate as due.
+    ZipError add(const AddRequest& request);
+    ZipError deleteEntries(const DeleteRequest& request);
+    ZipError extract(const ExtractRequest& request);  // with ExtrTest in its options it tests
+    ZipError test(const TestRequest& request);
+    ZipError rename(const std::vector<RenamePair>& pairs);
 
 private:
     enum BusyState { Idle, Adding, Extracting, Changing };
     struct State;
+    struct OperationRules;
     class BusyGuard;
+    class AddRun;
+    class ExtractRun;
 
-    void message(int code, const std::string& text);
+    // The checks every operation shares (archive_internal.h describes the rules).
+    std::optional<ZipError> refuseIfBusyOrUnnamed(const OperationRules& rules);
+    std::optional<ZipError> enter(BusyGuard& guard, const OperationRules& rules);
+    std::optional<ZipError> checkPackage(const OperationRules& rules);
+    // The one end of a batch: EndOfBatch, and the note of a cancel.
+    void endBatch(ZipError result, ArchiveStep cancelNote);
+    bool cancelRequested() const { return cancel_.load(); }
+
+    void message(const ArchiveError& error);
     void progress(ProgressKind kind, const std::string& name, std::int64_t number);
-    int finish(int code);
-    int loadDirectory(bool report);
+    ZipError finish(ZipError code);
+    ZipError loadDirectory(bool report);
     void fillListing();
-    int runExtract(unsigned options);
+    void reloadAndAnnounce();
+    unsigned workerThreads() const;
 
     std::string zipFileName_;
     std::unique_ptr<State> state_;
@@ -175,8 +197,9 @@ private:
     bool exists_ = false;
     std::string pendingComment_;
     int successCount_ = 0;
-    int errorCode_ = 0;
+    ZipError errorCode_ = ZipError::Ok;
     BusyState busy_ = Idle;
+    unsigned threads_ = 0;
     std::atomic<bool> cancel_{false};
 };
 

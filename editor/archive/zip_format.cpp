@@ -43,6 +43,26 @@ bool File::open(const std::string& path, const char* mode) {
     return f_ != nullptr;
 }
 
+bool File::openDuplicate(int descriptor, const char* mode) {
+    if (f_) std::fclose(f_);
+    f_ = nullptr;
+    pos_ = 0;
+    readOnly_ = std::string_view(mode) == "rb";
+#ifdef _WIN32
+    const int copy = _dup(descriptor);
+    if (copy < 0) return false;
+    f_ = _fdopen(copy, mode);
+    if (!f_) _close(copy);
+#else
+    const int copy = ::dup(descriptor);
+    if (copy < 0) return false;
+    f_ = ::fdopen(copy, mode);
+    if (!f_) ::close(copy);
+#endif
+    if (f_) std::setvbuf(f_, nullptr, _IOFBF, 1 << 16);
+    return f_ != nullptr;
+}
+
 bool File::close() {
     if (!f_) return true;
     const bool ok = std::fclose(f_) == 0;

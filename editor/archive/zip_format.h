@@ -30,6 +30,9 @@ public:
 
     // mode as for fopen ("rb", "r+b", "wbx" ...).
     bool open(const std::string& path, const char* mode);
+    // Opens a stream on a copy (dup) of an open descriptor, e.g. qx::SafeFile::descriptor(); the descriptor
+    // itself stays its owner's. mode as for fdopen ("wb" for a descriptor open for writing).
+    bool openDuplicate(int descriptor, const char* mode);
     bool isOpen() const { return f_ != nullptr; }
     bool close();  // flushes; false when the flush or close failed
     bool seek(std::uint64_t pos);

@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     zord::PackageArchive component;
     component.OnDirUpdate = [&] { window.refreshFileList(component.entries()); };
     window.setPackage(QString::fromStdString(package), true);
-    if (component.setZipFileName(package) != 0 || !component.isValidArchive()) {
+    if (component.setZipFileName(package) != zord::ZipError::Ok || !component.isValidArchive()) {
         std::fprintf(stderr, "zord_open_large: cannot read %s\n", package.c_str());
         return 1;
     }
@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     window.show();
     if (addFolder) {
         settings.writeString("History\\Add\\DefaultFolder", addFolder);
-        QTimer::singleShot(300, &window, [&] { zord::showAddFilesDialog(&window, settings, component); });
+        zord::AddRequest request;
+        QTimer::singleShot(300, &window, [&] { zord::showAddFilesDialog(&window, settings, request); });
     }
     QTimer::singleShot(showSeconds * 1000, &app, &QApplication::quit);
     return app.exec();

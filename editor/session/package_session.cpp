@@ -117,9 +117,7 @@ PackageSession::~PackageSession() {
 QString PackageSession::packageFileName() const { return fromStd(zm_.zipFileName()); }
 
 bool PackageSession::setCurrentPassword(const QString& text) {
-    const bool ok = password_.set(toStd(text));
-    zm_.Password = password_.scrambled();
-    return ok;
+    return password_.set(toStd(text));
 }
 
 QString PackageSession::userPassword() const { return fromStd(password_.user()); }
@@ -300,12 +298,13 @@ void PackageSession::repairAndOpen() {
 
 void PackageSession::addFiles() {
     if (!packageOpen() || !editable_ || !idle()) return;
-    loadArchiveOptions(zm_, config_);
-    const bool accepted = showAddFiles ? showAddFiles(zm_)
-                                       : showAddFilesDialog(&window_, window_.settings(), zm_, engineFolder) == 1;
+    AddRequest request = loadArchiveOptions(config_).add;
+    const bool accepted = showAddFiles ? showAddFiles(request)
+                                       : showAddFilesDialog(&window_, window_.settings(), request, engineFolder) == 1;
     if (!accepted) return;
+    request.password = password_.scrambled();
     QCoreApplication::processEvents();
-    zm_.add();
+    zm_.add(request);
     // The comment goes back also after a failed add; the component has reported the failure.
     writeInfoBlock();
 }
@@ -316,14 +315,9 @@ void PackageSession::extractSelection() {
     if (window_.mainSettings().confirmExtract &&
         !askConfirmation(&window_, tx("Extract selected file(s) to the ") + QDir::toNativeSeparators(extractDestination_)))
         return;
-    loadArchiveOptions(zm_, config_);
-    zm_.Password = password_.scrambled();
-    zm_.FSpecArgs.clear();
     std::vector<std::string> selected;
     for (const QString& name : window_.selectedNames()) selected.push_back(toStd(name));
-    zm_.FSpecArgs = selectionSpec(selected, zm_.count());
-    zm_.ExtrBaseDir = toStd(extractDestination_);
-    zm_.extract();  // errors were reported by the component
+    extractTo(selectionSpec(selected, zm_.count()));
     extractDestination_.clear();
 }
 
@@ -349,9 +343,7 @@ void PackageSession::extractSelectionTo() {
 
 void PackageSession::testPackage() {
     if (!packageReady() || !idle()) return;
-    zm_.FSpecArgs = {"*.*"};
-    zm_.Password = password_.scrambled();
-    zm_.test();
+    zm_.test({{"*.*"}, password_.scrambled()});
     const TestResult result = testResult(zm_.count(), zm_.folderEntryCount(), zm_.successCount());
     if (result.ok) {
         messages().messageBox(&window_, tx("Information"), tx("All %1 file(s) tested OK").arg(result.total),
@@ -373,9 +365,9 @@ void PackageSession::deleteSelection() {
                              shortened(QDir::toNativeSeparators(packageFileName()), 400);
         if (!askConfirmation(&window_, text)) return;
     }
-    zm_.FSpecArgs.clear();
-    for (auto it = names.crbegin(); it != names.crend(); ++it) zm_.FSpecArgs.push_back(toStd(*it));
-    runWithoutProgress([this] { zm_.deleteEntries(); });
+    DeleteRequest request;
+    for (auto it = names.crbegin(); it != names.crend(); ++it) request.entries.push_back(toStd(*it));
+    runWithoutProgress([&] { zm_.deleteEntries(request); });
     writeInfoBlock();
 }
 
@@ -404,12 +396,17 @@ void PackageSession::extractNamedEntries(const QStringList& targets, bool render
         extractDestination_.clear();
         return;
     }
-    loadArchiveOptions(zm_, config_);
-    zm_.Password = password_.scrambled();
-    zm_.FSpecArgs = plan->spec;
-    zm_.ExtrBaseDir = toStd(extractDestination_);
-    zm_.extract();  // errors were reported by the component
+    extractTo(plan->spec);
     extractDestination_.clear();
+}
+
+void PackageSession::extractTo(std::vector<std::string> entries) {
+    ExtractRequest request;
+    request.entries = std::move(entries);
+    request.destination = toStd(extractDestination_);
+    request.options = loadArchiveOptions(config_).extractOptions;
+    request.password = password_.scrambled();
+    zm_.extract(request);  // errors were reported by the component
 }
 
 // --- password management --------------------------------------------------------------------------------

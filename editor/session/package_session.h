@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zord {
 
@@ -28,6 +29,7 @@ class PasswordActions;
 struct EnablingInput;
 class MainWindow;
 class PackageArchive;
+struct AddRequest;
 
 class PackageSession : public QObject {
     Q_OBJECT
@@ -54,9 +56,9 @@ public:
     std::function<QString(const FileRequest&)> choosePackageFile;
     // The folder dialog of Extract to; empty for Cancel.
     std::function<QString(const QString& caption, const QString& startFolder)> chooseFolder;
-    // The add-files dialog: fills the component's add settings; true for OK. Unset: showAddFilesDialog on
-    // the window's settings, with engineFolder as its quick folder.
-    std::function<bool(PackageArchive&)> showAddFiles;
+    // The add-files dialog: fills the add request (which starts from the configured options); true for OK.
+    // Unset: showAddFilesDialog on the window's settings, with engineFolder as its quick folder.
+    std::function<bool(AddRequest&)> showAddFiles;
     QString engineFolder;
     // The properties dialog (Properties, and New for its package); true for OK. Unset: PropertiesDialog.
     std::function<bool()> showProperties;
@@ -115,6 +117,8 @@ private:
     bool autoManaged() const;
     void renameEntry(const std::string& oldName, const std::string& newName);
     void runWithoutProgress(const std::function<void()>& operation);
+    // Extracts the entries (empty: every entry) to extractDestination_ with the configured options.
+    void extractTo(std::vector<std::string> entries);
     void writeInfoBlock();
     bool propertiesConfirmed();
     void refreshList();

@@ -30,7 +30,7 @@ public:
     bool set(std::string_view text);
     // userPassword: the plain current password, or the empty text while it is the default package password.
     std::string user() const;
-    // What the archive component's Password receives.
+    // What the archive component's requests receive as their password.
     const std::string& scrambled() const { return scrambled_; }
 
 private:
@@ -69,7 +69,7 @@ struct TestResult {
 };
 TestResult testResult(int fileEntries, int folderEntries, int successes);
 
-// The entry list (FSpecArgs) of an extract of the selection: empty (every entry) when every entry or none is
+// The entry list (ExtractRequest::entries) of an extract of the selection: empty (every entry) when every entry or none is
 // selected, else the selected names from the last to the first.
 std::vector<std::string> selectionSpec(const std::vector<std::string>& selectedInListOrder, int entryCount);
 

@@ -59,9 +59,9 @@ int main(int argc, char** argv) {
     zord::MainWindow window;
     zord::PackageSession session(window, zm, config, {installation.defaultPackagePassword, installation.creatorId, zord::version::kEditorVersion});
     session.choosePackageFile = [&](const zord::PackageSession::FileRequest&) { return package; };
-    session.showAddFiles = [&](zord::PackageArchive& component) {
-        component.RootDir = source.toStdString();
-        component.FSpecArgs = {"*.*"};
+    session.showAddFiles = [&](zord::AddRequest& component) {
+        component.rootFolder = source.toStdString();
+        component.files = {"*.*"};
         return true;
     };
     window.resize(1000, 640);

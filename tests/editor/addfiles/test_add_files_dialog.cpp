@@ -67,7 +67,7 @@ protected:
     QTemporaryDir dir;
     QString game;
     MemorySettings settings;
-    PackageArchive component;
+    AddRequest component;
 };
 
 TEST_F(AddDialogTest, OkFillsRootAndSpecificationsFromTheSelection) {
@@ -87,25 +87,25 @@ TEST_F(AddDialogTest, OkFillsRootAndSpecificationsFromTheSelection) {
         dialog->okButton->click();
     });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(component.RootDir, (game + "/").toStdString());
-    std::vector<std::string> specs = component.FSpecArgs;
+    EXPECT_EQ(component.rootFolder, (game + "/").toStdString());
+    std::vector<std::string> specs = component.files;
     std::sort(specs.begin(), specs.end());
     EXPECT_EQ(specs, (std::vector<std::string>{"a.txt", "textures/*.*"}));
-    EXPECT_EQ(component.AddOptions, AddEncrypt | AddFreshen | AddRecurseDirs);  // encryption stays as it was
-    EXPECT_EQ(component.FSpecArgsExcl, (std::vector<std::string>{"*.bak", "*.tmp"}));
-    EXPECT_EQ(component.AddCompLevel, 9);
+    EXPECT_EQ(component.options, AddEncrypt | AddFreshen | AddRecurseDirs);  // encryption stays as it was
+    EXPECT_EQ(component.excluded, (std::vector<std::string>{"*.bak", "*.tmp"}));
+    EXPECT_EQ(component.level, 9);
     EXPECT_EQ(settings.readString("History\\Add\\DefaultFolder", ""), game.toStdString());
 }
 
-TEST_F(AddDialogTest, CancelLeavesTheComponentAlone) {
-    component.FSpecArgs = {"kept"};
+TEST_F(AddDialogTest, CancelLeavesTheRequestAlone) {
+    component.files = {"kept"};
     const int result = run([](AddFilesDialog* dialog) {
         ASSERT_TRUE(waitForListing(dialog, 3));
         selectNames(dialog, {"a.txt"});
         dialog->cancelButton->click();
     });
     EXPECT_NE(result, 1);
-    EXPECT_EQ(component.FSpecArgs, std::vector<std::string>{"kept"});
+    EXPECT_EQ(component.files, std::vector<std::string>{"kept"});
 }
 
 TEST_F(AddDialogTest, WithoutSaveVisitedOpensAtTheTopLevel) {
@@ -130,8 +130,8 @@ TEST_F(AddDialogTest, UncheckingExtDisablesAndEmptiesTheCustomField) {
         selectNames(dialog, {"b.dds"});
         dialog->okButton->click();
     });
-    EXPECT_EQ(component.ExtAddStoreSuffixes, "");
-    EXPECT_FALSE(component.AddStoreSuffixes.test(18));
+    EXPECT_EQ(component.customStoredSuffixes, "");
+    EXPECT_FALSE(component.storedKinds.test(18));
 }
 
 TEST_F(AddDialogTest, KeypadPlusAddsMatchesToTheSelection) {

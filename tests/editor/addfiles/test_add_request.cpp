@@ -16,12 +16,12 @@ AddChoices sampleChoices() {
 }
 
 TEST(applyAddChoices, RootAndFileSpecifications) {
-    PackageArchive settings;
-    settings.FSpecArgs = {"stale"};
+    AddRequest settings;
+    settings.files = {"stale"};
     applyAddChoices(sampleChoices(), settings);
-    EXPECT_EQ(settings.RootDir, "/game/");
-    EXPECT_EQ(settings.FSpecArgs, (std::vector<std::string>{"textures/*.*", "a.txt"}));
-    EXPECT_EQ(settings.AddCompLevel, 6);
+    EXPECT_EQ(settings.rootFolder, "/game/");
+    EXPECT_EQ(settings.files, (std::vector<std::string>{"textures/*.*", "a.txt"}));
+    EXPECT_EQ(settings.level, 6);
 }
 
 TEST(applyAddChoices, ModeBitsReplaceOnlyTheirOwn) {
@@ -38,30 +38,30 @@ TEST(applyAddChoices, ModeBitsReplaceOnlyTheirOwn) {
         {AddMode::Update, false, AddUpdate},
     };
     for (const Case& c : cases) {
-        PackageArchive settings;
-        settings.AddOptions = kForeignBit | AddMove | AddUpdate | AddRecurseDirs;
+        AddRequest settings;
+        settings.options = kForeignBit | AddMove | AddUpdate | AddRecurseDirs;
         AddChoices choices = sampleChoices();
         choices.mode = c.mode;
         choices.recurse = c.recurse;
         applyAddChoices(choices, settings);
-        EXPECT_EQ(settings.AddOptions, c.expected | kForeignBit) << static_cast<int>(c.mode);
+        EXPECT_EQ(settings.options, c.expected | kForeignBit) << static_cast<int>(c.mode);
     }
 }
 
 TEST(applyAddChoices, CustomStoredOnlyWithExtKindAndExclusionsSplit) {
-    PackageArchive settings;
+    AddRequest settings;
     AddChoices choices = sampleChoices();
     choices.customStored = "pak,wad";
     choices.excluded = "*.bak, *.tmp";
     applyAddChoices(choices, settings);
-    EXPECT_EQ(settings.ExtAddStoreSuffixes, "pak,wad");
-    EXPECT_EQ(settings.FSpecArgsExcl, (std::vector<std::string>{"*.bak", "*.tmp"}));
+    EXPECT_EQ(settings.customStoredSuffixes, "pak,wad");
+    EXPECT_EQ(settings.excluded, (std::vector<std::string>{"*.bak", "*.tmp"}));
 
     choices.storedKinds.reset(qx::kCustomSuffixKind);
     applyAddChoices(choices, settings);
-    EXPECT_EQ(settings.ExtAddStoreSuffixes, "");
-    EXPECT_FALSE(settings.AddStoreSuffixes.test(qx::kCustomSuffixKind));
-    EXPECT_TRUE(settings.AddStoreSuffixes.test(0));
+    EXPECT_EQ(settings.customStoredSuffixes, "");
+    EXPECT_FALSE(settings.storedKinds.test(qx::kCustomSuffixKind));
+    EXPECT_TRUE(settings.storedKinds.test(0));
 }
 
 TEST(loadAddDialogPreset, DefaultsAndStoredValues) {

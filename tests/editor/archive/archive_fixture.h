@@ -108,18 +108,19 @@ inline std::string storedArchive(const std::vector<std::string>& names, const st
 }
 
 struct Recorded {
-    std::vector<std::pair<int, std::string>> messages;
+    // Each message's kind and the entry or file it names (the engine words nothing).
+    std::vector<std::pair<zord::ZipError, std::string>> messages;
     std::vector<std::string> crcQuestions;
     int dirUpdates = 0;
     bool errors() const {
         for (const auto& m : messages) {
-            if (m.first > 0) return true;
+            if (m.first != zord::ZipError::Ok) return true;
         }
         return false;
     }
     std::string all() const {
         std::string s;
-        for (const auto& m : messages) s += std::to_string(m.first) + ": " + m.second + "\n";
+        for (const auto& m : messages) s += std::to_string(static_cast<int>(m.first)) + ": " + m.second + "\n";
         return s;
     }
 };
@@ -135,8 +136,8 @@ protected:
         fs::create_directories(src);
         package = root / "pack.gsr";
         wire(zm);
-        zm.Password = qx::scramble("secret");
-        zm.AddOptions = zord::AddEncrypt | zord::AddZipTime;
+        setPassword(qx::scramble("secret"));
+        adding.options = zord::AddEncrypt | zord::AddZipTime;
     }
     void TearDown() override {
         std::error_code ec;
@@ -145,7 +146,9 @@ protected:
     }
 
     void wire(zord::PackageArchive& z) {
-        z.OnMessage = [this](int code, const std::string& t) { events.messages.emplace_back(code, t); };
+        z.OnMessage = [this](const zord::ArchiveError& e) {
+            events.messages.emplace_back(e.kind, "step " + std::to_string(static_cast<int>(e.step)) + ": " + e.subject);
+        };
         z.OnDirUpdate = [this] { ++events.dirUpdates; };
         z.OnCRC32Error = [this](const std::string& name) {
             events.crcQuestions.push_back(name);
@@ -153,12 +156,19 @@ protected:
         };
     }
 
-    // Adds the given specifications (relative to src) to the package.
-    int addFiles(const std::vector<std::string>& specs) {
+    // The scrambled password of the requests the tests make.
+    void setPassword(const std::string& scrambled) {
+        password = scrambled;
+        adding.password = scrambled;
+        extracting.password = scrambled;
+    }
+
+    // Adds the given specifications (relative to src) to the package, with the rest of `adding`.
+    zord::ZipError addFiles(const std::vector<std::string>& specs) {
         zm.setZipFileName(package.string());
-        zm.RootDir = src.string();
-        zm.FSpecArgs = specs;
-        return zm.add();
+        adding.rootFolder = src.string();
+        adding.files = specs;
+        return zm.add(adding);
     }
 
     std::vector<std::string> names() const {
@@ -185,6 +195,9 @@ protected:
 
     fs::path root, src, out, package;
     zord::PackageArchive zm;
+    zord::AddRequest adding;          // the tests' add request, changed step by step
+    zord::ExtractRequest extracting;  // the tests' extract request
+    std::string password;             // scrambled
     Recorded events;
     bool crcAnswer = false;
 };

@@ -14,7 +14,7 @@ class InteropTest : public ArchiveTest {
 protected:
     void SetUp() override {
         ArchiveTest::SetUp();
-        zm.Password = qx::scramble(plain);
+        setPassword(qx::scramble(plain));
         writeFile(src / "level1.wmb", text(120000, 'l'));
         writeFile(src / "skin.png", text(20000, 's'));
         writeFile(src / "empty.txt", "");
@@ -40,10 +40,10 @@ protected:
 
 TEST_F(InteropTest, InfoZipUnzipReadsComponentPackages) {
     writeFile(src / "caf\xc3\xa9.txt", "accent");
-    zm.AddOptions |= AddRecurseDirs;
+    adding.options |= AddRecurseDirs;
     zm.setZipFileName(package.string());
     zm.setComment("QXBL9712comment");
-    ASSERT_EQ(addFiles({"*.*"}), ZipOk) << events.all();
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();
     std::string output;
     EXPECT_EQ(run({"unzip", "-t", "-P", cipherPassword(), package.string()}, &output), 0) << output;
     EXPECT_NE(output.find("No errors detected"), std::string::npos) << output;
@@ -67,26 +67,23 @@ TEST_F(InteropTest, ComponentReadsInfoZipPackages) {
     EXPECT_FALSE(events.errors()) << events.all();
     ASSERT_EQ(zm.count(), 5);
     EXPECT_TRUE(std::all_of(zm.entries().begin(), zm.entries().end(), [](const ArchiveEntry& e) { return e.encrypted; }));
-    zm.FSpecArgs = {"*.*"};
-    EXPECT_EQ(zm.test(), ZipOk) << events.all();
+    EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::Ok) << events.all();
     EXPECT_EQ(zm.successCount(), 5);
-    zm.ExtrBaseDir = out.string();
-    zm.ExtrOptions = ExtrDirNames | ExtrForceDirs;
-    zm.FSpecArgs.clear();
-    ASSERT_EQ(zm.extract(), ZipOk) << events.all();
+    extracting.destination = out.string();
+    extracting.options = ExtrDirNames | ExtrForceDirs;
+    extracting.entries = {};
+    ASSERT_EQ(zm.extract(extracting), ZipError::Ok) << events.all();
     expectSameFiles(out, files);
 
     // The component's changes keep Info-ZIP's entries readable by Info-ZIP.
-    ASSERT_EQ(zm.rename({{"skin.png", "renamed.png"}}), ZipOk) << events.all();
-    zm.FSpecArgs = {"empty.txt"};
-    ASSERT_EQ(zm.deleteEntries(), ZipOk);
-    ASSERT_EQ(zm.setComment("QXBL9712after"), ZipOk);
+    ASSERT_EQ(zm.rename({{"skin.png", "renamed.png"}}), ZipError::Ok) << events.all();
+    ASSERT_EQ(zm.deleteEntries({{"empty.txt"}}), ZipError::Ok);
+    ASSERT_EQ(zm.setComment("QXBL9712after"), ZipError::Ok);
     EXPECT_EQ(run({"unzip", "-t", "-P", cipherPassword(), zipped.string()}, &output), 0) << output;
     EXPECT_NE(output.find("renamed.png"), std::string::npos) << output;
 
-    zm.Password = qx::scramble("not it");
-    zm.FSpecArgs = {"*.*"};
-    EXPECT_EQ(zm.test(), ZipBadData);
+    setPassword(qx::scramble("not it"));
+    EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::BadData);
     EXPECT_EQ(zm.successCount(), 0);
 }
 
@@ -97,21 +94,20 @@ TEST_F(InteropTest, FolderEntriesOfForeignArchivesAreCountedAndRecreated) {
     zm.setZipFileName(zipped.string());
     EXPECT_EQ(zm.count(), 2);
     EXPECT_EQ(zm.folderEntryCount(), 1);
-    zm.FSpecArgs = {"*.*"};
-    EXPECT_EQ(zm.test(), ZipOk);
+    EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::Ok);
     EXPECT_EQ(zm.successCount(), zm.count() + zm.folderEntryCount());
-    zm.ExtrBaseDir = out.string();
-    zm.ExtrOptions = ExtrDirNames | ExtrForceDirs;
-    zm.FSpecArgs.clear();
-    ASSERT_EQ(zm.extract(), ZipOk);
+    extracting.destination = out.string();
+    extracting.options = ExtrDirNames | ExtrForceDirs;
+    extracting.entries = {};
+    ASSERT_EQ(zm.extract(extracting), ZipError::Ok);
     EXPECT_TRUE(readFile(out / "sub" / "script.c") == readFile(src / "sub" / "script.c"));
 }
 
 TEST_F(InteropTest, EnginePluginLoadsAndExtractsComponentPackages) {
     const char* bin = std::getenv("QX_TEST_BIN");
     if (!bin || !fs::exists(fs::path(bin) / "qxhost")) GTEST_SKIP() << "qxhost is not built";
-    zm.AddOptions |= AddRecurseDirs;
-    ASSERT_EQ(addFiles({"*.*"}), ZipOk) << events.all();
+    adding.options |= AddRecurseDirs;
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();
     const fs::path script = root / "script.txt";
     const fs::path dest = root / "engine-out";
     fs::create_directories(dest);
@@ -154,11 +150,11 @@ TEST_F(InteropTest, PluginAgreesOnDefaultPasswordAndZeroBytes) {
     };
     for (const auto& c : cases) {
         const fs::path pack = root / (std::string(c.what) + ".gsr");
-        zm.Password = qx::scramble(c.packagePassword);
+        setPassword(qx::scramble(c.packagePassword));
         zm.setZipFileName(pack.string());
-        zm.RootDir = src.string();
-        zm.FSpecArgs = {"level1.wmb"};
-        ASSERT_EQ(zm.add(), ZipOk) << c.what;
+        adding.rootFolder = src.string();
+        adding.files = {"level1.wmb"};
+        ASSERT_EQ(zm.add(adding), ZipError::Ok) << c.what;
         std::string output;
         const fs::path dest = root / (std::string(c.what) + "-out");
         fs::create_directories(dest);
@@ -180,7 +176,7 @@ TEST_F(InteropTest, ManyEntriesUseTheLargeDirectoryFormat) {
     writeFile(package, storedArchive(names, "x"));
     zm.setZipFileName(package.string());
     ASSERT_EQ(zm.count(), count) << events.all();
-    ASSERT_EQ(zm.rename({{"f0.txt", "first.txt"}}), ZipOk) << events.all();
+    ASSERT_EQ(zm.rename({{"f0.txt", "first.txt"}}), ZipError::Ok) << events.all();
     std::string output;
     EXPECT_EQ(run({"unzip", "-tq", package.string()}, &output), 0) << output;
     EXPECT_NE(output.find("No errors detected"), std::string::npos) << output;

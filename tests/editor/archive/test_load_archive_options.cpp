@@ -25,25 +25,18 @@ protected:
 };
 
 TEST_F(LoadArchiveOptionsTest, DefaultsOfAnEmptyConfiguration) {
-    zm.AddStoreSuffixes.reset();
-    zm.ExtAddStoreSuffixes = "stale";
-    zm.FSpecArgsExcl = {"stale"};
-    zm.Password = "scrambled";
-    zm.RootDir = "/root/dir";
-    zm.ExtrBaseDir = "/extract/dir";
-    zm.FSpecArgs = {"keep.txt"};
-    loadArchiveOptions(zm, config);
-    EXPECT_EQ(zm.AddCompLevel, 9);
-    EXPECT_EQ(zm.AddOptions, unsigned(AddZipTime | AddResetArchive | AddEncrypt));
-    EXPECT_TRUE(zm.AddStoreSuffixes.all());
-    EXPECT_EQ(zm.ExtAddStoreSuffixes, "");
-    EXPECT_TRUE(zm.FSpecArgsExcl.empty());
-    EXPECT_EQ(zm.ExtrOptions, unsigned(ExtrDirNames | ExtrForceDirs | ExtrOverWrite));
-    // Untouched.
-    EXPECT_EQ(zm.Password, "scrambled");
-    EXPECT_EQ(zm.RootDir, "/root/dir");
-    EXPECT_EQ(zm.ExtrBaseDir, "/extract/dir");
-    EXPECT_EQ(zm.FSpecArgs, std::vector<std::string>{"keep.txt"});
+    const ArchiveOptions options = loadArchiveOptions(config);
+    const AddRequest& add = options.add;
+    EXPECT_EQ(add.level, 9);
+    EXPECT_EQ(add.options, unsigned(AddZipTime | AddResetArchive | AddEncrypt));
+    EXPECT_TRUE(add.storedKinds.all());
+    EXPECT_EQ(add.customStoredSuffixes, "");
+    EXPECT_TRUE(add.excluded.empty());
+    EXPECT_EQ(options.extractOptions, unsigned(ExtrDirNames | ExtrForceDirs | ExtrOverWrite));
+    // Left to the caller.
+    EXPECT_EQ(add.password, "");
+    EXPECT_EQ(add.rootFolder, "");
+    EXPECT_TRUE(add.files.empty());
 }
 
 TEST_F(LoadArchiveOptionsTest, LevelsAndModesAreClamped) {
@@ -63,10 +56,10 @@ TEST_F(LoadArchiveOptionsTest, LevelsAndModesAreClamped) {
         config.writeInteger("Compression\\Add\\Level", c.level);
         config.writeInteger("Compression\\Add\\Mode", c.addMode);
         config.writeInteger("Compression\\Extract\\Mode", c.extractMode);
-        loadArchiveOptions(zm, config);
-        EXPECT_EQ(zm.AddCompLevel, c.expectLevel) << c.level;
-        EXPECT_EQ(zm.AddOptions & unsigned(AddMove | AddFreshen | AddUpdate), c.expectAddMode) << c.addMode;
-        EXPECT_EQ(zm.ExtrOptions & unsigned(ExtrFreshen | ExtrUpdate), c.expectExtractMode) << c.extractMode;
+        const ArchiveOptions options = loadArchiveOptions(config);
+        EXPECT_EQ(options.add.level, c.expectLevel) << c.level;
+        EXPECT_EQ(options.add.options & unsigned(AddMove | AddFreshen | AddUpdate), c.expectAddMode) << c.addMode;
+        EXPECT_EQ(options.extractOptions & unsigned(ExtrFreshen | ExtrUpdate), c.expectExtractMode) << c.extractMode;
     }
 }
 
@@ -77,26 +70,27 @@ TEST_F(LoadArchiveOptionsTest, SuffixKindsCustomListExclusionRecursionAndOverwri
     config.setValue(keys::AddCustomExcludedFiles, {"*.bak", "thumbs.db"});
     config.setValue(keys::AddRecurseDirs, true);
     config.setValue(keys::ExtractOverwriteExisting, false);
-    loadArchiveOptions(zm, config);
-    EXPECT_FALSE(zm.AddStoreSuffixes.test(0));
-    EXPECT_FALSE(zm.AddStoreSuffixes.test(21));
-    EXPECT_EQ(zm.AddStoreSuffixes.count(), 25u);
-    EXPECT_EQ(zm.ExtAddStoreSuffixes, ".pak,.DAT");
-    EXPECT_EQ(zm.FSpecArgsExcl, (std::vector<std::string>{"*.bak", "thumbs.db"}));
-    EXPECT_TRUE(zm.AddOptions & AddRecurseDirs);
-    EXPECT_FALSE(zm.ExtrOptions & ExtrOverWrite);
+    const ArchiveOptions options = loadArchiveOptions(config);
+    EXPECT_FALSE(options.add.storedKinds.test(0));
+    EXPECT_FALSE(options.add.storedKinds.test(21));
+    EXPECT_EQ(options.add.storedKinds.count(), 25u);
+    EXPECT_EQ(options.add.customStoredSuffixes, ".pak,.DAT");
+    EXPECT_EQ(options.add.excluded, (std::vector<std::string>{"*.bak", "thumbs.db"}));
+    EXPECT_TRUE(options.add.options & AddRecurseDirs);
+    EXPECT_FALSE(options.extractOptions & ExtrOverWrite);
 
     // What the add makes of it: a.gif deflated, x.pak and y.dat stored, z.bak left out.
     for (const char* name : {"a.gif", "x.pak", "y.dat", "z.bak"}) archive_test::writeFile(src / name, archive_test::text(3000));
-    ASSERT_EQ(addFiles({"*.*"}), ZipOk) << events.all();
+    adding = options.add;
+    adding.password = password;
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();
     EXPECT_EQ(names(), (std::vector<std::string>{"a.gif", "x.pak", "y.dat"}));
     EXPECT_EQ(find("a.gif")->method, 8);
     EXPECT_EQ(find("x.pak")->method, 0);
     EXPECT_EQ(find("y.dat")->method, 0);
 
     config.setValue(storeFilesKey(qx::kCustomSuffixKind), false);  // EXT off: the custom list is not used
-    loadArchiveOptions(zm, config);
-    EXPECT_EQ(zm.ExtAddStoreSuffixes, "");
+    EXPECT_EQ(loadArchiveOptions(config).add.customStoredSuffixes, "");
 }
 
 }  // namespace

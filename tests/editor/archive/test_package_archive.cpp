@@ -3,6 +3,7 @@
 #include "editor/archive/zip_format.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -19,7 +20,7 @@ TEST_F(ArchiveTest, AddListExtractAndTestRoundTrip) {
     writeFile(src / "pack.7zp", text(5000, 'y'));
     writeFile(src / "empty.txt", "");
     setTime(src / "level.wmb", 1700000000);
-    ASSERT_EQ(addFiles({"*.*"}), ZipOk) << events.all();
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();
     EXPECT_FALSE(events.errors()) << events.all();
     EXPECT_EQ(zm.successCount(), 5);
     EXPECT_EQ(names(), (std::vector<std::string>{"empty.txt", "level.wmb", "pack.7z", "pack.7zp", "photo.JPG"}));
@@ -44,17 +45,16 @@ TEST_F(ArchiveTest, AddListExtractAndTestRoundTrip) {
     EXPECT_EQ(zip::fromDosTime(level->dosDate, level->dosTime), 1700000000);
     EXPECT_EQ(find("empty.txt")->compressedSize, zip::kCryptHeaderSize);
 
-    zm.ExtrBaseDir = out.string();
-    zm.ExtrOptions = ExtrDirNames | ExtrForceDirs | ExtrOverWrite;
-    zm.FSpecArgs.clear();
-    ASSERT_EQ(zm.extract(), ZipOk) << events.all();
+    extracting.destination = out.string();
+    extracting.options = ExtrDirNames | ExtrForceDirs | ExtrOverWrite;
+    extracting.entries = {};
+    ASSERT_EQ(zm.extract(extracting), ZipError::Ok) << events.all();
     EXPECT_EQ(zm.successCount(), 5);
     for (const char* name : {"level.wmb", "photo.JPG", "pack.7z", "pack.7zp", "empty.txt"})
         EXPECT_EQ(readFile(out / name), readFile(src / name)) << name;
     EXPECT_EQ(timeOf(out / "level.wmb"), 1700000000);
 
-    zm.FSpecArgs = {"*.*"};
-    EXPECT_EQ(zm.test(), ZipOk);
+    EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::Ok);
     EXPECT_EQ(zm.successCount(), 5);
 }
 
@@ -62,17 +62,17 @@ TEST_F(ArchiveTest, StoredSuffixesFollowTheEnabledKindsAndLevel) {
     writeFile(src / "a.gif", text(4000));
     writeFile(src / "b.dat", text(4000));
     writeFile(src / "c.pak", text(4000));
-    zm.AddStoreSuffixes.reset(0);  // GIF off
-    zm.AddStoreSuffixes.set(qx::kCustomSuffixKind);
-    zm.ExtAddStoreSuffixes = "pak";
-    ASSERT_EQ(addFiles({"*.*"}), ZipOk) << events.all();
+    adding.storedKinds.reset(0);  // GIF off
+    adding.storedKinds.set(qx::kCustomSuffixKind);
+    adding.customStoredSuffixes = "pak";
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();
     EXPECT_EQ(find("a.gif")->method, 8);
     EXPECT_EQ(find("b.dat")->method, 8);
     EXPECT_EQ(find("c.pak")->method, 0);
 
-    zm.AddCompLevel = -2;  // clamped to 0: everything stored
-    zm.FSpecArgs = {"b.dat"};
-    ASSERT_EQ(zm.add(), ZipOk);
+    adding.level = -2;  // clamped to 0: everything stored
+    adding.files = {"b.dat"};
+    ASSERT_EQ(zm.add(adding), ZipError::Ok);
     EXPECT_EQ(find("b.dat")->method, 0);
 }
 
@@ -81,18 +81,18 @@ TEST_F(ArchiveTest, FlatNamesRecursionExclusionAndDuplicates) {
     writeFile(src / "one" / "x.txt", "nested duplicate");
     writeFile(src / "one" / "two" / "deep.mdl", "deep");
     writeFile(src / "one" / "skip.BAK", "excluded");
-    zm.FSpecArgsExcl = {"*.bak"};
-    ASSERT_NE(addFiles({"one\\*.*"}), ZipBusy);
+    adding.excluded = {"*.bak"};
+    ASSERT_NE(addFiles({"one\\*.*"}), ZipError::Busy);
     EXPECT_EQ(names(), (std::vector<std::string>{"x.txt"}));  // no recursion: only the folder's own files
 
-    zm.AddOptions |= AddRecurseDirs;
-    zm.FSpecArgs = {"x.txt", "one"};
-    ASSERT_EQ(zm.add(), ZipOk) << events.all();
+    adding.options |= AddRecurseDirs;
+    adding.files = {"x.txt", "one"};
+    ASSERT_EQ(zm.add(adding), ZipError::Ok) << events.all();
     EXPECT_EQ(names(), (std::vector<std::string>{"deep.mdl", "x.txt"}));
-    zm.ExtrBaseDir = out.string();
-    zm.ExtrOptions = ExtrForceDirs;
-    zm.FSpecArgs = {"x.txt"};
-    ASSERT_EQ(zm.extract(), ZipOk);
+    extracting.destination = out.string();
+    extracting.options = ExtrForceDirs;
+    extracting.entries = {"x.txt"};
+    ASSERT_EQ(zm.extract(extracting), ZipError::Ok);
     EXPECT_EQ(readFile(out / "x.txt"), "top");  // the first of the two x.txt wins
 }
 
@@ -101,7 +101,7 @@ TEST_F(ArchiveTest, AddModesReplaceFreshenUpdateAndMove) {
     writeFile(src / "same.txt", "same v1");
     setTime(src / "old.txt", 1600000000);
     setTime(src / "same.txt", 1600000000);
-    ASSERT_EQ(addFiles({"*.*"}), ZipOk);
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok);
     writeFile(src / "old.txt", "old v2");
     setTime(src / "old.txt", 1700000000);
     writeFile(src / "same.txt", "same v2");
@@ -110,33 +110,33 @@ TEST_F(ArchiveTest, AddModesReplaceFreshenUpdateAndMove) {
 
     auto contentOf = [&](const std::string& name) {
         fs::remove_all(out);
-        zm.ExtrBaseDir = out.string();
-        zm.ExtrOptions = ExtrForceDirs;
-        zm.FSpecArgs = {name};
-        zm.extract();
+        extracting.destination = out.string();
+        extracting.options = ExtrForceDirs;
+        extracting.entries = {name};
+        zm.extract(extracting);
         return fs::exists(out / name) ? readFile(out / name) : std::string("<none>");
     };
-    zm.FSpecArgs = {"*.*"};
-    zm.AddOptions = AddEncrypt | AddFreshen;
-    ASSERT_EQ(zm.add(), ZipOk);
+    adding.files = {"*.*"};
+    adding.options = AddEncrypt | AddFreshen;
+    ASSERT_EQ(zm.add(adding), ZipError::Ok);
     EXPECT_EQ(names(), (std::vector<std::string>{"old.txt", "same.txt"}));
     EXPECT_EQ(contentOf("old.txt"), "old v2");
     EXPECT_EQ(contentOf("same.txt"), "same v1");
 
-    zm.FSpecArgs = {"*.*"};
-    zm.AddOptions = AddEncrypt | AddUpdate;
-    ASSERT_EQ(zm.add(), ZipOk);
+    adding.files = {"*.*"};
+    adding.options = AddEncrypt | AddUpdate;
+    ASSERT_EQ(zm.add(adding), ZipError::Ok);
     EXPECT_EQ(names(), (std::vector<std::string>{"new.txt", "old.txt", "same.txt"}));
     EXPECT_EQ(contentOf("same.txt"), "same v1");
 
-    zm.FSpecArgs = {"same.txt"};
-    zm.AddOptions = AddEncrypt;  // plain add replaces whatever the times
-    ASSERT_EQ(zm.add(), ZipOk);
+    adding.files = {"same.txt"};
+    adding.options = AddEncrypt;  // plain add replaces whatever the times
+    ASSERT_EQ(zm.add(adding), ZipError::Ok);
     EXPECT_EQ(contentOf("same.txt"), "same v2");
 
-    zm.FSpecArgs = {"new.txt"};
-    zm.AddOptions = AddEncrypt | AddMove;
-    ASSERT_EQ(zm.add(), ZipOk);
+    adding.files = {"new.txt"};
+    adding.options = AddEncrypt | AddMove;
+    ASSERT_EQ(zm.add(adding), ZipError::Ok);
     EXPECT_FALSE(fs::exists(src / "new.txt"));
     EXPECT_TRUE(fs::exists(src / "old.txt"));
     EXPECT_EQ(contentOf("new.txt"), "new");
@@ -147,7 +147,7 @@ TEST_F(ArchiveTest, PackageTimeBecomesTheNewestEntryTime) {
     writeFile(src / "b.txt", "b");
     setTime(src / "a.txt", 1500000000);
     setTime(src / "b.txt", 1650000000);
-    ASSERT_EQ(addFiles({"*.*"}), ZipOk);
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok);
     EXPECT_EQ(timeOf(package), 1650000000);
 }
 
@@ -156,7 +156,7 @@ TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
     writeFile(src / "b.txt", "archived b");
     setTime(src / "a.txt", 1600000000);
     setTime(src / "b.txt", 1600000000);
-    ASSERT_EQ(addFiles({"*.*"}), ZipOk);
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok);
     struct Case {
         unsigned options;
         const char* aAfter;  // a.txt exists older on disk
@@ -164,9 +164,9 @@ TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
         bool cCreated;       // c.txt missing on disk
     };
     writeFile(src / "c.txt", "c");
-    zm.FSpecArgs = {"c.txt"};
-    zm.AddOptions = AddEncrypt;
-    ASSERT_EQ(zm.add(), ZipOk);
+    adding.files = {"c.txt"};
+    adding.options = AddEncrypt;
+    ASSERT_EQ(zm.add(adding), ZipError::Ok);
     const Case cases[] = {
         {ExtrForceDirs, "disk a", "disk b", true},
         {ExtrForceDirs | ExtrOverWrite, "archived a", "archived b", true},
@@ -179,10 +179,10 @@ TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
         writeFile(out / "b.txt", "disk b");
         setTime(out / "a.txt", 1500000000);
         setTime(out / "b.txt", 1700000000);
-        zm.ExtrBaseDir = out.string();
-        zm.ExtrOptions = c.options;
-        zm.FSpecArgs.clear();
-        EXPECT_EQ(zm.extract(), ZipOk) << c.options;
+        extracting.destination = out.string();
+        extracting.options = c.options;
+        extracting.entries = {};
+        EXPECT_EQ(zm.extract(extracting), ZipError::Ok) << c.options;
         EXPECT_EQ(readFile(out / "a.txt"), c.aAfter) << c.options;
         EXPECT_EQ(readFile(out / "b.txt"), c.bAfter) << c.options;
         EXPECT_EQ(fs::exists(out / "c.txt"), c.cCreated) << c.options;
@@ -190,16 +190,15 @@ TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
     // Without the unattended flag the component asks before replacing.
     fs::remove_all(out);
     writeFile(out / "a.txt", "disk a");
-    zm.Unattended = false;
+    extracting.unattended = false;
     std::vector<std::string> asked;
-    zm.OnZipDialog = [&](const std::string&, const std::string& text, int buttons) {
-        asked.push_back(text);
-        EXPECT_EQ(buttons, ZipButtonYes | ZipButtonNo);
-        return int(ZipResultYes);
+    zm.OnConfirmOverwrite = [&](const std::string& path) {
+        asked.push_back(path);
+        return true;
     };
-    zm.ExtrOptions = ExtrForceDirs;
-    zm.FSpecArgs = {"a.txt"};
-    EXPECT_EQ(zm.extract(), ZipOk);
+    extracting.options = ExtrForceDirs;
+    extracting.entries = {"a.txt"};
+    EXPECT_EQ(zm.extract(extracting), ZipError::Ok);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("a.txt"), std::string::npos);
     EXPECT_EQ(readFile(out / "a.txt"), "archived a");
@@ -208,28 +207,27 @@ TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
 TEST_F(ArchiveTest, WrongPasswordFailsTheTestAndAsksOnExtract) {
     writeFile(src / "a.txt", text(3000));
     writeFile(src / "b.png", text(3000, 'b'));
-    ASSERT_EQ(addFiles({"*.*"}), ZipOk);
-    zm.Password = qx::scramble("wrong");
-    zm.FSpecArgs = {"*.*"};
-    EXPECT_EQ(zm.test(), ZipBadData);
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok);
+    setPassword(qx::scramble("wrong"));
+    EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::BadData);
     EXPECT_EQ(zm.successCount(), 0);
     EXPECT_TRUE(events.crcQuestions.empty());
 
     // No: nothing is written and an existing file stays as it was. Yes: the entry is written anyway.
     writeFile(out / "a.txt", "keep me");
-    zm.ExtrBaseDir = out.string();
-    zm.ExtrOptions = ExtrForceDirs | ExtrOverWrite;
-    zm.FSpecArgs.clear();
+    extracting.destination = out.string();
+    extracting.options = ExtrForceDirs | ExtrOverWrite;
+    extracting.entries = {};
     crcAnswer = false;
-    EXPECT_EQ(zm.extract(), ZipBadData);
+    EXPECT_EQ(zm.extract(extracting), ZipError::BadData);
     EXPECT_EQ(events.crcQuestions, (std::vector<std::string>{"a.txt", "b.png"}));
     EXPECT_EQ(readFile(out / "a.txt"), "keep me");
     EXPECT_FALSE(fs::exists(out / "b.png"));
     EXPECT_EQ(listing(out), (std::vector<std::string>{"a.txt"}));
     crcAnswer = true;
     events.crcQuestions.clear();
-    zm.FSpecArgs = {"b.png"};
-    EXPECT_EQ(zm.extract(), ZipOk);
+    extracting.entries = {"b.png"};
+    EXPECT_EQ(zm.extract(extracting), ZipError::Ok);
     EXPECT_EQ(events.crcQuestions.size(), 1u);
     EXPECT_EQ(fs::file_size(out / "b.png"), 3000u);  // stored entry: decoded with the wrong key, but written
 }
@@ -239,49 +237,47 @@ TEST_F(ArchiveTest, DeleteAndRenameKeepTheCommentAndRefuseBadNames) {
     writeFile(src / "b.txt", "b");
     writeFile(src / "c.dat", "c");
     zm.setZipFileName(package.string());
-    ASSERT_EQ(zm.setComment("QXBL9712info"), ZipOk);
+    ASSERT_EQ(zm.setComment("QXBL9712info"), ZipError::Ok);
     EXPECT_FALSE(fs::exists(package));  // a new package keeps the comment until its first add
-    ASSERT_EQ(addFiles({"*.*"}), ZipOk);
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok);
     EXPECT_EQ(zm.comment(), "QXBL9712info");
 
-    zm.FSpecArgs = {"*.TXT"};
-    ASSERT_EQ(zm.deleteEntries(), ZipOk);
+    ASSERT_EQ(zm.deleteEntries({{"*.TXT"}}), ZipError::Ok);
     EXPECT_EQ(zm.successCount(), 2);
     EXPECT_EQ(names(), (std::vector<std::string>{"c.dat"}));
     EXPECT_EQ(zm.comment(), "QXBL9712info");
-    zm.FSpecArgs.clear();
-    EXPECT_EQ(zm.deleteEntries(), ZipNothingToDo);  // an empty list never deletes everything
+    EXPECT_EQ(zm.deleteEntries({{}}), ZipError::NothingToDo);  // an empty list never deletes everything
     EXPECT_EQ(zm.count(), 1);
 
     const std::string before = readFile(package);
     for (const char* bad : {"", ".dat", "a/b.dat", "x:y", "what?"}) {
-        EXPECT_EQ(zm.rename({{"c.dat", bad}}), ZipBadName) << bad;
+        EXPECT_EQ(zm.rename({{"c.dat", bad}}), ZipError::BadName) << bad;
     }
-    EXPECT_EQ(zm.rename({{"missing.dat", "z.dat"}}), ZipNothingToDo);
+    EXPECT_EQ(zm.rename({{"missing.dat", "z.dat"}}), ZipError::NothingToDo);
     EXPECT_TRUE(readFile(package) == before);
 
-    ASSERT_EQ(zm.rename({{"C.DAT", "  renamed.dat "}}), ZipOk) << events.all();
+    ASSERT_EQ(zm.rename({{"C.DAT", "  renamed.dat "}}), ZipError::Ok) << events.all();
     EXPECT_EQ(names(), (std::vector<std::string>{"renamed.dat"}));
     EXPECT_EQ(zm.comment(), "QXBL9712info");
     writeFile(src / "other.dat", "o");
-    zm.FSpecArgs = {"other.dat"};
-    ASSERT_EQ(zm.add(), ZipOk);
-    EXPECT_EQ(zm.rename({{"renamed.dat", "OTHER.DAT"}}), ZipBadName);  // would make two entries of one name
-    zm.ExtrBaseDir = out.string();
-    zm.ExtrOptions = ExtrForceDirs;
-    zm.FSpecArgs.clear();
-    ASSERT_EQ(zm.extract(), ZipOk);
+    adding.files = {"other.dat"};
+    ASSERT_EQ(zm.add(adding), ZipError::Ok);
+    EXPECT_EQ(zm.rename({{"renamed.dat", "OTHER.DAT"}}), ZipError::BadName);  // would make two entries of one name
+    extracting.destination = out.string();
+    extracting.options = ExtrForceDirs;
+    extracting.entries = {};
+    ASSERT_EQ(zm.extract(extracting), ZipError::Ok);
     EXPECT_EQ(readFile(out / "renamed.dat"), "c");
 }
 
 TEST_F(ArchiveTest, CommentOfAnExistingPackageIsWrittenInPlace) {
     writeFile(src / "a.txt", text(10000));
-    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
     zm.setComment("QXBL9712first");
     const std::string first = readFile(package);
     const std::size_t body = first.size() - 22 - std::string("QXBL9712first").size();
     for (const std::string& comment : {std::string("QXBL9712a much longer second comment"), std::string("QX")}) {
-        ASSERT_EQ(zm.setComment(comment), ZipOk);
+        ASSERT_EQ(zm.setComment(comment), ZipError::Ok);
         const std::string now = readFile(package);
         EXPECT_EQ(now.size(), body + 22 + comment.size());
         EXPECT_EQ(now.substr(0, body + 20), first.substr(0, body + 20));  // entries and directory untouched
@@ -294,15 +290,15 @@ TEST_F(ArchiveTest, CommentOfAnExistingPackageIsWrittenInPlace) {
 
 TEST_F(ArchiveTest, CancelLeavesThePackageUnchangedAndNoTemporaryFile) {
     writeFile(src / "a.txt", "a");
-    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
     const std::string before = readFile(package);
     for (int i = 0; i < 6; ++i) writeFile(src / ("f" + std::to_string(i) + ".txt"), text(50000, char('a' + i)));
     int newFiles = 0;
     zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
         if (kind == ProgressKind::NewFile && ++newFiles == 3) zm.cancel();
     };
-    zm.FSpecArgs = {"f*.txt"};
-    EXPECT_EQ(zm.add(), ZipCancelled);
+    adding.files = {"f*.txt"};
+    EXPECT_EQ(zm.add(adding), ZipError::Cancelled);
     EXPECT_TRUE(readFile(package) == before);
     EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
     EXPECT_EQ(zm.count(), 1);
@@ -311,31 +307,30 @@ TEST_F(ArchiveTest, CancelLeavesThePackageUnchangedAndNoTemporaryFile) {
     zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
         if (kind == ProgressKind::TotalSize) zm.cancel();
     };
-    zm.FSpecArgs = {"a.txt"};
-    EXPECT_EQ(zm.deleteEntries(), ZipCancelled);
+    EXPECT_EQ(zm.deleteEntries({{"a.txt"}}), ZipError::Cancelled);
     EXPECT_EQ(zm.count(), 1);
     EXPECT_TRUE(readFile(package) == before);
     EXPECT_FALSE(events.errors()) << events.all();  // a cancel is a note, not an error
 
     // An extract stops before its next entry; what it wrote is whole, nothing half-written is left.
     zm.OnProgress = nullptr;
-    zm.FSpecArgs = {"f*.txt"};
-    ASSERT_EQ(zm.add(), ZipOk);
+    adding.files = {"f*.txt"};
+    ASSERT_EQ(zm.add(adding), ZipError::Ok);
     newFiles = 0;
     zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
         if (kind == ProgressKind::NewFile && ++newFiles == 3) zm.cancel();
     };
-    zm.ExtrBaseDir = out.string();
-    zm.ExtrOptions = ExtrForceDirs;
-    zm.FSpecArgs = {"f*.txt"};
-    EXPECT_EQ(zm.extract(), ZipCancelled);
+    extracting.destination = out.string();
+    extracting.options = ExtrForceDirs;
+    extracting.entries = {"f*.txt"};
+    EXPECT_EQ(zm.extract(extracting), ZipError::Cancelled);
     EXPECT_EQ(zm.successCount(), 2);
     EXPECT_EQ(listing(out).size(), 2u);
 }
 
 TEST_F(ArchiveTest, KilledAddLeavesTheOriginalPackageReadable) {
     writeFile(src / "a.txt", "a");
-    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
     const std::string before = readFile(package);
     for (int i = 0; i < 4; ++i) writeFile(src / ("f" + std::to_string(i) + ".txt"), text(100000, char('a' + i)));
     const pid_t pid = fork();
@@ -344,8 +339,8 @@ TEST_F(ArchiveTest, KilledAddLeavesTheOriginalPackageReadable) {
         zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
             if (kind == ProgressKind::NewFile && ++updates == 3) raise(SIGKILL);
         };
-        zm.FSpecArgs = {"f*.txt"};
-        zm.add();
+        adding.files = {"f*.txt"};
+        zm.add(adding);
         _exit(0);
     }
     int status = 0;
@@ -353,13 +348,13 @@ TEST_F(ArchiveTest, KilledAddLeavesTheOriginalPackageReadable) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(readFile(package) == before);
     zord::PackageArchive reader;
-    EXPECT_EQ(reader.setZipFileName(package.string()), ZipOk);
+    EXPECT_EQ(reader.setZipFileName(package.string()), ZipError::Ok);
     EXPECT_EQ(reader.count(), 1);
 }
 
 TEST_F(ArchiveTest, BadPackagesAreReportedAndNeverOverwritten) {
     writeFile(src / "a.txt", text(4000));
-    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
     const std::string good = readFile(package);
     struct Case {
         const char* what;
@@ -377,14 +372,14 @@ TEST_F(ArchiveTest, BadPackagesAreReportedAndNeverOverwritten) {
         events.messages.clear();
         zord::PackageArchive z;
         wire(z);
-        EXPECT_EQ(z.setZipFileName(bad.string()), ZipNotArchive) << c.what;
+        EXPECT_EQ(z.setZipFileName(bad.string()), ZipError::NotArchive) << c.what;
         EXPECT_TRUE(events.errors()) << c.what;
         EXPECT_EQ(z.count(), 0) << c.what;
-        z.RootDir = src.string();
-        z.FSpecArgs = {"a.txt"};
-        EXPECT_EQ(z.add(), ZipNotArchive) << c.what;
-        EXPECT_EQ(z.setComment("QXBL9712"), ZipNotArchive) << c.what;
-        EXPECT_EQ(z.test(), ZipNotArchive) << c.what;
+        adding.rootFolder = src.string();
+        adding.files = {"a.txt"};
+        EXPECT_EQ(z.add(adding), ZipError::NotArchive) << c.what;
+        EXPECT_EQ(z.setComment("QXBL9712"), ZipError::NotArchive) << c.what;
+        EXPECT_EQ(z.test({{"a.txt"}, password}), ZipError::NotArchive) << c.what;
         EXPECT_TRUE(readFile(bad) == c.bytes) << c.what;
     }
 }
@@ -392,25 +387,25 @@ TEST_F(ArchiveTest, BadPackagesAreReportedAndNeverOverwritten) {
 TEST_F(ArchiveTest, MissingSourcesAndBadNamesAreReportedAndTheRestIsAdded) {
     writeFile(src / "here.txt", "here");
     writeFile(src / "bad:name.txt", "a name no Windows reader can write");
-    ASSERT_EQ(addFiles({"here.txt", "gone.txt", "nofolder\\*.*", "bad:name.txt"}), ZipBadName);
+    ASSERT_EQ(addFiles({"here.txt", "gone.txt", "nofolder\\*.*", "bad:name.txt"}), ZipError::BadName);
     EXPECT_EQ(names(), (std::vector<std::string>{"here.txt"}));
     int missing = 0, badNames = 0;
     for (const auto& m : events.messages) {
-        missing += m.first == ZipSourceMissing;
-        badNames += m.first == ZipBadName;
+        missing += m.first == ZipError::SourceMissing;
+        badNames += m.first == ZipError::BadName;
     }
     EXPECT_EQ(missing, 2) << events.all();
     EXPECT_EQ(badNames, 1) << events.all();
 
     events.messages.clear();
-    zm.FSpecArgs = {"*.none"};
-    EXPECT_EQ(zm.add(), ZipNothingToDo);
+    adding.files = {"*.none"};
+    EXPECT_EQ(zm.add(adding), ZipError::NothingToDo);
     EXPECT_TRUE(events.errors());
 }
 
 TEST_F(ArchiveTest, FullDiskFailsCleanly) {
     writeFile(src / "a.txt", "a");
-    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
     const std::string before = readFile(package);
     std::string noise(300000, '\0');
     std::uint32_t x = 12345;
@@ -422,9 +417,9 @@ TEST_F(ArchiveTest, FullDiskFailsCleanly) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{100000, 100000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        zm.FSpecArgs = {"noise.dat"};
-        const int code = zm.add();
-        _exit(code == ZipWriteError && events.errors() ? 0 : 1);
+        adding.files = {"noise.dat"};
+        const ZipError code = zm.add(adding);
+        _exit(code == ZipError::WriteError && events.errors() ? 0 : 1);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -433,19 +428,19 @@ TEST_F(ArchiveTest, FullDiskFailsCleanly) {
     EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
 
     // Extracting onto a full disk: reported, the file already there stays whole, nothing half-written.
-    zm.FSpecArgs = {"noise.dat"};
-    ASSERT_EQ(zm.add(), ZipOk);
+    adding.files = {"noise.dat"};
+    ASSERT_EQ(zm.add(adding), ZipError::Ok);
     writeFile(out / "noise.dat", "older copy");
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit limit{100000, 100000};
         setrlimit(RLIMIT_FSIZE, &limit);
-        zm.ExtrBaseDir = out.string();
-        zm.ExtrOptions = ExtrOverWrite;
-        zm.FSpecArgs = {"noise.dat"};
-        const int code = zm.extract();
-        _exit(code == ZipWriteError && events.errors() ? 0 : 1);
+        extracting.destination = out.string();
+        extracting.options = ExtrOverWrite;
+        extracting.entries = {"noise.dat"};
+        const ZipError code = zm.extract(extracting);
+        _exit(code == ZipError::WriteError && events.errors() ? 0 : 1);
     }
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -458,11 +453,10 @@ TEST_F(ArchiveTest, SourceVanishingDuringTheAddIsReported) {
     zm.OnProgress = [&](ProgressKind kind, const std::string& name, std::int64_t) {
         if (kind == ProgressKind::TotalSize && name.empty()) fs::remove(src / "b.txt");  // listed, then gone
     };
-    EXPECT_EQ(addFiles({"*.txt"}), ZipSourceMissing);
+    EXPECT_EQ(addFiles({"*.txt"}), ZipError::SourceMissing);
     EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "c.txt"}));
     EXPECT_EQ(zm.successCount(), 2);
-    zm.FSpecArgs = {"*.*"};
-    EXPECT_EQ(zm.test(), ZipOk);
+    EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::Ok);
 }
 
 TEST_F(ArchiveTest, EntryCommentsAreListedAndSurviveRewrites) {
@@ -471,9 +465,8 @@ TEST_F(ArchiveTest, EntryCommentsAreListedAndSurviveRewrites) {
     ASSERT_EQ(zm.count(), 2);
     EXPECT_EQ(zm.entry(0).comment, "entry note");
     EXPECT_EQ(zm.entry(0).uncompressedSize, 4u);
-    ASSERT_EQ(zm.rename({{"a.txt", "c.txt"}}), ZipOk);
-    zm.FSpecArgs = {"b.txt"};
-    ASSERT_EQ(zm.deleteEntries(), ZipOk);
+    ASSERT_EQ(zm.rename({{"a.txt", "c.txt"}}), ZipError::Ok);
+    ASSERT_EQ(zm.deleteEntries({{"b.txt"}}), ZipError::Ok);
     ASSERT_EQ(zm.count(), 1);
     EXPECT_EQ(zm.entry(0).name, "c.txt");
     EXPECT_EQ(zm.entry(0).comment, "entry note");
@@ -487,11 +480,11 @@ TEST_F(ArchiveTest, ExtractionStaysInsideTheDestination) {
     fs::create_directories(root / "elsewhere");
     fs::create_symlink(root / "elsewhere", out / "link");
     zm.setZipFileName(evil.string());
-    zm.Password.clear();
-    zm.ExtrBaseDir = out.string();
-    zm.ExtrOptions = ExtrDirNames | ExtrForceDirs | ExtrOverWrite;
-    zm.FSpecArgs.clear();
-    EXPECT_EQ(zm.extract(), ZipBadName);
+    setPassword("");
+    extracting.destination = out.string();
+    extracting.options = ExtrDirNames | ExtrForceDirs | ExtrOverWrite;
+    extracting.entries = {};
+    EXPECT_EQ(zm.extract(extracting), ZipError::BadName);
     EXPECT_EQ(readFile(out / "escape1.txt"), "evil");
     EXPECT_EQ(readFile(out / "zord-abs-escape.txt"), "evil");
     EXPECT_EQ(readFile(out / "win.txt"), "evil");
@@ -517,7 +510,7 @@ TEST_F(ArchiveTest, ProgressReportsEveryEntryOnTheCallingThread) {
               std::get<0>(seen.back()) == ProgressKind::Update))
             seen.emplace_back(kind, fs::path(name).filename().string(), number);
     };
-    ASSERT_EQ(addFiles({"a.txt", "b.txt", "c.txt"}), ZipOk);
+    ASSERT_EQ(addFiles({"a.txt", "b.txt", "c.txt"}), ZipError::Ok);
     EXPECT_FALSE(otherThread);
     ASSERT_GE(seen.size(), 9u);
     EXPECT_EQ(seen.front(), std::make_tuple(ProgressKind::TotalFiles, std::string(), std::int64_t{3}));
@@ -537,8 +530,8 @@ TEST_F(ArchiveTest, ProgressReportsEveryEntryOnTheCallingThread) {
     for (const auto& e : zm.entries()) stored += static_cast<std::int64_t>(e.compressedSize);
     writeFile(src / "d.txt", "d");
     seen.clear();
-    zm.FSpecArgs = {"d.txt"};
-    ASSERT_EQ(zm.add(), ZipOk);
+    adding.files = {"d.txt"};
+    ASSERT_EQ(zm.add(adding), ZipError::Ok);
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen[0], std::make_tuple(ProgressKind::TotalSize, package.filename().string(), stored));
     const auto totalFiles = std::find(seen.begin(), seen.end(), std::make_tuple(ProgressKind::TotalFiles, std::string(), std::int64_t{1}));
@@ -548,21 +541,21 @@ TEST_F(ArchiveTest, ProgressReportsEveryEntryOnTheCallingThread) {
 
 TEST_F(ArchiveTest, BusyComponentRefusesNestedOperations) {
     writeFile(src / "a.txt", "a");
-    int nested = -1;
+    ZipError nested = ZipError::Ok;
     bool busyAdding = false;
     zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
         if (kind != ProgressKind::NewFile) return;
         busyAdding = zm.busy() && zm.busyAdding() && !zm.busyExtracting();
-        nested = zm.deleteEntries();
+        nested = zm.deleteEntries({{"a.txt"}});
     };
-    ASSERT_EQ(addFiles({"a.txt"}), ZipOk);
+    ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
     EXPECT_TRUE(busyAdding);
-    EXPECT_EQ(nested, ZipBusy);
+    EXPECT_EQ(nested, ZipError::Busy);
     bool busyExtracting = false;
     zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
         if (kind == ProgressKind::NewFile) busyExtracting = zm.busyExtracting() && !zm.busyAdding();
     };
-    EXPECT_EQ(zm.test(), ZipOk);
+    EXPECT_EQ(zm.test({{"a.txt"}, password}), ZipError::Ok);
     EXPECT_TRUE(busyExtracting);
     EXPECT_FALSE(zm.busy());
 }
@@ -576,19 +569,98 @@ TEST_F(ArchiveTest, LargeFilesAreStreamedAndReadBack) {
     for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>(i * 7);
     writeFile(src / "huge.bin", big);
     writeFile(src / "huge.png", big.substr(0, 33u << 20));
-    zm.AddCompLevel = 1;
-    ASSERT_EQ(addFiles({"huge.*"}), ZipOk) << events.all();
+    adding.level = 1;
+    ASSERT_EQ(addFiles({"huge.*"}), ZipError::Ok) << events.all();
     EXPECT_EQ(find("huge.bin")->method, 8);
     EXPECT_EQ(find("huge.png")->method, 0);
-    zm.ExtrBaseDir = out.string();
-    zm.ExtrOptions = ExtrForceDirs;
-    zm.FSpecArgs.clear();
-    ASSERT_EQ(zm.extract(), ZipOk) << events.all();
+    extracting.destination = out.string();
+    extracting.options = ExtrForceDirs;
+    extracting.entries = {};
+    ASSERT_EQ(zm.extract(extracting), ZipError::Ok) << events.all();
     EXPECT_TRUE(readFile(out / "huge.bin") == big);
     EXPECT_EQ(fs::file_size(out / "huge.png"), 33u << 20);
-    zm.Password = qx::scramble("nope");
-    EXPECT_EQ(zm.test(), ZipBadData);
+    setPassword(qx::scramble("nope"));
+    EXPECT_EQ(zm.test({{}, password}), ZipError::BadData);
     EXPECT_EQ(zm.successCount(), 0);
+}
+
+// Each operation reads its own request only: settings of an earlier request do not reach the next one.
+TEST_F(ArchiveTest, RequestsDoNotLeakIntoTheNextOperation) {
+    writeFile(src / "a.txt", text(4000));
+    writeFile(src / "b.txt", text(4000, 'b'));
+    writeFile(src / "skip.bak", "excluded once");
+    zm.setZipFileName(package.string());
+    AddRequest stored;
+    stored.rootFolder = src.string();
+    stored.files = {"a.txt", "skip.bak"};
+    stored.excluded = {"*.bak"};
+    stored.level = 0;
+    stored.options = AddEncrypt | AddRecurseDirs;
+    stored.password = qx::scramble("first");
+    ASSERT_EQ(zm.add(stored), ZipError::Ok) << events.all();
+    AddRequest plain;  // defaults: level 9, no exclusions, encrypted with its own password
+    plain.rootFolder = src.string();
+    plain.files = {"b.txt", "skip.bak"};
+    plain.password = qx::scramble("second");
+    ASSERT_EQ(zm.add(plain), ZipError::Ok) << events.all();
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt", "skip.bak"}));
+    EXPECT_EQ(find("a.txt")->method, 0);
+    EXPECT_EQ(find("b.txt")->method, 8);
+    EXPECT_EQ(zm.test({{"a.txt"}, qx::scramble("first")}), ZipError::Ok);
+    EXPECT_EQ(zm.test({{"b.txt"}, qx::scramble("first")}), ZipError::BadData);
+    EXPECT_EQ(zm.test({{"b.txt", "skip.bak"}, qx::scramble("second")}), ZipError::Ok);
+
+    // An extract with a destination, folders and overwrite, then one with none of them.
+    const fs::path first = root / "first";
+    ExtractRequest everything;
+    everything.destination = first.string();
+    everything.options = ExtrForceDirs | ExtrOverWrite;
+    everything.password = qx::scramble("second");
+    everything.entries = {"b.txt"};
+    ASSERT_EQ(zm.extract(everything), ZipError::Ok) << events.all();
+    EXPECT_EQ(readFile(first / "b.txt"), text(4000, 'b'));
+    fs::create_directories(out);
+    writeFile(out / "b.txt", "on disk");
+    ExtractRequest cautious;
+    cautious.destination = out.string();
+    cautious.password = qx::scramble("second");
+    cautious.entries = {"b.txt", "skip.bak"};
+    ASSERT_EQ(zm.extract(cautious), ZipError::Ok) << events.all();
+    EXPECT_EQ(readFile(out / "b.txt"), "on disk");  // no overwrite this time
+    EXPECT_EQ(readFile(out / "skip.bak"), "excluded once");
+    EXPECT_EQ(listing(first), (std::vector<std::string>{"b.txt"}));  // nothing went to the earlier destination
+}
+
+// Rewrites go through qx::SafeFile: a package keeps its own permissions, a new one gets 0666 less the umask
+// (as the exclusive fopen of before gave it), an extracted file that replaces another keeps that file's.
+TEST_F(ArchiveTest, RewritesKeepThePermissionsOfWhatTheyReplace) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
+    writeFile(src / "a.txt", "a");
+    writeFile(src / "b.txt", "b");
+    ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok) << events.all();
+    EXPECT_EQ(mode(package), 0666u & ~static_cast<unsigned>(mask));
+    fs::permissions(package, fs::perms::owner_read | fs::perms::owner_write);
+    adding.files = {"b.txt"};
+    ASSERT_EQ(zm.add(adding), ZipError::Ok) << events.all();
+    EXPECT_EQ(mode(package), 0600u);
+    ASSERT_EQ(zm.rename({{"b.txt", "c.txt"}}), ZipError::Ok) << events.all();
+    EXPECT_EQ(mode(package), 0600u);
+    ASSERT_EQ(zm.deleteEntries({{"a.txt"}}), ZipError::Ok) << events.all();
+    EXPECT_EQ(mode(package), 0600u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"c.txt"}));
+    EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
+
+    writeFile(out / "c.txt", "older");
+    fs::permissions(out / "c.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    extracting.destination = out.string();
+    extracting.options = ExtrOverWrite;
+    extracting.entries = {"c.txt"};
+    ASSERT_EQ(zm.extract(extracting), ZipError::Ok) << events.all();
+    EXPECT_EQ(readFile(out / "c.txt"), "b");
+    EXPECT_EQ(mode(out / "c.txt"), 0640u);
+    EXPECT_EQ(listing(out), (std::vector<std::string>{"c.txt"}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "editor/archive/archive_events.h"
+#include "editor/archive/archive_messages.h"
 #include "editor/archive/progress_window.h"
 #include "editor/ui/messages.h"
 
@@ -8,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 
 #include <deque>
 
@@ -91,7 +95,7 @@ TEST_F(ProgressWindowTest, AddShowsTheWindowDuringTheBatchAndClosesItAfter) {
         animating |= window.animation->running();
         if (kind == ProgressKind::Update && window.model().total.position == 10001) totalAtLastFile = window.totalGauge->text();
     };
-    ASSERT_EQ(addFiles({"a.txt", "b.txt", "c.txt"}), ZipOk);
+    ASSERT_EQ(addFiles({"a.txt", "b.txt", "c.txt"}), ZipError::Ok);
     EXPECT_TRUE(visibleDuring);
     EXPECT_TRUE(animating);
     EXPECT_EQ(totalAtLastFile, "100%, total size: 3 Kb");
@@ -105,7 +109,7 @@ TEST_F(ProgressWindowTest, AddShowsTheWindowDuringTheBatchAndClosesItAfter) {
 
 TEST_F(ProgressWindowTest, AbortCancelsARunningAddAndOnlyHidesWhenIdle) {
     writeFile(src / "first.txt", "first");
-    ASSERT_EQ(addFiles({"first.txt"}), ZipOk);
+    ASSERT_EQ(addFiles({"first.txt"}), ZipError::Ok);
     const std::string before = readFile(package);
     for (int i = 0; i < 8; ++i) writeFile(src / ("f" + std::to_string(i) + ".txt"), text(200000, char('a' + i)));
     // The click arrives as a window event while the add runs; the progress handler lets it through.
@@ -117,8 +121,8 @@ TEST_F(ProgressWindowTest, AbortCancelsARunningAddAndOnlyHidesWhenIdle) {
         QTest::mouseClick(window.sBitBtn1, Qt::LeftButton);
     });
     poll.start(0);
-    zm.FSpecArgs = {"f*.txt"};
-    EXPECT_EQ(zm.add(), ZipCancelled);
+    adding.files = {"f*.txt"};
+    EXPECT_EQ(zm.add(adding), ZipError::Cancelled);
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(readFile(package) == before);
     EXPECT_FALSE(window.isVisible());
@@ -128,41 +132,79 @@ TEST_F(ProgressWindowTest, AbortCancelsARunningAddAndOnlyHidesWhenIdle) {
     window.show();
     QTest::mouseClick(window.sBitBtn1, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
-    zm.FSpecArgs = {"f0.txt"};
-    EXPECT_EQ(zm.add(), ZipOk);
+    adding.files = {"f0.txt"};
+    EXPECT_EQ(zm.add(adding), ZipError::Ok);
 }
 
-TEST_F(ProgressWindowTest, MessagesAboveZeroAreShownAsErrors) {
-    events->showArchiveMessage(0, "note");
-    events->showArchiveMessage(-3, "note");
+TEST_F(ProgressWindowTest, ErrorsAreShownWordedAndNotesAreNot) {
+    ArchiveError note;
+    note.kind = ZipError::Ok;
+    note.step = ArchiveStep::AddDuplicate;
+    note.subject = "/src/a.txt";
+    events->showArchiveMessage(note);
     EXPECT_TRUE(boxes->shown.isEmpty());
-    events->showArchiveMessage(5, "Cannot write the package");
-    ASSERT_EQ(boxes->shown, QStringList{"Error!|Cannot write the package"});
+    ArchiveError error;
+    error.kind = ZipError::WriteError;
+    error.step = ArchiveStep::WritePackage;
+    error.subject = "/games/levels.gsr";
+    error.detail = ErrorDetail::fromErrno(ENOSPC);
+    events->showArchiveMessage(error);
+    ASSERT_EQ(boxes->shown, QStringList{"Error!|Cannot write the package /games/levels.gsr: " + QString::fromStdString(std::strerror(ENOSPC))});
     EXPECT_EQ(boxes->kinds.back(), MessageKind::Error);
     EXPECT_EQ(boxes->buttonSets.back(), int(ButtonOk));
 
     boxes->answers = {ResultYes};
-    EXPECT_EQ(events->askArchiveQuestion("Confirm", "Overwrite?", ZipButtonYes | ZipButtonNo), int(ZipResultYes));
-    EXPECT_EQ(boxes->shown.back(), "Confirm|Overwrite?");
+    EXPECT_TRUE(events->askToOverwrite("/out/a.txt"));
+    EXPECT_EQ(boxes->shown.back(), "Confirm|Overwrite the file /out/a.txt?");
     EXPECT_EQ(boxes->kinds.back(), MessageKind::Information);
     EXPECT_EQ(boxes->buttonSets.back(), int(ButtonYes | ButtonNo));
+    boxes->answers = {ResultNo};
+    EXPECT_FALSE(events->askToOverwrite("/out/a.txt"));
+}
+
+// The sentences are the ones the component used to build itself, word for word.
+TEST(archiveErrorText, SentencesWithTheirNamesAndDetails) {
+    auto make = [](ZipError kind, ArchiveStep step, std::string subject, ErrorDetail detail = {}) {
+        ArchiveError e;
+        e.kind = kind;
+        e.step = step;
+        e.subject = std::move(subject);
+        e.detail = std::move(detail);
+        return e;
+    };
+    EXPECT_EQ(archiveErrorText(make(ZipError::NotArchive, ArchiveStep::ReadDirectory, "p.gsr", {ErrorCause::ReaderReason, {}, "no end record"})),
+              "The file p.gsr is not a readable ZIP archive: no end record.");
+    EXPECT_EQ(archiveErrorText(make(ZipError::ReadError, ArchiveStep::DeleteRewrite, "p.gsr", {ErrorCause::DamagedEntry, {}, "a.txt"})),
+              "Cannot delete from the package p.gsr: the entry a.txt is damaged");
+    EXPECT_EQ(archiveErrorText(make(ZipError::ReadError, ArchiveStep::RenameRewrite, "p.gsr", {ErrorCause::UnreadablePackage, {}, {}})),
+              "Cannot rename in the package p.gsr: the package cannot be read");
+    EXPECT_EQ(archiveErrorText(make(ZipError::BadName, ArchiveStep::RenameBadName, "what?")), "The name \"what?\" cannot be an entry name.");
+    EXPECT_EQ(archiveErrorText(make(ZipError::NothingToDo, ArchiveStep::AddNothingFound, {})), "No files to add were found.");
+    EXPECT_EQ(archiveErrorText(make(ZipError::WriteError, ArchiveStep::AddWriteSizes, "p.gsr")), "Cannot write the package p.gsr.");
+    ArchiveError duplicate = make(ZipError::Ok, ArchiveStep::AddDuplicate, "/b/x.txt");
+    duplicate.name = "x.txt";
+    duplicate.other = "/a/X.TXT";
+    EXPECT_EQ(archiveErrorText(duplicate), "The file /b/x.txt was not added: an entry named x.txt is added from /a/X.TXT.");
+    ArchiveError reduced = make(ZipError::Ok, ArchiveStep::ExtractNameReduced, "../%1.txt");
+    reduced.name = "%1.txt";
+    EXPECT_EQ(archiveErrorText(reduced), "The entry ../%1.txt points outside the destination; it is extracted as %1.txt.");
 }
 
 TEST_F(ProgressWindowTest, CrcQuestionDecidesWhetherABadEntryIsWritten) {
     writeFile(src / "a.png", text(3000));
-    ASSERT_EQ(addFiles({"a.png"}), ZipOk);
-    zm.Password = qx::scramble("wrong");
-    zm.ExtrBaseDir = out.string();
-    zm.ExtrOptions = ExtrForceDirs;
-    zm.FSpecArgs.clear();
+    ASSERT_EQ(addFiles({"a.png"}), ZipError::Ok);
+    setPassword(qx::scramble("wrong"));
+    extracting.destination = out.string();
+    extracting.options = ExtrForceDirs;
+    extracting.entries = {};
     boxes->answers = {ResultNo};
-    EXPECT_EQ(zm.extract(), ZipBadData);
+    EXPECT_EQ(zm.extract(extracting), ZipError::BadData);
     ASSERT_EQ(boxes->shown.size(), 1);
     EXPECT_EQ(boxes->shown[0], "CRC Error|File a.png has bad CRC,\nprocess anyway?");
     EXPECT_EQ(boxes->buttonSets[0], int(ButtonYes | ButtonNo));
     EXPECT_FALSE(archive_test::fs::exists(out / "a.png"));
     boxes->answers = {ResultYes};
-    EXPECT_EQ(zm.extract(), ZipOk);
+    EXPECT_EQ(zm.extract(extracting), ZipError::Ok);
     EXPECT_TRUE(archive_test::fs::exists(out / "a.png"));
 }
 

@@ -69,11 +69,12 @@ inline void makePackage(const fs::path& package, const std::vector<std::pair<std
     zord::PackageArchive zm;
     zm.setZipFileName(package.string());
     if (!comment.empty()) zm.setComment(comment);
-    zm.Password = qx::scramble(plainPassword);
-    zm.AddOptions = zord::AddEncrypt;
-    zm.RootDir = src.string();
-    zm.FSpecArgs = {"*.*"};
-    ASSERT_EQ(zm.add(), zord::ZipOk);
+    zord::AddRequest request;
+    request.password = qx::scramble(plainPassword);
+    request.options = zord::AddEncrypt;
+    request.rootFolder = src.string();
+    request.files = {"*.*"};
+    ASSERT_EQ(zm.add(request), zord::ZipError::Ok);
     fs::remove_all(src);
 }
 

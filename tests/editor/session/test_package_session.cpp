@@ -63,10 +63,10 @@ protected:
             return pop(chosenFiles);
         };
         session->chooseFolder = [this](const QString&, const QString&) { return pop(chosenFolders); };
-        session->showAddFiles = [this](PackageArchive& component) {
+        session->showAddFiles = [this](AddRequest& request) {
             ++addDialogs;
-            component.RootDir = addRoot.string();
-            component.FSpecArgs = addSpec;
+            request.rootFolder = addRoot.string();
+            request.files = addSpec;
             return true;
         };
         session->showProperties = [this] { return propertiesAnswer; };
@@ -138,7 +138,7 @@ protected:
 TEST_F(SessionTest, StartsWithNoPackageAndTheDefaultPassword) {
     EXPECT_FALSE(session->packageOpen());
     EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
-    EXPECT_EQ(zm.Password, qx::scramble(kDefaultPassword));
+    EXPECT_EQ(session->currentPassword(), qx::scramble(kDefaultPassword));
     EXPECT_EQ(session->userPassword(), "");
     for (ActionId id : {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::Delete, ActionId::MoveToTrash,
                         ActionId::ExtractTo})
@@ -269,7 +269,7 @@ TEST_F(SessionTest, AutomatedManagementRetrievesTheStoredPasswordAndFollowsTheFi
     ASSERT_TRUE(window->action(ActionId::AutomatePasswords)->isChecked());
     open(package);
     EXPECT_EQ(session->userPassword(), "s3cret");
-    EXPECT_EQ(zm.Password, qx::scramble("s3cret"));
+    EXPECT_EQ(session->currentPassword(), qx::scramble("s3cret"));
     EXPECT_EQ(db.findPackage(id)->path, package.string());
     // The entry matches the current password: delete is offered, store and retrieve are not.
     EXPECT_TRUE(enabled(ActionId::DeletePassword));
@@ -335,7 +335,7 @@ TEST_F(SessionTest, NewReplacesAnExistingFileThroughTheTrashWithoutAskingWhenOve
     EXPECT_EQ(session->packageFileName(), q(old));
     EXPECT_TRUE(session->editable());
     EXPECT_EQ(shown().first(), "Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto 'Properties' and review changes.");
-    EXPECT_EQ(zm.Password, qx::scramble(kDefaultPassword));
+    EXPECT_EQ(session->currentPassword(), qx::scramble(kDefaultPassword));
     EXPECT_EQ(window->entryCount(), 0);
 }
 
@@ -386,12 +386,9 @@ TEST_F(SessionTest, NewTakesTheUserDefaultPasswordAndTheFirstAddWritesPackageAnd
     // Encrypted under the user's password: another reader needs it.
     PackageArchive reader;
     reader.setZipFileName(package.string());
-    reader.FSpecArgs = {"*.*"};
-    reader.Password = qx::scramble(kDefaultPassword);
-    reader.test();
+    reader.test({{"*.*"}, qx::scramble(kDefaultPassword)});
     EXPECT_EQ(reader.successCount(), 0);
-    reader.Password = qx::scramble("user pw");
-    reader.test();
+    reader.test({{"*.*"}, qx::scramble("user pw")});
     EXPECT_EQ(reader.successCount(), 2);
 }
 
@@ -528,11 +525,12 @@ TEST_F(SessionTest, TestReportsEveryEntryGoodOrCountsTheBadOnes) {
         other.setZipFileName(package.string());
         writeFile(scratch.path() / "other" / "x1.txt", "x1 data");
         writeFile(scratch.path() / "other" / "x2.txt", "x2 data");
-        other.Password = qx::scramble("another");
-        other.AddOptions = AddEncrypt;
-        other.RootDir = (scratch.path() / "other").string();
-        other.FSpecArgs = {"*.*"};
-        ASSERT_EQ(other.add(), ZipOk);
+        AddRequest request;
+        request.password = qx::scramble("another");
+        request.options = AddEncrypt;
+        request.rootFolder = (scratch.path() / "other").string();
+        request.files = {"*.*"};
+        ASSERT_EQ(other.add(request), ZipError::Ok);
     }
     open(package);
     ASSERT_EQ(window->entryCount(), 12);
@@ -601,8 +599,7 @@ TEST_F(SessionTest, RenameGoesToTheComponentWithoutProgress) {
     EXPECT_EQ(entryNames(), (std::vector<std::string>{"b.txt", "z.txt"}));
     EXPECT_TRUE(window->entryNames().contains("z.txt"));
     EXPECT_EQ(blockInFile(package).field(qx::kFieldId), id);
-    zm.FSpecArgs = {"*.*"};
-    zm.test();
+    zm.test({{"*.*"}, session->currentPassword()});
     EXPECT_EQ(zm.successCount(), 2);
 }
 

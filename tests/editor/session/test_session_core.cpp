@@ -82,10 +82,10 @@ protected:
     PackageArchive zm;
     qx::InfoBlock block{kCreatorId, "1.0"};
     int notices = 0;
-    std::vector<int> messageCodes;
+    std::vector<ZipError> messageCodes;
 
     void SetUp() override {
-        zm.OnMessage = [this](int code, const std::string&) { messageCodes.push_back(code); };
+        zm.OnMessage = [this](const ArchiveError& error) { messageCodes.push_back(error.kind); };
     }
     PackageMarkCheck open() {
         zm.setZipFileName(package.string());
@@ -140,9 +140,7 @@ TEST_F(MarkCheckTest, MissingOrDamagedMarkIsRecreatedAndWrittenBackAtOnce) {
         // The entries are still there and still open with their password.
         PackageArchive reader;
         reader.setZipFileName(package.string());
-        reader.Password = qx::scramble("pw");
-        reader.FSpecArgs = {"*.*"};
-        EXPECT_EQ(reader.test(), ZipOk);
+        EXPECT_EQ(reader.test({{"*.*"}, qx::scramble("pw")}), ZipError::Ok);
         EXPECT_EQ(reader.successCount(), 2);
     }
 }
@@ -155,11 +153,12 @@ TEST_F(MarkCheckTest, NewPackageGetsItsMarkWithTheFirstAdd) {
     const std::string id = block.field(qx::kFieldId);
 
     writeFile(scratch.path() / "src" / "first.txt", "first");
-    zm.Password = qx::scramble("pw");
-    zm.AddOptions = AddEncrypt;
-    zm.RootDir = (scratch.path() / "src").string();
-    zm.FSpecArgs = {"first.txt"};
-    ASSERT_EQ(zm.add(), ZipOk);
+    AddRequest request;
+    request.password = qx::scramble("pw");
+    request.options = AddEncrypt;
+    request.rootFolder = (scratch.path() / "src").string();
+    request.files = {"first.txt"};
+    ASSERT_EQ(zm.add(request), ZipError::Ok);
     const qx::InfoBlock stored = blockInFile();
     ASSERT_TRUE(stored.Valid());
     EXPECT_EQ(stored.field(qx::kFieldId), id);

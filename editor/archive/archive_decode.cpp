@@ -1,0 +1,208 @@
+// The archive component's shared helpers: paths, times and name flags, and decoding an entry (decryption
+// and inflation, checked against its CRC), in memory with libdeflate or streamed with zlib.
+#include "editor/archive/archive_internal.h"
+
+#include "editor/archive/archive_names.h"
+#include "package/scramble.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace zord::archive {
+
+fs::path toPath(const std::string& text) {
+    fs::path literal(text);
+    if (text.find('\\') == std::string::npos) return literal;
+    std::error_code ec;
+    if (fs::exists(literal, ec)) return literal;
+    std::string slashed = text;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    return fs::path(slashed);
+}
+
+std::time_t fileTime(const fs::path& p, std::error_code& ec) {
+    const auto ft = fs::last_write_time(p, ec);
+    if (ec) return 0;
+    return std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(ft));
+}
+
+void setFileTime(const fs::path& p, std::uint16_t date, std::uint16_t time) {
+    const std::time_t t = zip::fromDosTime(date, time);
+    std::error_code ec;
+    fs::last_write_time(p, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t)), ec);
+}
+
+namespace {
+
+bool isAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size() + (extra == 0 ? 1 : 0)) return false;
+        for (int k = 1; k <= extra; ++k) {
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+        }
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+libdeflate_decompressor* decompressor() {
+    struct Holder {
+        libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+        ~Holder() { libdeflate_free_decompressor(d); }
+    };
+    thread_local Holder holder;
+    return holder.d;
+}
+
+// Inflates one chunk of raw data into sink, with the running CRC and size.
+struct Inflater {
+    z_stream z{};
+    std::vector<std::uint8_t> out = std::vector<std::uint8_t>(kChunk);
+    bool streamEnd = false;
+
+    Decoded feed(std::uint8_t* data, std::size_t n, std::uint64_t limit, std::uint32_t& crc, std::uint64_t& produced,
+                 const std::function<bool(const std::uint8_t*, std::size_t)>& sink) {
+        z.next_in = data;
+        z.avail_in = static_cast<uInt>(n);
+        while (z.avail_in > 0 && !streamEnd) {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            const std::size_t got = out.size() - z.avail_out;
+            crc = zip::crc32(crc, out.data(), got);
+            produced += got;
+            if (got && !sink(out.data(), got)) return Decoded::WriteError;
+            if (rc == Z_STREAM_END) streamEnd = true;
+            else if (rc != Z_OK && rc != Z_BUF_ERROR) return Decoded::BadData;
+            if (produced > limit) return Decoded::BadData;  // more data than declared
+        }
+        return Decoded::Ok;
+    }
+};
+
+}  // namespace
+
+std::uint16_t nameFlags(std::string_view name) { return (!isAscii(name) && isUtf8(name)) ? zip::kFlagUtf8 : 0; }
+
+bool matchesAnySpec(const std::vector<std::string>& specs, const std::string& name) {
+    return std::any_of(specs.begin(), specs.end(), [&](const std::string& spec) {
+        return !spec.empty() && (matchesWildcard(spec, name) || qx::equalsIgnoreCase(spec, name));
+    });
+}
+
+Decoded decodeStream(zip::File& in, const DecodeJob& job, const std::string& key,
+                     const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
+                     const std::function<bool(std::size_t)>& onChunk) {
+    const auto& e = job.rec.entry;
+    if (e.method != 0 && e.method != 8) return Decoded::Unsupported;
+    if (!in.seek(job.dataOffset)) return Decoded::ReadError;
+    std::uint64_t left = e.compressedSize;
+    bool checkOk = true;
+    std::unique_ptr<zip::ZipCrypto> cipher;
+    if (e.encrypted) {
+        if (left < zip::kCryptHeaderSize) return Decoded::BadData;
+        std::uint8_t header[zip::kCryptHeaderSize];
+        if (!in.readExact(header, sizeof header)) return Decoded::ReadError;
+        cipher = std::make_unique<zip::ZipCrypto>(qx::cipherKey(key));
+        cipher->decrypt(header, sizeof header);
+        checkOk = header[zip::kCryptHeaderSize - 1] == zip::cryptCheckByte(job.rec.flags, e.crc, e.dosTime);
+        left -= zip::kCryptHeaderSize;
+    }
+    const bool deflated = e.method == 8;
+    Inflater inflater;
+    if (deflated && inflateInit2(&inflater.z, -MAX_WBITS) != Z_OK) return Decoded::BadData;
+    inflater.streamEnd = !deflated;
+    std::vector<std::uint8_t> raw(kChunk);
+    std::uint32_t crc = 0;
+    std::uint64_t produced = 0;
+    Decoded status = Decoded::Ok;
+    while (left > 0 && status == Decoded::Ok) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, raw.size()));
+        if (!in.readExact(raw.data(), n)) {
+            status = Decoded::ReadError;
+            break;
+        }
+        left -= n;
+        if (cipher) cipher->decrypt(raw.data(), n);
+        if (!deflated) {
+            crc = zip::crc32(crc, raw.data(), n);
+            produced += n;
+            if (!sink(raw.data(), n)) status = Decoded::WriteError;
+        } else {
+            status = inflater.feed(raw.data(), n, e.uncompressedSize, crc, produced, sink);
+        }
+        if (status == Decoded::Ok && onChunk && !onChunk(n)) status = Decoded::Cancelled;
+    }
+    if (deflated) inflateEnd(&inflater.z);
+    if (status != Decoded::Ok) return status;
+    if (!inflater.streamEnd || produced != e.uncompressedSize) return checkOk ? Decoded::BadData : Decoded::CrcMismatch;
+    return (crc == e.crc && checkOk) ? Decoded::Ok : Decoded::CrcMismatch;
+}
+
+DecodeResult decodeInMemory(const std::string& package, const DecodeJob& job, const std::string& key, bool keepData) {
+    DecodeResult result;
+    const auto& e = job.rec.entry;
+    if (e.method != 0 && e.method != 8) {
+        result.status = Decoded::Unsupported;
+        return result;
+    }
+    zip::File in;
+    std::string raw(e.compressedSize, '\0');
+    if (!in.open(package, "rb") || !in.seek(job.dataOffset) || !in.readExact(raw.data(), raw.size())) {
+        result.status = Decoded::ReadError;
+        return result;
+    }
+    auto* bytes = reinterpret_cast<std::uint8_t*>(raw.data());
+    std::size_t start = 0;
+    bool checkOk = true;
+    if (e.encrypted) {
+        if (raw.size() < zip::kCryptHeaderSize) {
+            result.status = Decoded::BadData;
+            return result;
+        }
+        zip::ZipCrypto cipher(qx::cipherKey(key));
+        cipher.decrypt(bytes, raw.size());
+        checkOk = bytes[zip::kCryptHeaderSize - 1] == zip::cryptCheckByte(job.rec.flags, e.crc, e.dosTime);
+        start = zip::kCryptHeaderSize;
+    }
+    if (e.method == 0) {
+        if (raw.size() - start != e.uncompressedSize) result.status = Decoded::BadData;
+        else if (zip::crc32(0, bytes + start, raw.size() - start) != e.crc || !checkOk) result.status = Decoded::CrcMismatch;
+        if (keepData) result.data = raw.substr(start);
+        return result;
+    }
+    std::string out(e.uncompressedSize, '\0');
+    std::size_t actualIn = 0, actualOut = 0;
+    const auto rc = libdeflate_deflate_decompress_ex(decompressor(), bytes + start, raw.size() - start, out.data(), out.size(),
+                                                     &actualIn, &actualOut);
+    if (rc == LIBDEFLATE_SUCCESS && actualOut == out.size()) {
+        if (zip::crc32(0, out.data(), out.size()) != e.crc || !checkOk) result.status = Decoded::CrcMismatch;
+        if (keepData) result.data = std::move(out);
+        return result;
+    }
+    // Damaged data (or the wrong password): recover what zlib can inflate, for "process anyway".
+    zip::File again;
+    std::string partial;
+    if (again.open(package, "rb")) {
+        decodeStream(again, job, key, [&](const std::uint8_t* d, std::size_t n) {
+            if (keepData) partial.append(reinterpret_cast<const char*>(d), n);
+            return true;
+        }, nullptr);
+    }
+    result.status = checkOk ? Decoded::BadData : Decoded::CrcMismatch;
+    if (keepData) result.data = std::move(partial);
+    return result;
+}
+
+}  // namespace zord::archive

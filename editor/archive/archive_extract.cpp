@@ -1,0 +1,278 @@
+// Extracting and testing: the request's entries are chosen, their files planned under the destination
+// (never outside it), then decoded on worker threads (large entries streamed by the calling thread) and
+// written through SafeOutput, or only verified when testing.
+#include "editor/archive/archive_internal.h"
+
+#include "editor/archive/archive_names.h"
+#include "editor/archive/ordered_pipeline.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace zord {
+
+using namespace archive;
+
+class PackageArchive::ExtractRun {
+public:
+    ExtractRun(PackageArchive& zm, const ExtractRequest& request)
+        : zm_(zm), request_(request), options_(request.options), testing_((request.options & ExtrTest) != 0) {}
+
+    ZipError run() {
+        BusyGuard guard(zm_);
+        OperationRules rules;
+        rules.state = Extracting;
+        rules.unreadable = ArchiveStep::ExtractNotArchive;
+        if (auto refused = zm_.enter(guard, rules)) return zm_.finish(*refused);
+        if (!testing_ && !prepareDestination()) return zm_.finish(worst_);
+        selectEntries();
+        if (testing_) zm_.successCount_ = folders_;  // folder entries have nothing to verify
+        std::uint64_t total = 0;
+        for (const auto& p : plan_) total += records()[p.record].entry.uncompressedSize;
+        zm_.progress(ProgressKind::TotalFiles, "", static_cast<std::int64_t>(plan_.size()));
+        zm_.progress(ProgressKind::TotalSize, "", static_cast<std::int64_t>(total));
+        readLocalHeaders();
+        const ZipError stopped = decodeAll();
+        zm_.endBatch(stopped, testing_ ? ArchiveStep::TestCancelled : ArchiveStep::ExtractCancelled);
+        return zm_.finish(worse(worst_, stopped));
+    }
+
+private:
+    struct Planned {
+        std::size_t record;
+        fs::path target;
+    };
+    enum class Next { Go, Cancel };
+
+    const std::vector<zip::CentralRecord>& records() const { return zm_.state_->dir.records; }
+
+    void fail(ZipError kind, ArchiveStep step, const std::string& subject, ErrorDetail detail = {}) {
+        zm_.message(problem(kind, step, subject, std::move(detail)));
+        worst_ = worse(worst_, kind);
+    }
+
+    bool prepareDestination() {
+        std::error_code ec;
+        dest_ = request_.destination.empty() ? fs::current_path(ec) : toPath(request_.destination);
+        if (!fs::is_directory(dest_, ec)) {
+            if (options_ & (ExtrForceDirs | ExtrDirNames)) fs::create_directories(dest_, ec);
+            if (!fs::is_directory(dest_, ec)) {
+                fail(ZipError::WriteError, ArchiveStep::ExtractFolder, pathText(dest_));
+                return false;
+            }
+        }
+        canonicalDest_ = fs::canonical(dest_, ec);
+        return true;
+    }
+
+    void selectEntries() {
+        for (std::size_t i = 0; i < records().size(); ++i) {
+            const auto& rec = records()[i];
+            if (!request_.entries.empty() && !matchesAnySpec(request_.entries, rec.entry.name)) continue;
+            if (rec.isFolder()) {
+                ++folders_;
+                if (!testing_ && (options_ & ExtrDirNames)) createFolderOf(rec.entry.name);
+            } else if (testing_) {
+                plan_.push_back({i, {}});
+            } else if (auto target = targetOf(rec.entry)) {
+                plan_.push_back({i, *target});
+            }
+        }
+    }
+
+    void createFolderOf(std::string name) {
+        while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+        bool reduced = false;
+        std::error_code ec;
+        if (auto rel = safeExtractPath(name, true, &reduced); rel && !reduced) fs::create_directories(dest_ / *rel, ec);
+    }
+
+    // Where an entry is written, or nothing when it is refused or the rules keep the file there.
+    std::optional<fs::path> targetOf(const ArchiveEntry& e) {
+        bool reduced = false;
+        const auto rel = safeExtractPath(e.name, (options_ & ExtrDirNames) != 0, &reduced);
+        if (!rel) {
+            fail(ZipError::BadName, ArchiveStep::ExtractNoUsableName, e.name);
+            return std::nullopt;
+        }
+        if (reduced) {
+            ArchiveError note = problem(ZipError::Ok, ArchiveStep::ExtractNameReduced, e.name);
+            note.name = *rel;
+            zm_.message(note);
+        }
+        fs::path target = dest_ / *rel;
+        // An existing link inside the destination must not lead the file elsewhere.
+        std::error_code ec;
+        const fs::path inside = fs::weakly_canonical(target.parent_path(), ec).lexically_relative(canonicalDest_);
+        if (inside.empty() || *inside.begin() == "..") {
+            fail(ZipError::BadName, ArchiveStep::ExtractOutside, e.name);
+            return std::nullopt;
+        }
+        if (!replaces(target, e)) return std::nullopt;
+        if (fs::is_directory(target, ec)) {
+            fail(ZipError::WriteError, ArchiveStep::ExtractOntoFolder, e.name);
+            return std::nullopt;
+        }
+        return target;
+    }
+
+    // The overwrite, freshen and update rules.
+    bool replaces(const fs::path& target, const ArchiveEntry& e) {
+        std::error_code ec;
+        const bool exists = fs::exists(fs::symlink_status(target, ec));
+        bool older = false;
+        if (exists) {
+            std::uint16_t d = 0, t = 0;
+            zip::toDosTime(fileTime(target, ec), d, t);
+            older = zip::dosStamp(d, t) < zip::dosStamp(e.dosDate, e.dosTime);
+        }
+        if (options_ & ExtrFreshen) return exists && older;
+        if (options_ & ExtrUpdate) return !exists || older;
+        if (!exists || (options_ & ExtrOverWrite)) return true;
+        if (request_.unattended || !zm_.OnConfirmOverwrite) return false;
+        return zm_.OnConfirmOverwrite(pathText(target));
+    }
+
+    // Local headers are read up front, in order, so workers know where each entry's data starts.
+    void readLocalHeaders() {
+        jobs_.resize(plan_.size());
+        headerOk_.assign(plan_.size(), true);
+        zip::File in;
+        const bool open = in.open(zm_.zipFileName_, "rb");
+        for (std::size_t k = 0; k < plan_.size(); ++k) {
+            zip::LocalInfo info;
+            jobs_[k].rec = records()[plan_[k].record];
+            headerOk_[k] = open && zip::readLocalHeader(in, zm_.state_->dir, jobs_[k].rec, info);
+            jobs_[k].dataOffset = info.dataOffset;
+        }
+    }
+
+    bool isLarge(std::size_t k) const {
+        return jobs_[k].rec.entry.uncompressedSize > kInMemoryLimit || jobs_[k].rec.entry.compressedSize > kInMemoryLimit;
+    }
+
+    // Decodes the planned entries in order; Cancelled when a cancel stopped it.
+    ZipError decodeAll() {
+        const std::string key = request_.password;
+        const std::string package = zm_.zipFileName_;
+        const unsigned threads = zm_.workerThreads();
+        OrderedPipeline<DecodeResult> pipeline(plan_.size(), threads, 2 * threads + 2, [&](std::size_t k) {
+            if (!headerOk_[k] || isLarge(k) || zm_.cancelRequested()) return DecodeResult{};
+            return decodeInMemory(package, jobs_[k], key, !testing_);
+        });
+        for (std::size_t k = 0; k < plan_.size(); ++k) {
+            if (extractOne(k, pipeline) == Next::Cancel) {
+                pipeline.stop();
+                return ZipError::Cancelled;
+            }
+        }
+        pipeline.stop();
+        return ZipError::Ok;
+    }
+
+    Next extractOne(std::size_t k, OrderedPipeline<DecodeResult>& pipeline) {
+        const auto& e = jobs_[k].rec.entry;
+        const fs::path& target = plan_[k].target;
+        const auto idle = [this] { zm_.progress(ProgressKind::Update, "", 0); };
+        zm_.progress(ProgressKind::NewFile, e.name, static_cast<std::int64_t>(e.uncompressedSize));
+        if (zm_.cancelRequested()) return Next::Cancel;
+        if (!headerOk_[k]) {
+            pipeline.take(k, idle);
+            fail(ZipError::BadData, ArchiveStep::ExtractDamagedEntry, e.name);
+            return Next::Go;
+        }
+        SafeOutput output;
+        ErrorDetail why;
+        std::error_code ec;
+        if (!testing_) fs::create_directories(target.parent_path(), ec);
+        if (!testing_ && !output.open(target, why)) {
+            if (!isLarge(k)) pipeline.take(k, idle);
+            fail(ZipError::WriteError, ArchiveStep::ExtractWrite, pathText(target), why);
+            return Next::Go;
+        }
+        const Decoded status = isLarge(k) ? decodeLarge(k, pipeline, output) : takeDecoded(k, pipeline, output);
+        if (status == Decoded::Cancelled) return Next::Cancel;
+        if (!keepDecoded(status, e, target)) return Next::Go;
+        if (!testing_) {
+            if (!output.commit(why)) {
+                fail(ZipError::WriteError, ArchiveStep::ExtractWrite, pathText(target), why);
+                return Next::Go;
+            }
+            setFileTime(target, e.dosDate, e.dosTime);
+        }
+        ++zm_.successCount_;
+        return Next::Go;
+    }
+
+    Decoded takeDecoded(std::size_t k, OrderedPipeline<DecodeResult>& pipeline, SafeOutput& output) {
+        DecodeResult r = pipeline.take(k, [this] { zm_.progress(ProgressKind::Update, "", 0); });
+        Decoded status = r.status;
+        if (!testing_ && !output.file.write(r.data)) status = Decoded::WriteError;
+        zm_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(jobs_[k].rec.entry.uncompressedSize));
+        return status;
+    }
+
+    Decoded decodeLarge(std::size_t k, OrderedPipeline<DecodeResult>& pipeline, SafeOutput& output) {
+        pipeline.take(k, [this] { zm_.progress(ProgressKind::Update, "", 0); });
+        zip::File in;
+        if (!in.open(zm_.zipFileName_, "rb")) return Decoded::ReadError;
+        return decodeStream(
+            in, jobs_[k], request_.password,
+            [&](const std::uint8_t* d, std::size_t n) { return testing_ || output.file.write(d, n); },
+            [&](std::size_t n) {
+                zm_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(n));
+                return !zm_.cancelRequested();
+            });
+    }
+
+    // Reports a failed decode; true when the entry is kept (passed, or the user keeps a damaged one).
+    bool keepDecoded(Decoded status, const ArchiveEntry& e, const fs::path& target) {
+        switch (status) {
+            case Decoded::Ok:
+            case Decoded::Cancelled:
+                return status == Decoded::Ok;
+            case Decoded::CrcMismatch:
+            case Decoded::BadData:
+                if (testing_) {
+                    zm_.message(problem(ZipError::Ok, ArchiveStep::TestCheckFailed, e.name));
+                } else if (zm_.OnCRC32Error && zm_.OnCRC32Error(e.name)) {
+                    return true;
+                }
+                worst_ = worse(worst_, ZipError::BadData);
+                return false;
+            case Decoded::Unsupported:
+                fail(ZipError::Unsupported, ArchiveStep::ExtractUnsupported, e.name);
+                return false;
+            case Decoded::ReadError:
+                fail(ZipError::ReadError, ArchiveStep::ExtractRead, e.name);
+                return false;
+            case Decoded::WriteError:
+                fail(ZipError::WriteError, ArchiveStep::ExtractWrite, pathText(target), ErrorDetail::fromErrno(errno));
+                return false;
+        }
+        return false;
+    }
+
+    PackageArchive& zm_;
+    const ExtractRequest& request_;
+    const unsigned options_;
+    const bool testing_;
+    fs::path dest_, canonicalDest_;
+    std::vector<Planned> plan_;
+    int folders_ = 0;
+    std::vector<DecodeJob> jobs_;
+    std::vector<bool> headerOk_;
+    ZipError worst_ = ZipError::Ok;
+};
+
+ZipError PackageArchive::extract(const ExtractRequest& request) { return ExtractRun(*this, request).run(); }
+
+ZipError PackageArchive::test(const TestRequest& request) {
+    ExtractRequest check;
+    check.entries = request.entries;
+    check.options = ExtrTest;
+    check.password = request.password;
+    return ExtractRun(*this, check).run();
+}
+
+}  // namespace zord
