@@ -81,11 +81,26 @@ enum class ArchiveStep {
     AddCancelled,         // note
 };
 
+// What the ZIP directory reader found wrong with a package that is not a readable archive.
+enum class DirectoryProblem {
+    None,
+    TooShort,           // the file is too short to be a ZIP archive
+    Unreadable,         // the file cannot be read
+    NoEndRecord,        // no end of central directory record
+    Spanned,            // a spanned archive
+    Zip64EndDamaged,    // the ZIP64 end record is damaged
+    CentralOutside,     // the central directory lies outside the file
+    CountMismatch,      // the entry count does not fit the central directory
+    CentralUnreadable,  // the central directory cannot be read
+    CentralDamaged,     // the central directory is damaged
+    EntryOutside,       // an entry lies outside the archive
+};
+
 // Where a detail comes from.
 enum class ErrorCause {
     None,
     System,             // system: errno or std::filesystem's code
-    ReaderReason,       // text: the ZIP directory reader's reason (zip::readDirectory)
+    ReaderReason,       // directoryProblem: what the ZIP directory reader found (zip::readDirectory)
     DamagedEntry,       // text: the name of the entry whose local header or descriptor is damaged
     UnreadablePackage,  // the package's bytes could not be read
 };
@@ -94,6 +109,7 @@ struct ErrorDetail {
     ErrorCause cause = ErrorCause::None;
     std::error_code system;
     std::string text;
+    DirectoryProblem directoryProblem = DirectoryProblem::None;
 
     static ErrorDetail fromSystem(std::error_code code) { return {ErrorCause::System, code, {}}; }
     static ErrorDetail fromErrno(int number) { return fromSystem({number, std::generic_category()}); }

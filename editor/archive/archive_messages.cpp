@@ -8,12 +8,29 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+QString directoryProblemText(DirectoryProblem problem) {
+    switch (problem) {
+        case DirectoryProblem::None: return {};
+        case DirectoryProblem::TooShort: return tx("the file is too short to be a ZIP archive");
+        case DirectoryProblem::Unreadable: return tx("the file cannot be read");
+        case DirectoryProblem::NoEndRecord: return tx("no end of central directory record was found");
+        case DirectoryProblem::Spanned: return tx("spanned archives are not supported");
+        case DirectoryProblem::Zip64EndDamaged: return tx("the ZIP64 end record is damaged");
+        case DirectoryProblem::CentralOutside: return tx("the central directory lies outside the file");
+        case DirectoryProblem::CountMismatch: return tx("the entry count does not fit the central directory");
+        case DirectoryProblem::CentralUnreadable: return tx("the central directory cannot be read");
+        case DirectoryProblem::CentralDamaged: return tx("the central directory is damaged");
+        case DirectoryProblem::EntryOutside: return tx("an entry lies outside the archive");
+    }
+    return {};
+}
+
 // The detail after "...: ".
 QString detailText(const ErrorDetail& detail) {
     switch (detail.cause) {
         case ErrorCause::None: return {};
         case ErrorCause::System: return q(detail.system.message());
-        case ErrorCause::ReaderReason: return q(detail.text);
+        case ErrorCause::ReaderReason: return directoryProblemText(detail.directoryProblem);
         case ErrorCause::DamagedEntry: return tx("the entry %1 is damaged").arg(q(detail.text));
         case ErrorCause::UnreadablePackage: return tx("the package cannot be read");
     }

@@ -56,7 +56,7 @@ ZipError PackageArchive::loadDirectory(bool report) {
         exists_ = fs::exists(toPath(zipFileName_), ec);
         if (exists_) {
             zip::File f;
-            std::string why;
+            DirectoryProblem why = DirectoryProblem::None;
             if (!f.open(zipFileName_, "rb")) {
                 valid_ = false;
                 code = ZipError::ReadError;
@@ -65,7 +65,7 @@ ZipError PackageArchive::loadDirectory(bool report) {
                 valid_ = false;
                 state_->dir = zip::Directory{};
                 code = ZipError::NotArchive;
-                if (report) message(problem(code, ArchiveStep::ReadDirectory, zipFileName_, {ErrorCause::ReaderReason, {}, why}));
+                if (report) message(problem(code, ArchiveStep::ReadDirectory, zipFileName_, {ErrorCause::ReaderReason, {}, {}, why}));
             }
         }
     }

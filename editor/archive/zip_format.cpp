@@ -157,20 +157,29 @@ std::string takeZip64Field(std::string& extra) {
 
 }  // namespace
 
-ReadStatus readDirectory(File& file, Directory& dir, std::string& why) {
-    dir = Directory{};
+namespace {
+
+// The end record's fields as found (ZIP64 values replace them where the end record points to them).
+struct EndRecord {
+    std::uint64_t count = 0;
+    std::uint64_t centralSize = 0;
+    std::uint64_t centralOffset = 0;
+    std::uint64_t centralEnd = 0;  // where the central directory should end
+};
+
+ReadStatus failure(ReadStatus status, DirectoryProblem problem, DirectoryProblem& why) {
+    why = problem;
+    return status;
+}
+
+// Finds the end record within the last 64 KiB (its longest comment) plus its own size and reads it.
+ReadStatus readEndRecord(File& file, Directory& dir, EndRecord& end, DirectoryProblem& why) {
     const std::uint64_t fileSize = file.size();
-    if (fileSize < kEndSize) {
-        why = "the file is too short to be a ZIP archive";
-        return ReadStatus::NotZip;
-    }
-    // The end record lies within the last 64 KiB (its longest comment) + its own size.
+    if (fileSize < kEndSize) return failure(ReadStatus::NotZip, DirectoryProblem::TooShort, why);
     const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, 65535 + kEndSize);
     std::vector<std::uint8_t> tail(tailSize);
-    if (!file.seek(fileSize - tailSize) || !file.readExact(tail.data(), tail.size())) {
-        why = "the file cannot be read";
-        return ReadStatus::IoError;
-    }
+    if (!file.seek(fileSize - tailSize) || !file.readExact(tail.data(), tail.size()))
+        return failure(ReadStatus::IoError, DirectoryProblem::Unreadable, why);
     std::int64_t found = -1;
     for (std::int64_t i = static_cast<std::int64_t>(tailSize - kEndSize); i >= 0; --i) {
         const std::uint8_t* p = tail.data() + i;
@@ -181,112 +190,117 @@ ReadStatus readDirectory(File& file, Directory& dir, std::string& why) {
             break;
         }
     }
-    if (found < 0) {
-        why = "no end of central directory record was found";
-        return ReadStatus::NotZip;
-    }
-    const std::uint8_t* end = tail.data() + found;
+    if (found < 0) return failure(ReadStatus::NotZip, DirectoryProblem::NoEndRecord, why);
+    const std::uint8_t* record = tail.data() + found;
     dir.endOffset = fileSize - tailSize + static_cast<std::uint64_t>(found);
-    const std::uint16_t disk = get16(end + end_field::kDisk);
-    const std::uint16_t cdDisk = get16(end + end_field::kCentralDisk);
-    std::uint64_t count = get16(end + end_field::kCount);
-    std::uint64_t cdSize = get32(end + end_field::kCentralSize);
-    std::uint64_t cdOffset = get32(end + end_field::kCentralOffset);
-    dir.comment.assign(reinterpret_cast<const char*>(end + kEndSize), get16(end + end_field::kCommentLength));
-    if (disk != 0 || cdDisk != 0 || get16(end + end_field::kDiskCount) != count) {
-        why = "spanned archives are not supported";
-        return ReadStatus::Damaged;
-    }
-    std::uint64_t cdEnd = dir.endOffset;  // where the central directory should end
-    // ZIP64: the locator sits right before the end record.
-    if (dir.endOffset >= kEnd64LocatorSize && (count == kMax16 || cdSize == kMax32 || cdOffset == kMax32)) {
-        std::uint8_t loc[kEnd64LocatorSize];
-        if (file.seek(dir.endOffset - kEnd64LocatorSize) && file.readExact(loc, sizeof loc) && get32(loc) == kEnd64LocatorSig) {
-            const std::uint64_t end64Pos = get64(loc + end64_locator_field::kEnd64Offset);
-            std::uint8_t rec[kEnd64Size];
-            // A stub in front of the archive shifts the recorded position; the record lies right before the locator.
-            const std::uint64_t expected =
-                dir.endOffset - kEnd64LocatorSize >= kEnd64Size ? dir.endOffset - kEnd64LocatorSize - kEnd64Size : 0;
-            std::uint64_t pos = end64Pos;
-            bool ok = file.seek(pos) && file.readExact(rec, sizeof rec) && get32(rec) == kEnd64Sig;
-            if (!ok && expected != end64Pos) {
-                pos = expected;
-                ok = file.seek(pos) && file.readExact(rec, sizeof rec) && get32(rec) == kEnd64Sig;
-            }
-            if (!ok) {
-                why = "the ZIP64 end record is damaged";
-                return ReadStatus::Damaged;
-            }
-            count = get64(rec + end64_field::kCount);
-            cdSize = get64(rec + end64_field::kCentralSize);
-            cdOffset = get64(rec + end64_field::kCentralOffset);
-            cdEnd = pos;
-        }
-    }
-    if (cdSize > cdEnd || cdOffset > cdEnd - cdSize) {
-        why = "the central directory lies outside the file";
-        return ReadStatus::Damaged;
-    }
-    dir.prefix = cdEnd - cdSize - cdOffset;
-    dir.centralOffset = cdEnd - cdSize;
-    if (count > cdSize / kCentralHeaderSize + 1 && count != 0) {
-        why = "the entry count does not fit the central directory";
-        return ReadStatus::Damaged;
-    }
-    std::vector<std::uint8_t> cd(cdSize);
-    if (!file.seek(dir.centralOffset) || !file.readExact(cd.data(), cd.size())) {
-        why = "the central directory cannot be read";
-        return ReadStatus::Damaged;
-    }
-    dir.records.reserve(count);
+    end.count = get16(record + end_field::kCount);
+    end.centralSize = get32(record + end_field::kCentralSize);
+    end.centralOffset = get32(record + end_field::kCentralOffset);
+    end.centralEnd = dir.endOffset;
+    dir.comment.assign(reinterpret_cast<const char*>(record + kEndSize), get16(record + end_field::kCommentLength));
+    if (get16(record + end_field::kDisk) != 0 || get16(record + end_field::kCentralDisk) != 0 ||
+        get16(record + end_field::kDiskCount) != end.count)
+        return failure(ReadStatus::Damaged, DirectoryProblem::Spanned, why);
+    return ReadStatus::Ok;
+}
+
+// ZIP64: the locator sits right before the end record and points to the ZIP64 end record, whose values
+// replace the end record's. A stub in front of the archive shifts the recorded position; the record then
+// lies right before the locator.
+ReadStatus readZip64End(File& file, const Directory& dir, EndRecord& end, DirectoryProblem& why) {
+    if (dir.endOffset < kEnd64LocatorSize ||
+        !(end.count == kMax16 || end.centralSize == kMax32 || end.centralOffset == kMax32))
+        return ReadStatus::Ok;
+    std::uint8_t locator[kEnd64LocatorSize];
+    if (!file.seek(dir.endOffset - kEnd64LocatorSize) || !file.readExact(locator, sizeof locator) ||
+        get32(locator) != kEnd64LocatorSig)
+        return ReadStatus::Ok;
+    const std::uint64_t recorded = get64(locator + end64_locator_field::kEnd64Offset);
+    const std::uint64_t expected =
+        dir.endOffset - kEnd64LocatorSize >= kEnd64Size ? dir.endOffset - kEnd64LocatorSize - kEnd64Size : 0;
+    std::uint8_t record[kEnd64Size];
+    const auto readAt = [&](std::uint64_t pos) {
+        return file.seek(pos) && file.readExact(record, sizeof record) && get32(record) == kEnd64Sig;
+    };
+    std::uint64_t pos = recorded;
+    bool ok = readAt(pos);
+    if (!ok && expected != recorded) ok = readAt(pos = expected);
+    if (!ok) return failure(ReadStatus::Damaged, DirectoryProblem::Zip64EndDamaged, why);
+    end.count = get64(record + end64_field::kCount);
+    end.centralSize = get64(record + end64_field::kCentralSize);
+    end.centralOffset = get64(record + end64_field::kCentralOffset);
+    end.centralEnd = pos;
+    return ReadStatus::Ok;
+}
+
+// One central header at cd[pos...]; its length is added to pos. False when it is damaged or points
+// outside the archive.
+bool readCentralRecord(const std::vector<std::uint8_t>& cd, std::size_t& pos, CentralRecord& rec) {
+    if (pos + kCentralHeaderSize > cd.size() || get32(cd.data() + pos) != kCentralSig) return false;
+    const std::uint8_t* p = cd.data() + pos;
+    const CentralHeader h = CentralHeader::read(p);
+    const std::size_t length = kCentralHeaderSize + h.nameLength + h.extraLength + h.commentLength;
+    if (pos + length > cd.size()) return false;
+    rec.versionMadeBy = h.versionMadeBy;
+    rec.versionNeeded = h.versionNeeded;
+    rec.flags = h.flags;
+    rec.entry.method = h.method;
+    rec.entry.dosTime = h.time;
+    rec.entry.dosDate = h.date;
+    rec.entry.crc = h.crc;
+    rec.entry.compressedSize = h.compressedSize;
+    rec.entry.uncompressedSize = h.uncompressedSize;
+    rec.internalAttr = h.internalAttributes;
+    rec.externalAttr = h.externalAttributes;
+    rec.localHeaderOffset = h.localHeaderOffset;
+    const char* text = reinterpret_cast<const char*>(p + kCentralHeaderSize);
+    rec.entry.name.assign(text, h.nameLength);
+    rec.extra.assign(text + h.nameLength, h.extraLength);
+    rec.entry.comment.assign(text + h.nameLength + h.extraLength, h.commentLength);
+    rec.entry.encrypted = (rec.flags & kFlagEncrypted) != 0;
+    const std::string z64 = takeZip64Field(rec.extra);
+    std::size_t z = 0;
+    const auto next64 = [&](std::uint64_t& field) {
+        if (field != kMax32) return;
+        if (z + 8 <= z64.size()) field = get64(reinterpret_cast<const std::uint8_t*>(z64.data() + z));
+        z += 8;
+    };
+    next64(rec.entry.uncompressedSize);
+    next64(rec.entry.compressedSize);
+    next64(rec.localHeaderOffset);
+    pos += length;
+    return true;
+}
+
+bool liesInsideArchive(const CentralRecord& rec, const Directory& dir) {
+    return rec.localHeaderOffset + dir.prefix + kLocalHeaderSize <= dir.centralOffset &&
+           rec.entry.compressedSize <= dir.centralOffset - rec.localHeaderOffset - dir.prefix;
+}
+
+}  // namespace
+
+ReadStatus readDirectory(File& file, Directory& dir, DirectoryProblem& why) {
+    dir = Directory{};
+    why = DirectoryProblem::None;
+    EndRecord end;
+    if (const ReadStatus status = readEndRecord(file, dir, end, why); status != ReadStatus::Ok) return status;
+    if (const ReadStatus status = readZip64End(file, dir, end, why); status != ReadStatus::Ok) return status;
+    if (end.centralSize > end.centralEnd || end.centralOffset > end.centralEnd - end.centralSize)
+        return failure(ReadStatus::Damaged, DirectoryProblem::CentralOutside, why);
+    dir.prefix = end.centralEnd - end.centralSize - end.centralOffset;
+    dir.centralOffset = end.centralEnd - end.centralSize;
+    if (end.count > end.centralSize / kCentralHeaderSize + 1 && end.count != 0)
+        return failure(ReadStatus::Damaged, DirectoryProblem::CountMismatch, why);
+    std::vector<std::uint8_t> cd(end.centralSize);
+    if (!file.seek(dir.centralOffset) || !file.readExact(cd.data(), cd.size()))
+        return failure(ReadStatus::Damaged, DirectoryProblem::CentralUnreadable, why);
+    dir.records.reserve(end.count);
     std::size_t pos = 0;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (pos + kCentralHeaderSize > cd.size() || get32(cd.data() + pos) != kCentralSig) {
-            why = "the central directory is damaged";
-            return ReadStatus::Damaged;
-        }
-        const std::uint8_t* p = cd.data() + pos;
-        const CentralHeader h = CentralHeader::read(p);
-        const std::size_t length = kCentralHeaderSize + h.nameLength + h.extraLength + h.commentLength;
-        if (pos + length > cd.size()) {
-            why = "the central directory is damaged";
-            return ReadStatus::Damaged;
-        }
+    for (std::uint64_t i = 0; i < end.count; ++i) {
         CentralRecord rec;
-        rec.versionMadeBy = h.versionMadeBy;
-        rec.versionNeeded = h.versionNeeded;
-        rec.flags = h.flags;
-        rec.entry.method = h.method;
-        rec.entry.dosTime = h.time;
-        rec.entry.dosDate = h.date;
-        rec.entry.crc = h.crc;
-        rec.entry.compressedSize = h.compressedSize;
-        rec.entry.uncompressedSize = h.uncompressedSize;
-        rec.internalAttr = h.internalAttributes;
-        rec.externalAttr = h.externalAttributes;
-        rec.localHeaderOffset = h.localHeaderOffset;
-        const char* text = reinterpret_cast<const char*>(p + kCentralHeaderSize);
-        rec.entry.name.assign(text, h.nameLength);
-        rec.extra.assign(text + h.nameLength, h.extraLength);
-        rec.entry.comment.assign(text + h.nameLength + h.extraLength, h.commentLength);
-        rec.entry.encrypted = (rec.flags & kFlagEncrypted) != 0;
-        const std::string z64 = takeZip64Field(rec.extra);
-        std::size_t z = 0;
-        auto next64 = [&](std::uint64_t& field) {
-            if (field != kMax32) return;
-            if (z + 8 <= z64.size()) field = get64(reinterpret_cast<const std::uint8_t*>(z64.data() + z));
-            z += 8;
-        };
-        next64(rec.entry.uncompressedSize);
-        next64(rec.entry.compressedSize);
-        next64(rec.localHeaderOffset);
-        if (rec.localHeaderOffset + dir.prefix + kLocalHeaderSize > dir.centralOffset ||
-            rec.entry.compressedSize > dir.centralOffset - rec.localHeaderOffset - dir.prefix) {
-            why = "an entry lies outside the archive";
-            return ReadStatus::Damaged;
-        }
+        if (!readCentralRecord(cd, pos, rec)) return failure(ReadStatus::Damaged, DirectoryProblem::CentralDamaged, why);
+        if (!liesInsideArchive(rec, dir)) return failure(ReadStatus::Damaged, DirectoryProblem::EntryOutside, why);
         dir.records.push_back(std::move(rec));
-        pos += length;
     }
     return ReadStatus::Ok;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "editor/archive/archive_entry.h"
+#include "editor/archive/archive_error.h"
 #include "package/zip_bytes.h"
 
 #include <cstdint>
@@ -76,8 +77,8 @@ struct Directory {
 
 enum class ReadStatus { Ok, NotZip, Damaged, IoError };
 
-// Reads the end record and the central directory. why receives a short English reason on failure.
-ReadStatus readDirectory(File& file, Directory& dir, std::string& why);
+// Reads the end record and the central directory. why receives what is wrong on failure.
+ReadStatus readDirectory(File& file, Directory& dir, DirectoryProblem& why);
 
 // The local header of an entry: where its data starts, and the bytes that follow the data when a data
 // descriptor is present.

@@ -172,8 +172,9 @@ TEST(archiveErrorText, SentencesWithTheirNamesAndDetails) {
         e.detail = std::move(detail);
         return e;
     };
-    EXPECT_EQ(archiveErrorText(make(ZipError::NotArchive, ArchiveStep::ReadDirectory, "p.gsr", {ErrorCause::ReaderReason, {}, "no end record"})),
-              "The file p.gsr is not a readable ZIP archive: no end record.");
+    EXPECT_EQ(archiveErrorText(make(ZipError::NotArchive, ArchiveStep::ReadDirectory, "p.gsr",
+                                    {ErrorCause::ReaderReason, {}, {}, DirectoryProblem::NoEndRecord})),
+              "The file p.gsr is not a readable ZIP archive: no end of central directory record was found.");
     EXPECT_EQ(archiveErrorText(make(ZipError::ReadError, ArchiveStep::DeleteRewrite, "p.gsr", {ErrorCause::DamagedEntry, {}, "a.txt"})),
               "Cannot delete from the package p.gsr: the entry a.txt is damaged");
     EXPECT_EQ(archiveErrorText(make(ZipError::ReadError, ArchiveStep::RenameRewrite, "p.gsr", {ErrorCause::UnreadablePackage, {}, {}})),
