@@ -43,7 +43,7 @@ public:
     // unknown); notice: the authorship notice.
     InfoBlock(std::string creatorId, std::string editorVersion, std::string notice = kInfoNoticeText);
 
-    // The document becomes the filled template; Valid() becomes true.
+    // The document becomes the filled template; valid() becomes true.
     void loadTemplate();
     // The value of a field; empty for a missing element or an index outside 0..11.
     std::string field(int index) const;
@@ -51,16 +51,16 @@ public:
     void setField(int index, std::string_view value);
     // The encoded form of the document: the mark followed by the packed, scrambled text.
     std::string toComment() const;
-    // Loads a comment; Valid() tells whether it held a well-formed block. Without the mark the document is
+    // Loads a comment; valid() tells whether it held a well-formed block. Without the mark the document is
     // left as it was; a damaged block leaves it empty.
     void fromComment(std::string_view comment);
     // loadTemplate, then a newly generated Id.
     void recreate();
 
-    bool Valid() const { return valid_; }
+    bool valid() const { return valid_; }
     const std::string& creatorId() const { return creatorId_; }
     const std::string& editorVersion() const { return editorVersion_; }
-    const std::string& Notice() const { return notice_; }
+    const std::string& notice() const { return notice_; }
 
     // The document in its written form (the text the comment encodes).
     std::string documentText() const;

@@ -129,15 +129,15 @@ bool CommandLineParser::hasSwitchByName(std::string_view name) const { return fi
 
 bool CommandLineParser::hasSwitch(CommandSwitch sw) const { return hasSwitchByName(switchName(sw)); }
 
-CommandCode CommandLineParser::Command() const {
-    if (hasSwitch(CommandSwitch::csHelp)) return ccHelp;
+CommandCode CommandLineParser::command() const {
+    if (hasSwitch(CommandSwitch::Help)) return CommandCode::Help;
     const auto params = parameters();
     if (!params.empty()) {
         for (std::size_t i = 0; i < kCommandWords.size(); ++i) {
             if (qx::equalsIgnoreCase(params.front(), kCommandWords[i])) return static_cast<CommandCode>(i + 1);
         }
     }
-    return ccOpen;
+    return CommandCode::Open;
 }
 
 std::string CommandLineParser::packageArgument() const {
@@ -170,7 +170,7 @@ void CommandLineParser::collectFiles(std::vector<std::string>* list) const {
         list->push_back(expandEntry(parameter, cwd));
     }
 
-    const std::string listFile = switchValue(CommandSwitch::csList);
+    const std::string listFile = switchValue(CommandSwitch::List);
     if (listFile.empty()) return;
     const std::string listPath = resolveAgainst(cwd, listFile);
     if (!isExistingFile(listPath)) return;

@@ -17,16 +17,16 @@
 
 namespace zord {
 
-enum class CommandSwitch { csList, csProject, csPackage, csPassword, csHelp };
+enum class CommandSwitch { List, Project, Package, Password, Help };
 
-enum CommandCode : int {
-    ccOpen = 1,
-    ccAdd = 2,
-    ccExtractHere = 3,
-    ccNew = 4,
-    ccOptions = 5,
-    ccExtractTo = 6,
-    ccHelp = 7,
+enum class CommandCode : int {
+    Open = 1,
+    Add = 2,
+    ExtractHere = 3,
+    New = 4,
+    Options = 5,
+    ExtractTo = 6,
+    Help = 7,
 };
 
 // The name of a switch after its prefix character ("@", "PROJ", "PACK", "P", "?").
@@ -57,7 +57,7 @@ public:
     // when list is null.
     virtual void collectFiles(std::vector<std::string>* list) const;
 
-    CommandCode Command() const;
+    CommandCode command() const;
     // The package named on the command line (first ".gsr" argument), with the current directory put in
     // front when it has no folder part; empty when there is none.
     std::string packageArgument() const;

@@ -37,15 +37,15 @@ int runProgram(const EditorServices::Options& options) {
         EditorServices dm(options);
         if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
 
-        const CommandCode command = parser ? parser->Command() : ccOpen;
-        if (parser && command == ccOptions) {
+        const CommandCode command = parser ? parser->command() : CommandCode::Open;
+        if (parser && command == CommandCode::Options) {
             if (startupHooks().showOptionsAlone) {
                 startupHooks().showOptionsAlone(dm);
             } else {
                 showInformation(nullptr, tx("The options dialog is not available yet."));
                 exitCode = 1;
             }
-        } else if (parser && command == ccHelp) {
+        } else if (parser && command == CommandCode::Help) {
             if (startupHooks().showCommandLineHelp) {
                 startupHooks().showCommandLineHelp(dm);
             } else {

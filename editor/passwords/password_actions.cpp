@@ -6,13 +6,13 @@ namespace zord {
 
 PasswordRules evaluatePasswordRules(const PasswordDatabase& db, const PackagePasswordState& state) {
     PasswordRules rules;
-    rules.entries = db.Count();
+    rules.entries = db.count();
     rules.manager = rules.entries > 0;
     const bool editable = state.open && state.editable;
     const StoredPackage* entry = editable && !state.id.empty() ? db.findPackage(state.id) : nullptr;
     rules.store = editable && !entry && !state.userPassword.empty();
     // An entry whose password cannot be opened has nothing to retrieve or compare; it can only be deleted.
-    if (entry && entry->Usable()) {
+    if (entry && entry->usable()) {
         const bool same = PasswordDatabase::plainPassword(*entry) == state.userPassword;
         rules.retrieve = !same;
         rules.remove = same;
@@ -62,7 +62,7 @@ void PasswordActions::packageOpened() {
     const PackagePasswordState s = packageState();
     if (!s.open || !s.editable || s.id.empty()) return;
     const StoredPackage* entry = db().findPackage(s.id);
-    if (!entry || !entry->Usable()) return;
+    if (!entry || !entry->usable()) return;
     db().storePackage(s.id, s.userPassword, s.project, s.package, s.version, s.date, s.path);
 }
 

@@ -41,7 +41,7 @@ public:
 
     // False when the stored password could not be opened (a file brought from another user account): the
     // entry then has no usable password until it is stored again.
-    bool Usable() const { return usable_; }
+    bool usable() const { return usable_; }
 
 private:
     friend class PasswordDatabase;
@@ -78,7 +78,7 @@ public:
     // Gives an entry a new password in memory (the file changes with the entry's next store).
     static void assignPassword(StoredPackage& entry, std::string_view password);
 
-    int Count() const { return static_cast<int>(items_.size()); }
+    int count() const { return static_cast<int>(items_.size()); }
     const std::string& id(int index) const { return items_.at(static_cast<std::size_t>(index)).id; }
     StoredPackage& entry(int index) { return *items_.at(static_cast<std::size_t>(index)).entry; }
     const StoredPackage& entry(int index) const { return *items_.at(static_cast<std::size_t>(index)).entry; }

@@ -210,7 +210,7 @@ void PasswordManagerWindow::retranslate() {
 void PasswordManagerWindow::fillList() {
     rows_.clear();
     projects_.clear();
-    for (int i = 0; i < db_.Count(); ++i) {
+    for (int i = 0; i < db_.count(); ++i) {
         const StoredPackage& entry = db_.entry(i);
         Row row{i, {db_.id(i), PasswordDatabase::plainPassword(entry), entry.project, entry.package, entry.version, entry.date,
                     entry.path}, false};
@@ -450,7 +450,7 @@ void PasswordManagerWindow::accept() {
     {
         WaitCursor wait;
         XmlStore::Batch batch(db_.store());
-        for (int i = db_.Count() - 1; i >= 0; --i) {
+        for (int i = db_.count() - 1; i >= 0; --i) {
             const std::string id = db_.id(i);
             const bool listed = std::any_of(rows_.begin(), rows_.end(),
                                             [&](const Row& row) { return qx::equalsIgnoreCase(row.data.id, id); });

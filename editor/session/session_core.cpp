@@ -74,7 +74,7 @@ PackageMarkCheck checkPackageMark(PackageArchive& zm, qx::InfoBlock& block, cons
         return check;
     }
     block.fromComment(zm.comment());
-    if (!block.Valid()) {
+    if (!block.valid()) {
         if (beforeRecreate) beforeRecreate();
         block.recreate();
         zm.setComment(block.toComment());

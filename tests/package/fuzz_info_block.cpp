@@ -15,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& comment : {std::string(qx::kInfoBlockMark) + qx::encodeInfoText(input), input}) {
         qx::InfoBlock block("{00000000-0000-4000-8000-000000000000}", "1.0");
         block.fromComment(comment);
-        if (!block.Valid()) continue;
+        if (!block.valid()) continue;
         qx::InfoBlock again("{00000000-0000-4000-8000-000000000000}", "1.0");
         again.fromComment(block.toComment());
-        if (!again.Valid()) std::abort();
+        if (!again.valid()) std::abort();
         for (int i = 0; i < qx::kInfoFieldCount; ++i) {
             if (again.field(i) != block.field(i)) std::abort();
         }

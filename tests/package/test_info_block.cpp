@@ -61,7 +61,7 @@ TEST(InfoCodec, ForeignCharacterEndsUnpacking) {
 
 TEST(InfoBlock, TemplateHoldsTheInstallationFieldsAndEmptyRest) {
     qx::InfoBlock block(kCreator, "1.3", "notice");
-    EXPECT_TRUE(block.Valid());
+    EXPECT_TRUE(block.valid());
     EXPECT_EQ(block.field(qx::kFieldZord), "Custom resource file. Created by ZORD tool, notice");
     EXPECT_EQ(block.field(qx::kFieldZordVersion), "1.3");
     EXPECT_EQ(block.field(qx::kFieldZordId), kCreator);
@@ -100,7 +100,7 @@ TEST(InfoBlock, CommentRoundTripKeepsEveryFieldIncludingReservedCharacters) {
 
     qx::InfoBlock reader("{00000000-0000-0000-0000-000000000000}", "9.9");
     reader.fromComment(comment);
-    ASSERT_TRUE(reader.Valid());
+    ASSERT_TRUE(reader.valid());
     for (int i = 0; i < qx::kInfoFieldCount; ++i) EXPECT_EQ(reader.field(i), writer.field(i)) << i;
     for (int i = 0; i < 8; ++i) EXPECT_EQ(reader.field(qx::kFieldAuthor + i), values[i]) << i;
     EXPECT_EQ(reader.field(qx::kFieldZordId), kCreator);  // the creator's, not the reader's
@@ -126,7 +126,7 @@ TEST(InfoBlock, InvalidCommentsLeaveValidFalse) {
     for (const auto& c : cases) {
         qx::InfoBlock block(kCreator, "1.0");
         block.fromComment(c.comment);
-        EXPECT_FALSE(block.Valid()) << c.name;
+        EXPECT_FALSE(block.valid()) << c.name;
     }
 }
 
@@ -138,15 +138,15 @@ TEST(InfoBlock, HostileCommentsAreRefusedWithoutHarm) {
     std::string huge = "<QXINFO><Comments>" + std::string(4 << 20, 'x') + "</Comments></QXINFO>";
     qx::InfoBlock block(kCreator, "1.0");
     block.fromComment(packedComment(nested));
-    EXPECT_FALSE(block.Valid());
+    EXPECT_FALSE(block.valid());
     EXPECT_FALSE(block.toComment().empty());  // writing what is left does not recurse without end
     block.fromComment(packedComment(huge));
-    ASSERT_TRUE(block.Valid());
+    ASSERT_TRUE(block.valid());
     EXPECT_EQ(block.field(qx::kFieldComments).size(), 4u << 20);
 }
 
 // Package comments come from outside. Whatever a damaged or hostile comment holds, fromComment must not fail
-// in any other way than Valid() == false, and a block it accepts must survive its own round trip.
+// in any other way than valid() == false, and a block it accepts must survive its own round trip.
 TEST(InfoBlock, MutatedCommentsAreEitherRefusedOrRoundTrip) {
     qx::InfoBlock source(kCreator, "1.3");
     source.recreate();
@@ -171,14 +171,14 @@ TEST(InfoBlock, MutatedCommentsAreEitherRefusedOrRoundTrip) {
         if (round % 5 == 0 && comment.size() > 8) comment[8 + random() % (comment.size() - 8)] = static_cast<char>(random());
         qx::InfoBlock block(kCreator, "1.0");
         block.fromComment(comment);
-        if (!block.Valid()) {
+        if (!block.valid()) {
             ++refused;
             continue;
         }
         ++accepted;
         qx::InfoBlock again(kCreator, "1.0");
         again.fromComment(block.toComment());
-        ASSERT_TRUE(again.Valid()) << text;
+        ASSERT_TRUE(again.valid()) << text;
         for (int i = 0; i < qx::kInfoFieldCount; ++i) ASSERT_EQ(again.field(i), block.field(i)) << text;
     }
     EXPECT_GT(accepted, 0);
@@ -188,7 +188,7 @@ TEST(InfoBlock, MutatedCommentsAreEitherRefusedOrRoundTrip) {
 TEST(InfoBlock, ForeignLayoutsAndPartialBlocksAreRead) {
     qx::InfoBlock block(kCreator, "1.0");
     block.fromComment(packedComment("<?xml version=\"1.0\"?><QXINFO>\n\t<Project>Game &amp; Co</Project></QXINFO>"));
-    ASSERT_TRUE(block.Valid());
+    ASSERT_TRUE(block.valid());
     EXPECT_EQ(block.field(qx::kFieldProject), "Game & Co");
     EXPECT_EQ(block.field(qx::kFieldId), "");
     EXPECT_EQ(block.field(qx::kFieldZordId), "");
@@ -200,7 +200,7 @@ TEST(InfoBlock, ForeignLayoutsAndPartialBlocksAreRead) {
     // A trailing blank after the packed text changes nothing.
     qx::InfoBlock again(kCreator, "1.0");
     again.fromComment(block.toComment() + " ");
-    EXPECT_TRUE(again.Valid());
+    EXPECT_TRUE(again.valid());
     EXPECT_EQ(again.field(qx::kFieldComments), "added");
 }
 
@@ -208,7 +208,7 @@ TEST(InfoBlock, CommentWithoutMarkKeepsTheDocument) {
     qx::InfoBlock block(kCreator, "1.0");
     block.setField(qx::kFieldProject, "kept");
     block.fromComment("PK no block here");
-    EXPECT_FALSE(block.Valid());
+    EXPECT_FALSE(block.valid());
     EXPECT_EQ(block.field(qx::kFieldProject), "kept");
 }
 
@@ -226,7 +226,7 @@ TEST(InfoBlock, RecreateGivesAFreshGuidAndClearsFields) {
     EXPECT_EQ(ids.size(), 20u);
     EXPECT_EQ(block.field(qx::kFieldAuthor), "");
     EXPECT_EQ(block.field(qx::kFieldZordId), kCreator);
-    EXPECT_TRUE(block.Valid());
+    EXPECT_TRUE(block.valid());
 }
 
 TEST(InfoBlock, GuidTextForm) {

@@ -23,28 +23,28 @@ struct CommandCase {
 
 TEST(commandLineParser, CommandCodes) {
     const std::vector<CommandCase> cases = {
-        {{}, ccOpen},
-        {{"pkg.gsr"}, ccOpen},
-        {{"o", "pkg.gsr"}, ccOpen},
-        {{"A", "pkg.gsr"}, ccAdd},
-        {{"e"}, ccExtractHere},
-        {{"N"}, ccNew},
-        {{"s"}, ccOptions},
-        {{"x", "pkg.gsr"}, ccExtractTo},
-        {{"?"}, ccHelp},
+        {{}, CommandCode::Open},
+        {{"pkg.gsr"}, CommandCode::Open},
+        {{"o", "pkg.gsr"}, CommandCode::Open},
+        {{"A", "pkg.gsr"}, CommandCode::Add},
+        {{"e"}, CommandCode::ExtractHere},
+        {{"N"}, CommandCode::New},
+        {{"s"}, CommandCode::Options},
+        {{"x", "pkg.gsr"}, CommandCode::ExtractTo},
+        {{"?"}, CommandCode::Help},
         // The help switch wins wherever it stands.
-        {{"X", "pkg.gsr", "-?"}, ccHelp},
-        {{"/?"}, ccHelp},
-        {{"A", "pkg.gsr", "\\?"}, ccHelp},
+        {{"X", "pkg.gsr", "-?"}, CommandCode::Help},
+        {{"/?"}, CommandCode::Help},
+        {{"A", "pkg.gsr", "\\?"}, CommandCode::Help},
         // A command word is one whole parameter, and a switch is no command word.
-        {{"Add", "pkg.gsr"}, ccOpen},
-        {{"/N", "new.gsr"}, ccOpen},
-        {{"-A", "pkg.gsr"}, ccOpen},
-        {{"", "A"}, ccOpen},
-        {{"Q"}, ccOpen},
+        {{"Add", "pkg.gsr"}, CommandCode::Open},
+        {{"/N", "new.gsr"}, CommandCode::Open},
+        {{"-A", "pkg.gsr"}, CommandCode::Open},
+        {{"", "A"}, CommandCode::Open},
+        {{"Q"}, CommandCode::Open},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(parserOf(c.params).Command(), c.expected) << ::testing::PrintToString(c.params);
+        EXPECT_EQ(parserOf(c.params).command(), c.expected) << ::testing::PrintToString(c.params);
     }
 }
 
@@ -57,32 +57,32 @@ struct SwitchCase {
 
 TEST(commandLineParser, SwitchMatchingAndValues) {
     const std::vector<SwitchCase> cases = {
-        {{"-proj"}, CommandSwitch::csProject, true, ""},
-        {{"/PROJ"}, CommandSwitch::csProject, true, ""},
-        {{"\\Proj"}, CommandSwitch::csProject, true, ""},
-        {{"/PROJECT"}, CommandSwitch::csProject, true, "ECT"},
-        {{"-projMy Game"}, CommandSwitch::csProject, true, "My Game"},
-        {{"-Pabc"}, CommandSwitch::csPassword, true, "abc"},
-        {{"/p"}, CommandSwitch::csPassword, true, ""},
+        {{"-proj"}, CommandSwitch::Project, true, ""},
+        {{"/PROJ"}, CommandSwitch::Project, true, ""},
+        {{"\\Proj"}, CommandSwitch::Project, true, ""},
+        {{"/PROJECT"}, CommandSwitch::Project, true, "ECT"},
+        {{"-projMy Game"}, CommandSwitch::Project, true, "My Game"},
+        {{"-Pabc"}, CommandSwitch::Password, true, "abc"},
+        {{"/p"}, CommandSwitch::Password, true, ""},
         // The longest name a switch matches is the one it carries: project and package switches never
         // answer for the password.
-        {{"-PROJx", "-PACKy", "-Psecret"}, CommandSwitch::csPassword, true, "secret"},
-        {{"-PROJx"}, CommandSwitch::csPassword, false, ""},
-        {{"-packData"}, CommandSwitch::csPassword, false, ""},
-        {{"-packData"}, CommandSwitch::csPackage, true, "Data"},
+        {{"-PROJx", "-PACKy", "-Psecret"}, CommandSwitch::Password, true, "secret"},
+        {{"-PROJx"}, CommandSwitch::Password, false, ""},
+        {{"-packData"}, CommandSwitch::Password, false, ""},
+        {{"-packData"}, CommandSwitch::Package, true, "Data"},
         // The first switch that carries the name gives the value.
-        {{"-Pone", "-Ptwo"}, CommandSwitch::csPassword, true, "one"},
+        {{"-Pone", "-Ptwo"}, CommandSwitch::Password, true, "one"},
         // Quoted values lose their outer quotes; doubled quotes inside become one.
-        {{"-pack\"My \"\"Pack\"\"\""}, CommandSwitch::csPackage, true, "My \"Pack\""},
-        {{"-P\"\""}, CommandSwitch::csPassword, true, ""},
-        {{"-P\""}, CommandSwitch::csPassword, true, "\""},
-        {{"-P\"open"}, CommandSwitch::csPassword, true, "\"open"},
-        {{"-@list.txt"}, CommandSwitch::csList, true, "list.txt"},
-        {{"/?"}, CommandSwitch::csHelp, true, ""},
+        {{"-pack\"My \"\"Pack\"\"\""}, CommandSwitch::Package, true, "My \"Pack\""},
+        {{"-P\"\""}, CommandSwitch::Password, true, ""},
+        {{"-P\""}, CommandSwitch::Password, true, "\""},
+        {{"-P\"open"}, CommandSwitch::Password, true, "\"open"},
+        {{"-@list.txt"}, CommandSwitch::List, true, "list.txt"},
+        {{"/?"}, CommandSwitch::Help, true, ""},
         // Arguments, unknown switches and empty parameters carry nothing.
-        {{"P", "Pabc", ""}, CommandSwitch::csPassword, false, ""},
-        {{"-zzz", "/x"}, CommandSwitch::csPassword, false, ""},
-        {{"-"}, CommandSwitch::csHelp, false, ""},
+        {{"P", "Pabc", ""}, CommandSwitch::Password, false, ""},
+        {{"-zzz", "/x"}, CommandSwitch::Password, false, ""},
+        {{"-"}, CommandSwitch::Help, false, ""},
     };
     for (const auto& c : cases) {
         const auto parser = parserOf(c.params);
@@ -120,8 +120,8 @@ TEST(commandLineParser, AbsolutePathsAreArgumentsNotSwitches) {
         const auto parser = parserOf({c.parameter});
         EXPECT_EQ(parser.hasSwitchByName(c.parameter.substr(1, 1)), !c.isPath) << c.parameter;
     }
-    EXPECT_EQ(parserOf({"/Pmy/pass"}).switchValue(CommandSwitch::csPassword), "my/pass");
-    EXPECT_EQ(parserOf({"/@/tmp/list.txt"}).switchValue(CommandSwitch::csList), "/tmp/list.txt");
+    EXPECT_EQ(parserOf({"/Pmy/pass"}).switchValue(CommandSwitch::Password), "my/pass");
+    EXPECT_EQ(parserOf({"/@/tmp/list.txt"}).switchValue(CommandSwitch::List), "/tmp/list.txt");
     EXPECT_EQ(parserOf({newPackage}).packageArgument(), newPackage);
     std::vector<std::string> files;
     parserOf({"A", "/x/p.gsr", tmp.str()}, "/cwd").collectFiles(&files);
@@ -131,14 +131,14 @@ TEST(commandLineParser, AbsolutePathsAreArgumentsNotSwitches) {
 
 TEST(commandLineParser, ValueIsCutAt260CharactersBeforeUnquoting) {
     const std::string longText(300, 'k');
-    EXPECT_EQ(parserOf({"-P" + longText}).switchValue(CommandSwitch::csPassword), std::string(260, 'k'));
+    EXPECT_EQ(parserOf({"-P" + longText}).switchValue(CommandSwitch::Password), std::string(260, 'k'));
     // The closing quote falls beyond the cut, so the text stays as it is.
     const std::string quoted = "\"" + std::string(300, 'q') + "\"";
-    const std::string value = parserOf({"-P" + quoted}).switchValue(CommandSwitch::csPassword);
+    const std::string value = parserOf({"-P" + quoted}).switchValue(CommandSwitch::Password);
     EXPECT_EQ(value, quoted.substr(0, 260));
     // A quoted value that fits is unquoted after the cut.
     const std::string fits = "\"" + std::string(258, 'f') + "\"";
-    EXPECT_EQ(parserOf({"-P" + fits}).switchValue(CommandSwitch::csPassword), std::string(258, 'f'));
+    EXPECT_EQ(parserOf({"-P" + fits}).switchValue(CommandSwitch::Password), std::string(258, 'f'));
 }
 
 TEST(commandLineParser, packageArgument) {
@@ -218,12 +218,12 @@ TEST(CmdLineParserGlobal, ExistsOnlyWithParameters) {
     ASSERT_NE(parser, nullptr);
     EXPECT_TRUE(commandLineParserExists());
     EXPECT_EQ(commandLineParser(), parser);
-    EXPECT_EQ(parser->Command(), ccExtractTo);
+    EXPECT_EQ(parser->command(), CommandCode::ExtractTo);
 
     // The parser reads the parameters afresh on every query.
     const char* changed[] = {"zord", "S"};
     setProcessParameters(2, changed);
-    EXPECT_EQ(parser->Command(), ccOptions);
+    EXPECT_EQ(parser->command(), CommandCode::Options);
 
     destroyCommandLineParser();
     EXPECT_FALSE(commandLineParserExists());

@@ -90,10 +90,10 @@ TEST_F(PasswordActionsTest, EnablingTable) {
 TEST_F(PasswordActionsTest, CommandsRunOnlyWhenEnabled) {
     // Default package password in force: store does nothing.
     EXPECT_FALSE(actions->storePassword());
-    EXPECT_EQ(db->Count(), 0);
+    EXPECT_EQ(db->count(), 0);
     session.state.userPassword = "pw";
     EXPECT_TRUE(actions->storePassword());
-    ASSERT_EQ(db->Count(), 1);
+    ASSERT_EQ(db->count(), 1);
     const zord::StoredPackage& e = db->entry(0);
     EXPECT_EQ(zord::PasswordDatabase::plainPassword(e), "pw");
     EXPECT_EQ(e.project, "Proj");
@@ -112,11 +112,11 @@ TEST_F(PasswordActionsTest, CommandsRunOnlyWhenEnabled) {
     int asked = 0;
     actions->confirmDelete = [&] { ++asked; return false; };
     EXPECT_FALSE(actions->deletePassword());
-    EXPECT_EQ(db->Count(), 1) << "any answer but Yes keeps the entry";
+    EXPECT_EQ(db->count(), 1) << "any answer but Yes keeps the entry";
     actions->confirmDelete = [&] { ++asked; return true; };
     EXPECT_TRUE(actions->deletePassword());
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(db->Count(), 0);
+    EXPECT_EQ(db->count(), 0);
 }
 
 TEST_F(PasswordActionsTest, OpeningRetrievesAndFollowsTheMovedPackage) {
@@ -163,7 +163,7 @@ TEST_F(PasswordActionsTest, ChangedPasswordOfAStoredPackageIsNotStoredAutomatica
     session.state.id = "{0B0B0B0B-1111-4222-8333-444444444444}";
     session.state.userPassword = "";
     actions->packageCreated();
-    EXPECT_EQ(db->Count(), 1);
+    EXPECT_EQ(db->count(), 1);
 }
 
 }  // namespace

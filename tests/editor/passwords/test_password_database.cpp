@@ -61,7 +61,7 @@ TEST_F(PassDBTest, StoreFindAndReloadKeepPasswordsProtected) {
         std::string lower = kId1;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(db->storePackage(lower, "changed", "Proj", "Pack", "1.1", "03/04/2025", "/moved/a.gsr"), 0);
-        EXPECT_EQ(db->Count(), 2);
+        EXPECT_EQ(db->count(), 2);
         EXPECT_EQ(db->id(0), kId1);
         ASSERT_NE(db->findPackage(lower), nullptr);
         EXPECT_TRUE(db->hasPackage(kId2));
@@ -76,7 +76,7 @@ TEST_F(PassDBTest, StoreFindAndReloadKeepPasswordsProtected) {
     EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
     auto db = open();
-    ASSERT_EQ(db->Count(), 2);
+    ASSERT_EQ(db->count(), 2);
     const zord::StoredPackage* e = db->findPackage(kId1);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(zord::PasswordDatabase::plainPassword(*e), "changed");
@@ -103,18 +103,18 @@ TEST_F(PassDBTest, IdentityTextsAreCutTo255CharactersOnStoreAndLoad) {
               "<Item0>" + std::string(kId2) + "</Item0></Packages><_22222222-AAAA-4BBB-8CCC-000000000002_>"
               "<Date>" + std::string(256, '9') + "</Date></_22222222-AAAA-4BBB-8CCC-000000000002_></PasswordsDataBase>\n");
     auto db = open();
-    ASSERT_EQ(db->Count(), 1);
+    ASSERT_EQ(db->count(), 1);
     EXPECT_EQ(db->entry(0).date, std::string(255, '9'));
 }
 
 TEST_F(PassDBTest, EmptyIdStoresNothing) {
     auto db = open();
     EXPECT_EQ(db->storePackage("", "pw", "a", "b", "c", "d", "e"), -1);
-    EXPECT_EQ(db->Count(), 0);
+    EXPECT_EQ(db->count(), 0);
     EXPECT_FALSE(fs::exists(file()));
     // An Id that would name the list's own element is refused too.
     EXPECT_EQ(db->storePackage("Packages", "pw", "a", "b", "c", "d", "e"), -1);
-    EXPECT_EQ(db->Count(), 0);
+    EXPECT_EQ(db->count(), 0);
 }
 
 TEST_F(PassDBTest, DeletingTheMiddleEntryRewritesTheListAndDropsItsElement) {
@@ -124,7 +124,7 @@ TEST_F(PassDBTest, DeletingTheMiddleEntryRewritesTheListAndDropsItsElement) {
         db->storePackage(kId2, "2", "", "", "", "", "");
         db->storePackage(kId3, "3", "", "", "", "", "");
         db->deletePackage(kId2);
-        EXPECT_EQ(db->Count(), 2);
+        EXPECT_EQ(db->count(), 2);
         EXPECT_EQ(db->id(1), kId3);
     }
     zord::XmlStore raw(zord::kPassDBRoot, zord::ReloadPolicy::EveryAccess);
@@ -146,12 +146,12 @@ TEST_F(PassDBTest, ListedIdWithoutElementAndLegacyPasswordForm) {
               "</Password></_22222222-AAAA-4BBB-8CCC-000000000002_>\n</PasswordsDataBase>\n");
     {
         auto db = open();
-        ASSERT_EQ(db->Count(), 2);
+        ASSERT_EQ(db->count(), 2);
         const zord::StoredPackage& bare = db->entry(0);
         EXPECT_EQ(zord::PasswordDatabase::plainPassword(bare), "");
         EXPECT_EQ(bare.project, "");
         EXPECT_EQ(bare.path, "");
-        EXPECT_TRUE(bare.Usable());
+        EXPECT_TRUE(bare.usable());
         EXPECT_EQ(zord::PasswordDatabase::plainPassword(db->entry(1)), "old\\pw");
         EXPECT_EQ(db->entry(1).project, "Old");
         db->storePackage(kId2, "old\\pw", "Old", "", "", "", "/p.gsr");
@@ -168,7 +168,7 @@ TEST_F(PassDBTest, DamagedFileIsMovedAsideAndTheDatabaseStartsEmpty) {
     fs::remove(damaged());
     std::ofstream(damaged()) << "an older damaged copy";
     auto db = open();
-    EXPECT_EQ(db->Count(), 0);
+    EXPECT_EQ(db->count(), 0);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].damagedCopy, damaged());
     EXPECT_TRUE(reports[0].moved);
@@ -180,7 +180,7 @@ TEST_F(PassDBTest, DamagedFileIsMovedAsideAndTheDatabaseStartsEmpty) {
     EXPECT_EQ(first, "<PasswordsDataBase><Packages><Count>1</Count>");
     EXPECT_EQ(db->storePackage(kId1, "pw", "", "", "", "", ""), 0);
     EXPECT_TRUE(fs::exists(file()));
-    EXPECT_EQ(open()->Count(), 1);
+    EXPECT_EQ(open()->count(), 1);
 }
 
 TEST_F(PassDBTest, PasswordSealedUnderAnotherKeyIsUnusableAndKeptUntilStoredAgain) {
@@ -191,8 +191,8 @@ TEST_F(PassDBTest, PasswordSealedUnderAnotherKeyIsUnusableAndKeptUntilStoredAgai
     auto stranger = makeProtector("other-account");
     {
         auto db = open(stranger.get());
-        ASSERT_EQ(db->Count(), 1);
-        EXPECT_FALSE(db->entry(0).Usable());
+        ASSERT_EQ(db->count(), 1);
+        EXPECT_FALSE(db->entry(0).usable());
         EXPECT_EQ(zord::PasswordDatabase::plainPassword(db->entry(0)), "");
         EXPECT_EQ(db->entry(0).project, "P");
     }
@@ -208,7 +208,7 @@ TEST_F(PassDBTest, GlobalAccessorCreatesOnFirstUseAndReleases) {
     EXPECT_EQ(&zord::passwordDatabase(), &zord::passwordDatabase());
     zord::releasePasswordDatabase();
     EXPECT_FALSE(zord::passDBCreated());
-    EXPECT_EQ(zord::passwordDatabase().Count(), 1);
+    EXPECT_EQ(zord::passwordDatabase().count(), 1);
     zord::releasePasswordDatabase();
 }
 

@@ -110,7 +110,7 @@ TEST_F(PassManTest, RemovalsReachTheDatabaseOnlyOnOk) {
         EXPECT_EQ(ids(form->rowsInListOrder()), (std::vector<std::string>{kA, kC}));
         EXPECT_EQ(messages.script->shown.back().text, "Delete 1 selected item(s)?");
         form->cancelButton->click();
-        EXPECT_EQ(db->Count(), 3);
+        EXPECT_EQ(db->count(), 3);
     }
     {
         auto form = open();
@@ -123,13 +123,13 @@ TEST_F(PassManTest, RemovalsReachTheDatabaseOnlyOnOk) {
         form->okButton->click();
         EXPECT_EQ(form->result(), QDialog::Accepted);
     }
-    ASSERT_EQ(db->Count(), 1);
+    ASSERT_EQ(db->count(), 1);
     EXPECT_EQ(db->id(0), kB);
     // The file agrees.
     db.reset();
     db = std::make_unique<zord::PasswordDatabase>(config.store.paths().passwordsFile(), config.store.paths().passwordsDamagedCopy(),
                                          config.store.protector());
-    EXPECT_EQ(db->Count(), 1);
+    EXPECT_EQ(db->count(), 1);
 }
 
 TEST_F(PassManTest, EmptyListIsSavedOnlyAfterAYes) {
@@ -141,13 +141,13 @@ TEST_F(PassManTest, EmptyListIsSavedOnlyAfterAYes) {
     messages.script->answers = {zord::ResultNo};
     form->okButton->click();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(db->Count(), 3);
+    EXPECT_EQ(db->count(), 3);
     ASSERT_EQ(messages.script->shown.size(), 1u);
     EXPECT_EQ(messages.script->shown[0].text, "You deleted ALL passwords.\nAre you really want to save empty list?");
     messages.script->answers = {zord::ResultYes};
     form->okButton->click();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(db->Count(), 0);
+    EXPECT_EQ(db->count(), 0);
 }
 
 TEST_F(PassManTest, OpeningAPackageDropsTheRemovals) {
@@ -159,7 +159,7 @@ TEST_F(PassManTest, OpeningAPackageDropsTheRemovals) {
     form->openAction->trigger();
     EXPECT_EQ(opened, existing);
     EXPECT_EQ(form->result(), QDialog::Rejected);
-    EXPECT_EQ(db->Count(), 3);
+    EXPECT_EQ(db->count(), 3);
 }
 
 TEST_F(PassManTest, HeaderClicksSortByNumbersDatesAndText) {

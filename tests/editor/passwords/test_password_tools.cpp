@@ -31,7 +31,7 @@ protected:
         window.setActionHandler(zord::ActionId::DeletePassword, [] {});
         window.fillEnablingInput = [this](zord::EnablingInput& in) {
             in.deletePassAllowed = deleteAllowed;
-            in.passwordEntries = zord::passwordDatabase().Count();
+            in.passwordEntries = zord::passwordDatabase().count();
         };
     }
     void TearDown() override { zord::releasePasswordDatabase(); }
@@ -94,7 +94,7 @@ TEST_F(PasswordToolsTest, ManagerSelectsTheOpenPackagesEntryOnlyWhileItsPassword
         trigger(zord::ActionId::PasswordManager);
     }
     EXPECT_EQ(opened, config.dir.path());
-    EXPECT_EQ(zord::passwordDatabase().Count(), 2);
+    EXPECT_EQ(zord::passwordDatabase().count(), 2);
 }
 
 }  // namespace

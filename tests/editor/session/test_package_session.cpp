@@ -170,7 +170,7 @@ TEST_F(SessionTest, OpeningPackageWithoutMarkRecreatesItInTheFile) {
     EXPECT_EQ(shown(), QStringList{"Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto 'Properties' and review changes."});
     EXPECT_TRUE(session->editable());
     const qx::InfoBlock stored = blockInFile(package);
-    ASSERT_TRUE(stored.Valid());
+    ASSERT_TRUE(stored.valid());
     EXPECT_EQ(stored.field(qx::kFieldZordId), kCreatorId);
     EXPECT_EQ(stored.field(qx::kFieldId), session->infoBlock().field(qx::kFieldId));
     EXPECT_TRUE(qx::isGuidText(stored.field(qx::kFieldId)));
@@ -381,7 +381,7 @@ TEST_F(SessionTest, NewTakesTheUserDefaultPasswordAndTheFirstAddWritesPackageAnd
     EXPECT_EQ(entryNames(), (std::vector<std::string>{"one.txt", "two.dat"}));
     EXPECT_EQ(window->entryCount(), 2);
     const qx::InfoBlock stored = blockInFile(package);
-    ASSERT_TRUE(stored.Valid());
+    ASSERT_TRUE(stored.valid());
     EXPECT_EQ(stored.field(qx::kFieldId), id);
     // Encrypted under the user's password: another reader needs it.
     PackageArchive reader;

@@ -133,7 +133,7 @@ TEST_F(MarkCheckTest, MissingOrDamagedMarkIsRecreatedAndWrittenBackAtOnce) {
         EXPECT_TRUE(check.editable) << comment;
         EXPECT_EQ(notices, 1) << comment;
         const qx::InfoBlock stored = blockInFile();
-        ASSERT_TRUE(stored.Valid()) << comment;
+        ASSERT_TRUE(stored.valid()) << comment;
         EXPECT_EQ(stored.field(qx::kFieldZordId), kCreatorId);
         EXPECT_TRUE(qx::isGuidText(stored.field(qx::kFieldId)));
         EXPECT_EQ(stored.field(qx::kFieldId), block.field(qx::kFieldId));
@@ -160,7 +160,7 @@ TEST_F(MarkCheckTest, NewPackageGetsItsMarkWithTheFirstAdd) {
     request.files = {"first.txt"};
     ASSERT_EQ(zm.add(request), ZipError::Ok);
     const qx::InfoBlock stored = blockInFile();
-    ASSERT_TRUE(stored.Valid());
+    ASSERT_TRUE(stored.valid());
     EXPECT_EQ(stored.field(qx::kFieldId), id);
 }
 
@@ -173,7 +173,7 @@ TEST_F(MarkCheckTest, UnreadablePackageIsNeitherMarkedNorEditable) {
     EXPECT_FALSE(check.recreated);
     EXPECT_EQ(notices, 0);
     EXPECT_EQ(readFile(package), before);
-    EXPECT_FALSE(block.Valid());
+    EXPECT_FALSE(block.valid());
 }
 
 // --- entry command helpers ------------------------------------------------------------------------------
