@@ -33,13 +33,12 @@ mode_t modeFor(const fs::path& target, FileAccess access) {
     return 0666 & ~mask;
 }
 
-std::error_code syncFolder(const fs::path& folder) {
+// Best effort: some file systems cannot sync a folder.
+void syncFolder(const fs::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return lastError();
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
-    const std::error_code error = synced ? std::error_code() : lastError();
+    if (fd < 0) return;
+    ::fsync(fd);
     ::close(fd);
-    return error;
 }
 
 }  // namespace
@@ -106,7 +105,8 @@ std::error_code SafeFile::commit(ExistingTarget existing) {
         return error;
     }
     temporary_.clear();
-    return syncFolder(target_.parent_path());
+    syncFolder(target_.parent_path());
+    return {};
 }
 
 void SafeFile::discard() {

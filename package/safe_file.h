@@ -20,7 +20,7 @@ namespace qx {
 enum class FileAccess {
     Private,        // 0600: settings, passwords, keys and anything else that must stay the user's own
     KeepOrPrivate,  // the replaced file's own permissions; 0600 when there is no file to replace yet
-    KeepOrShared,   // the replaced file's own permissions; 0644 (less the umask) for a new file
+    KeepOrShared,   // the replaced file's own permissions; 0666 less the umask for a new file, as any program makes it
 };
 
 // What commit() does when the target already exists.
@@ -50,7 +50,8 @@ public:
     std::error_code write(std::string_view text) { return write(text.data(), text.size()); }
 
     // Syncs the data, puts the file in place and syncs the folder. The object is closed afterwards,
-    // whatever the result.
+    // whatever the result. Once the file is in place the result is success: a folder that cannot be
+    // synced (some file systems refuse) does not undo a replacement that has happened.
     std::error_code commit(ExistingTarget existing = ExistingTarget::Replace);
 
     // Gives up: the temporary file is removed and the target left alone.

@@ -121,9 +121,6 @@ std::optional<std::string> createKeyFile(const fs::path& path, const std::string
     const std::error_code committed = file.commit(qx::ExistingTarget::Keep);
     if (!committed) return key;
     if (committed == std::errc::file_exists) return readKeyFile(path, error);
-    // The key may be in place while the folder could not be synced: the file decides.
-    std::optional<KeyError> unreadable;
-    if (const auto inPlace = readKeyFile(path, unreadable); inPlace && *inPlace == key) return key;
     error = KeyError{KeyError::Kind::CannotCreateKeyFile, path, committed};
     return std::nullopt;
 }
