@@ -22,7 +22,9 @@ inline std::string readAll(const std::filesystem::path& path) {
     return text.str();
 }
 
+// Writes the file, creating its parent folders.
 inline void writeAll(const std::filesystem::path& path, const std::string& text) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
@@ -32,12 +34,9 @@ public:
     enum Isolation { KeepUser, IsolateUser };
 
     explicit TempFolder(Isolation isolation = IsolateUser) {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "zord-test-" + std::string(info ? info->test_suite_name() : "suite") + "-" +
-                           (info ? info->name() : "test") + "-" + std::to_string(::getpid());
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
+        // Short, so that paths below it stay short enough for the captions that tests compare.
+        static int made = 0;
+        const std::string name = "zord-" + std::to_string(::getpid()) + "-" + std::to_string(made++);
         path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);

@@ -67,12 +67,7 @@ private:
     std::vector<Shown>* log_;
 };
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zord::test::readAll;
 
 // What the running program showed, seen from inside its message loop.
 struct Observed {

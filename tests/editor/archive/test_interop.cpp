@@ -15,13 +15,13 @@ protected:
     void SetUp() override {
         ArchiveTest::SetUp();
         setPassword(qx::scramble(plain));
-        writeFile(src / "level1.wmb", text(120000, 'l'));
-        writeFile(src / "skin.png", text(20000, 's'));
-        writeFile(src / "empty.txt", "");
-        writeFile(src / "sub" / "script.c", text(7000, 'c'));
+        writeAll(src / "level1.wmb", text(120000, 'l'));
+        writeAll(src / "skin.png", text(20000, 's'));
+        writeAll(src / "empty.txt", "");
+        writeAll(src / "sub" / "script.c", text(7000, 'c'));
         std::string binary(65536, '\0');
         for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 2654435761u) >> 13);
-        writeFile(src / "noise.bin", binary);
+        writeAll(src / "noise.bin", binary);
     }
     // What the peers receive as password: the scrambled bytes up to the first zero byte.
     std::string cipherPassword() const { return qx::cipherKey(qx::scramble(plain)); }
@@ -30,7 +30,7 @@ protected:
         for (const auto& name : files) {
             ASSERT_TRUE(fs::exists(dir / name)) << name;
             const fs::path original = name == "script.c" ? src / "sub" / name : src / name;
-            EXPECT_TRUE(readFile(dir / name) == readFile(original)) << name;
+            EXPECT_TRUE(readAll(dir / name) == readAll(original)) << name;
         }
     }
 
@@ -39,7 +39,7 @@ protected:
 };
 
 TEST_F(InteropTest, InfoZipUnzipReadsComponentPackages) {
-    writeFile(src / "caf\xc3\xa9.txt", "accent");
+    writeAll(src / "caf\xc3\xa9.txt", "accent");
     adding.options |= AddRecurseDirs;
     zm.setZipFileName(package.string());
     zm.setComment("QXBL9712comment");
@@ -49,7 +49,7 @@ TEST_F(InteropTest, InfoZipUnzipReadsComponentPackages) {
     EXPECT_NE(output.find("No errors detected"), std::string::npos) << output;
     EXPECT_EQ(run({"unzip", "-q", "-P", cipherPassword(), package.string(), "-d", out.string()}, &output), 0) << output;
     expectSameFiles(out, files);
-    EXPECT_EQ(readFile(out / "caf\xc3\xa9.txt"), "accent");  // UTF-8 names are marked as such
+    EXPECT_EQ(readAll(out / "caf\xc3\xa9.txt"), "accent");  // UTF-8 names are marked as such
     EXPECT_EQ(run({"unzip", "-z", package.string()}, &output), 0);
     EXPECT_NE(output.find("QXBL9712comment"), std::string::npos) << output;
     EXPECT_NE(run({"unzip", "-t", "-P", "wrong", package.string()}, &output), 0);
@@ -100,7 +100,7 @@ TEST_F(InteropTest, FolderEntriesOfForeignArchivesAreCountedAndRecreated) {
     extracting.options = ExtrDirNames | ExtrForceDirs;
     extracting.entries = {};
     ASSERT_EQ(zm.extract(extracting), ZipError::Ok);
-    EXPECT_TRUE(readFile(out / "sub" / "script.c") == readFile(src / "sub" / "script.c"));
+    EXPECT_TRUE(readAll(out / "sub" / "script.c") == readAll(src / "sub" / "script.c"));
 }
 
 TEST_F(InteropTest, EnginePluginLoadsAndExtractsComponentPackages) {
@@ -111,7 +111,7 @@ TEST_F(InteropTest, EnginePluginLoadsAndExtractsComponentPackages) {
     const fs::path script = root / "script.txt";
     const fs::path dest = root / "engine-out";
     fs::create_directories(dest);
-    writeFile(script, "QX_open_ \"" + package.string() + "\" \"" + plain + "\"\n" +
+    writeAll(script, "QX_open_ \"" + package.string() + "\" \"" + plain + "\"\n" +
                           "QX_getfcount_ \"" + package.string() + "\"\n" +
                           "QX_addall_ \"" + package.string() + "\"\n" +
                           "files\n" +
@@ -158,10 +158,10 @@ TEST_F(InteropTest, PluginAgreesOnDefaultPasswordAndZeroBytes) {
         std::string output;
         const fs::path dest = root / (std::string(c.what) + "-out");
         fs::create_directories(dest);
-        writeFile(root / "s.txt", "QX_open_ \"" + pack.string() + "\" \"" + c.scriptPassword + "\"\nQX_extractall_ \"" +
+        writeAll(root / "s.txt", "QX_open_ \"" + pack.string() + "\" \"" + c.scriptPassword + "\"\nQX_extractall_ \"" +
                                       pack.string() + "\" \"" + dest.string() + "/\"\n");
         EXPECT_EQ(run({(fs::path(bin) / "qxhost").string(), (root / "s.txt").string()}, &output), 0) << c.what;
-        EXPECT_TRUE(readFile(dest / "level1.wmb") == readFile(src / "level1.wmb")) << c.what << "\n" << output;
+        EXPECT_TRUE(readAll(dest / "level1.wmb") == readAll(src / "level1.wmb")) << c.what << "\n" << output;
         EXPECT_EQ(run({"unzip", "-tq", "-P", qx::cipherKey(qx::scramble(c.packagePassword)), pack.string()}, &output), 0)
             << c.what << "\n" << output;
     }
@@ -173,7 +173,7 @@ TEST_F(InteropTest, ManyEntriesUseTheLargeDirectoryFormat) {
     const int count = 66000;
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) names.push_back("f" + std::to_string(i) + ".txt");
-    writeFile(package, storedArchive(names, "x"));
+    writeAll(package, storedArchive(names, "x"));
     zm.setZipFileName(package.string());
     ASSERT_EQ(zm.count(), count) << events.all();
     ASSERT_EQ(zm.rename({{"f0.txt", "first.txt"}}), ZipError::Ok) << events.all();

@@ -80,7 +80,7 @@ TEST_F(LoadArchiveOptionsTest, SuffixKindsCustomListExclusionRecursionAndOverwri
     EXPECT_FALSE(options.extractOptions & ExtrOverWrite);
 
     // What the add makes of it: a.gif deflated, x.pak and y.dat stored, z.bak left out.
-    for (const char* name : {"a.gif", "x.pak", "y.dat", "z.bak"}) archive_test::writeFile(src / name, archive_test::text(3000));
+    for (const char* name : {"a.gif", "x.pak", "y.dat", "z.bak"}) archive_test::writeAll(src / name, archive_test::text(3000));
     adding = options.add;
     adding.password = password;
     ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();

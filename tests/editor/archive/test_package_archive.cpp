@@ -14,11 +14,11 @@ namespace {
 
 TEST_F(ArchiveTest, AddListExtractAndTestRoundTrip) {
     const std::string big = text(200000);
-    writeFile(src / "level.wmb", big);
-    writeFile(src / "photo.JPG", text(5000, 'p'));
-    writeFile(src / "pack.7z", text(5000, 'z'));
-    writeFile(src / "pack.7zp", text(5000, 'y'));
-    writeFile(src / "empty.txt", "");
+    writeAll(src / "level.wmb", big);
+    writeAll(src / "photo.JPG", text(5000, 'p'));
+    writeAll(src / "pack.7z", text(5000, 'z'));
+    writeAll(src / "pack.7zp", text(5000, 'y'));
+    writeAll(src / "empty.txt", "");
     setTime(src / "level.wmb", 1700000000);
     ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();
     EXPECT_FALSE(events.errors()) << events.all();
@@ -51,7 +51,7 @@ TEST_F(ArchiveTest, AddListExtractAndTestRoundTrip) {
     ASSERT_EQ(zm.extract(extracting), ZipError::Ok) << events.all();
     EXPECT_EQ(zm.successCount(), 5);
     for (const char* name : {"level.wmb", "photo.JPG", "pack.7z", "pack.7zp", "empty.txt"})
-        EXPECT_EQ(readFile(out / name), readFile(src / name)) << name;
+        EXPECT_EQ(readAll(out / name), readAll(src / name)) << name;
     EXPECT_EQ(timeOf(out / "level.wmb"), 1700000000);
 
     EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::Ok);
@@ -59,9 +59,9 @@ TEST_F(ArchiveTest, AddListExtractAndTestRoundTrip) {
 }
 
 TEST_F(ArchiveTest, StoredSuffixesFollowTheEnabledKindsAndLevel) {
-    writeFile(src / "a.gif", text(4000));
-    writeFile(src / "b.dat", text(4000));
-    writeFile(src / "c.pak", text(4000));
+    writeAll(src / "a.gif", text(4000));
+    writeAll(src / "b.dat", text(4000));
+    writeAll(src / "c.pak", text(4000));
     adding.storedKinds.reset(0);  // GIF off
     adding.storedKinds.set(qx::kCustomSuffixKind);
     adding.customStoredSuffixes = "pak";
@@ -77,10 +77,10 @@ TEST_F(ArchiveTest, StoredSuffixesFollowTheEnabledKindsAndLevel) {
 }
 
 TEST_F(ArchiveTest, FlatNamesRecursionExclusionAndDuplicates) {
-    writeFile(src / "x.txt", "top");
-    writeFile(src / "one" / "x.txt", "nested duplicate");
-    writeFile(src / "one" / "two" / "deep.mdl", "deep");
-    writeFile(src / "one" / "skip.BAK", "excluded");
+    writeAll(src / "x.txt", "top");
+    writeAll(src / "one" / "x.txt", "nested duplicate");
+    writeAll(src / "one" / "two" / "deep.mdl", "deep");
+    writeAll(src / "one" / "skip.BAK", "excluded");
     adding.excluded = {"*.bak"};
     ASSERT_NE(addFiles({"one\\*.*"}), ZipError::Busy);
     EXPECT_EQ(names(), (std::vector<std::string>{"x.txt"}));  // no recursion: only the folder's own files
@@ -93,20 +93,20 @@ TEST_F(ArchiveTest, FlatNamesRecursionExclusionAndDuplicates) {
     extracting.options = ExtrForceDirs;
     extracting.entries = {"x.txt"};
     ASSERT_EQ(zm.extract(extracting), ZipError::Ok);
-    EXPECT_EQ(readFile(out / "x.txt"), "top");  // the first of the two x.txt wins
+    EXPECT_EQ(readAll(out / "x.txt"), "top");  // the first of the two x.txt wins
 }
 
 TEST_F(ArchiveTest, AddModesReplaceFreshenUpdateAndMove) {
-    writeFile(src / "old.txt", "old v1");
-    writeFile(src / "same.txt", "same v1");
+    writeAll(src / "old.txt", "old v1");
+    writeAll(src / "same.txt", "same v1");
     setTime(src / "old.txt", 1600000000);
     setTime(src / "same.txt", 1600000000);
     ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok);
-    writeFile(src / "old.txt", "old v2");
+    writeAll(src / "old.txt", "old v2");
     setTime(src / "old.txt", 1700000000);
-    writeFile(src / "same.txt", "same v2");
+    writeAll(src / "same.txt", "same v2");
     setTime(src / "same.txt", 1600000000);
-    writeFile(src / "new.txt", "new");
+    writeAll(src / "new.txt", "new");
 
     auto contentOf = [&](const std::string& name) {
         fs::remove_all(out);
@@ -114,7 +114,7 @@ TEST_F(ArchiveTest, AddModesReplaceFreshenUpdateAndMove) {
         extracting.options = ExtrForceDirs;
         extracting.entries = {name};
         zm.extract(extracting);
-        return fs::exists(out / name) ? readFile(out / name) : std::string("<none>");
+        return fs::exists(out / name) ? readAll(out / name) : std::string("<none>");
     };
     adding.files = {"*.*"};
     adding.options = AddEncrypt | AddFreshen;
@@ -143,8 +143,8 @@ TEST_F(ArchiveTest, AddModesReplaceFreshenUpdateAndMove) {
 }
 
 TEST_F(ArchiveTest, PackageTimeBecomesTheNewestEntryTime) {
-    writeFile(src / "a.txt", "a");
-    writeFile(src / "b.txt", "b");
+    writeAll(src / "a.txt", "a");
+    writeAll(src / "b.txt", "b");
     setTime(src / "a.txt", 1500000000);
     setTime(src / "b.txt", 1650000000);
     ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok);
@@ -152,8 +152,8 @@ TEST_F(ArchiveTest, PackageTimeBecomesTheNewestEntryTime) {
 }
 
 TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
-    writeFile(src / "a.txt", "archived a");
-    writeFile(src / "b.txt", "archived b");
+    writeAll(src / "a.txt", "archived a");
+    writeAll(src / "b.txt", "archived b");
     setTime(src / "a.txt", 1600000000);
     setTime(src / "b.txt", 1600000000);
     ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok);
@@ -163,7 +163,7 @@ TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
         const char* bAfter;  // b.txt exists newer on disk
         bool cCreated;       // c.txt missing on disk
     };
-    writeFile(src / "c.txt", "c");
+    writeAll(src / "c.txt", "c");
     adding.files = {"c.txt"};
     adding.options = AddEncrypt;
     ASSERT_EQ(zm.add(adding), ZipError::Ok);
@@ -175,21 +175,21 @@ TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
     };
     for (const auto& c : cases) {
         fs::remove_all(out);
-        writeFile(out / "a.txt", "disk a");
-        writeFile(out / "b.txt", "disk b");
+        writeAll(out / "a.txt", "disk a");
+        writeAll(out / "b.txt", "disk b");
         setTime(out / "a.txt", 1500000000);
         setTime(out / "b.txt", 1700000000);
         extracting.destination = out.string();
         extracting.options = c.options;
         extracting.entries = {};
         EXPECT_EQ(zm.extract(extracting), ZipError::Ok) << c.options;
-        EXPECT_EQ(readFile(out / "a.txt"), c.aAfter) << c.options;
-        EXPECT_EQ(readFile(out / "b.txt"), c.bAfter) << c.options;
+        EXPECT_EQ(readAll(out / "a.txt"), c.aAfter) << c.options;
+        EXPECT_EQ(readAll(out / "b.txt"), c.bAfter) << c.options;
         EXPECT_EQ(fs::exists(out / "c.txt"), c.cCreated) << c.options;
     }
     // Without the unattended flag the component asks before replacing.
     fs::remove_all(out);
-    writeFile(out / "a.txt", "disk a");
+    writeAll(out / "a.txt", "disk a");
     extracting.unattended = false;
     std::vector<std::string> asked;
     zm.OnConfirmOverwrite = [&](const std::string& path) {
@@ -201,12 +201,12 @@ TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
     EXPECT_EQ(zm.extract(extracting), ZipError::Ok);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("a.txt"), std::string::npos);
-    EXPECT_EQ(readFile(out / "a.txt"), "archived a");
+    EXPECT_EQ(readAll(out / "a.txt"), "archived a");
 }
 
 TEST_F(ArchiveTest, WrongPasswordFailsTheTestAndAsksOnExtract) {
-    writeFile(src / "a.txt", text(3000));
-    writeFile(src / "b.png", text(3000, 'b'));
+    writeAll(src / "a.txt", text(3000));
+    writeAll(src / "b.png", text(3000, 'b'));
     ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok);
     setPassword(qx::scramble("wrong"));
     EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::BadData);
@@ -214,14 +214,14 @@ TEST_F(ArchiveTest, WrongPasswordFailsTheTestAndAsksOnExtract) {
     EXPECT_TRUE(events.crcQuestions.empty());
 
     // No: nothing is written and an existing file stays as it was. Yes: the entry is written anyway.
-    writeFile(out / "a.txt", "keep me");
+    writeAll(out / "a.txt", "keep me");
     extracting.destination = out.string();
     extracting.options = ExtrForceDirs | ExtrOverWrite;
     extracting.entries = {};
     crcAnswer = false;
     EXPECT_EQ(zm.extract(extracting), ZipError::BadData);
     EXPECT_EQ(events.crcQuestions, (std::vector<std::string>{"a.txt", "b.png"}));
-    EXPECT_EQ(readFile(out / "a.txt"), "keep me");
+    EXPECT_EQ(readAll(out / "a.txt"), "keep me");
     EXPECT_FALSE(fs::exists(out / "b.png"));
     EXPECT_EQ(listing(out), (std::vector<std::string>{"a.txt"}));
     crcAnswer = true;
@@ -233,9 +233,9 @@ TEST_F(ArchiveTest, WrongPasswordFailsTheTestAndAsksOnExtract) {
 }
 
 TEST_F(ArchiveTest, DeleteAndRenameKeepTheCommentAndRefuseBadNames) {
-    writeFile(src / "a.txt", "a");
-    writeFile(src / "b.txt", "b");
-    writeFile(src / "c.dat", "c");
+    writeAll(src / "a.txt", "a");
+    writeAll(src / "b.txt", "b");
+    writeAll(src / "c.dat", "c");
     zm.setZipFileName(package.string());
     ASSERT_EQ(zm.setComment("QXBL9712info"), ZipError::Ok);
     EXPECT_FALSE(fs::exists(package));  // a new package keeps the comment until its first add
@@ -249,17 +249,17 @@ TEST_F(ArchiveTest, DeleteAndRenameKeepTheCommentAndRefuseBadNames) {
     EXPECT_EQ(zm.deleteEntries({{}}), ZipError::NothingToDo);  // an empty list never deletes everything
     EXPECT_EQ(zm.count(), 1);
 
-    const std::string before = readFile(package);
+    const std::string before = readAll(package);
     for (const char* bad : {"", ".dat", "a/b.dat", "x:y", "what?"}) {
         EXPECT_EQ(zm.rename({{"c.dat", bad}}), ZipError::BadName) << bad;
     }
     EXPECT_EQ(zm.rename({{"missing.dat", "z.dat"}}), ZipError::NothingToDo);
-    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_TRUE(readAll(package) == before);
 
     ASSERT_EQ(zm.rename({{"C.DAT", "  renamed.dat "}}), ZipError::Ok) << events.all();
     EXPECT_EQ(names(), (std::vector<std::string>{"renamed.dat"}));
     EXPECT_EQ(zm.comment(), "QXBL9712info");
-    writeFile(src / "other.dat", "o");
+    writeAll(src / "other.dat", "o");
     adding.files = {"other.dat"};
     ASSERT_EQ(zm.add(adding), ZipError::Ok);
     EXPECT_EQ(zm.rename({{"renamed.dat", "OTHER.DAT"}}), ZipError::BadName);  // would make two entries of one name
@@ -267,18 +267,18 @@ TEST_F(ArchiveTest, DeleteAndRenameKeepTheCommentAndRefuseBadNames) {
     extracting.options = ExtrForceDirs;
     extracting.entries = {};
     ASSERT_EQ(zm.extract(extracting), ZipError::Ok);
-    EXPECT_EQ(readFile(out / "renamed.dat"), "c");
+    EXPECT_EQ(readAll(out / "renamed.dat"), "c");
 }
 
 TEST_F(ArchiveTest, CommentOfAnExistingPackageIsWrittenInPlace) {
-    writeFile(src / "a.txt", text(10000));
+    writeAll(src / "a.txt", text(10000));
     ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
     zm.setComment("QXBL9712first");
-    const std::string first = readFile(package);
+    const std::string first = readAll(package);
     const std::size_t body = first.size() - 22 - std::string("QXBL9712first").size();
     for (const std::string& comment : {std::string("QXBL9712a much longer second comment"), std::string("QX")}) {
         ASSERT_EQ(zm.setComment(comment), ZipError::Ok);
-        const std::string now = readFile(package);
+        const std::string now = readAll(package);
         EXPECT_EQ(now.size(), body + 22 + comment.size());
         EXPECT_EQ(now.substr(0, body + 20), first.substr(0, body + 20));  // entries and directory untouched
         zord::PackageArchive reader;
@@ -289,17 +289,17 @@ TEST_F(ArchiveTest, CommentOfAnExistingPackageIsWrittenInPlace) {
 }
 
 TEST_F(ArchiveTest, CancelLeavesThePackageUnchangedAndNoTemporaryFile) {
-    writeFile(src / "a.txt", "a");
+    writeAll(src / "a.txt", "a");
     ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
-    const std::string before = readFile(package);
-    for (int i = 0; i < 6; ++i) writeFile(src / ("f" + std::to_string(i) + ".txt"), text(50000, char('a' + i)));
+    const std::string before = readAll(package);
+    for (int i = 0; i < 6; ++i) writeAll(src / ("f" + std::to_string(i) + ".txt"), text(50000, char('a' + i)));
     int newFiles = 0;
     zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
         if (kind == ProgressKind::NewFile && ++newFiles == 3) zm.cancel();
     };
     adding.files = {"f*.txt"};
     EXPECT_EQ(zm.add(adding), ZipError::Cancelled);
-    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_TRUE(readAll(package) == before);
     EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
     EXPECT_EQ(zm.count(), 1);
     EXPECT_FALSE(zm.busy());
@@ -309,7 +309,7 @@ TEST_F(ArchiveTest, CancelLeavesThePackageUnchangedAndNoTemporaryFile) {
     };
     EXPECT_EQ(zm.deleteEntries({{"a.txt"}}), ZipError::Cancelled);
     EXPECT_EQ(zm.count(), 1);
-    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_TRUE(readAll(package) == before);
     EXPECT_FALSE(events.errors()) << events.all();  // a cancel is a note, not an error
 
     // An extract stops before its next entry; what it wrote is whole, nothing half-written is left.
@@ -329,10 +329,10 @@ TEST_F(ArchiveTest, CancelLeavesThePackageUnchangedAndNoTemporaryFile) {
 }
 
 TEST_F(ArchiveTest, KilledAddLeavesTheOriginalPackageReadable) {
-    writeFile(src / "a.txt", "a");
+    writeAll(src / "a.txt", "a");
     ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
-    const std::string before = readFile(package);
-    for (int i = 0; i < 4; ++i) writeFile(src / ("f" + std::to_string(i) + ".txt"), text(100000, char('a' + i)));
+    const std::string before = readAll(package);
+    for (int i = 0; i < 4; ++i) writeAll(src / ("f" + std::to_string(i) + ".txt"), text(100000, char('a' + i)));
     const pid_t pid = fork();
     if (pid == 0) {
         int updates = 0;
@@ -346,16 +346,16 @@ TEST_F(ArchiveTest, KilledAddLeavesTheOriginalPackageReadable) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_TRUE(readAll(package) == before);
     zord::PackageArchive reader;
     EXPECT_EQ(reader.setZipFileName(package.string()), ZipError::Ok);
     EXPECT_EQ(reader.count(), 1);
 }
 
 TEST_F(ArchiveTest, BadPackagesAreReportedAndNeverOverwritten) {
-    writeFile(src / "a.txt", text(4000));
+    writeAll(src / "a.txt", text(4000));
     ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
-    const std::string good = readFile(package);
+    const std::string good = readAll(package);
     struct Case {
         const char* what;
         std::string bytes;
@@ -368,7 +368,7 @@ TEST_F(ArchiveTest, BadPackagesAreReportedAndNeverOverwritten) {
     };
     for (const auto& c : cases) {
         const fs::path bad = root / "bad.gsr";
-        writeFile(bad, c.bytes);
+        writeAll(bad, c.bytes);
         events.messages.clear();
         zord::PackageArchive z;
         wire(z);
@@ -380,13 +380,13 @@ TEST_F(ArchiveTest, BadPackagesAreReportedAndNeverOverwritten) {
         EXPECT_EQ(z.add(adding), ZipError::NotArchive) << c.what;
         EXPECT_EQ(z.setComment("QXBL9712"), ZipError::NotArchive) << c.what;
         EXPECT_EQ(z.test({{"a.txt"}, password}), ZipError::NotArchive) << c.what;
-        EXPECT_TRUE(readFile(bad) == c.bytes) << c.what;
+        EXPECT_TRUE(readAll(bad) == c.bytes) << c.what;
     }
 }
 
 TEST_F(ArchiveTest, MissingSourcesAndBadNamesAreReportedAndTheRestIsAdded) {
-    writeFile(src / "here.txt", "here");
-    writeFile(src / "bad:name.txt", "a name no Windows reader can write");
+    writeAll(src / "here.txt", "here");
+    writeAll(src / "bad:name.txt", "a name no Windows reader can write");
     ASSERT_EQ(addFiles({"here.txt", "gone.txt", "nofolder\\*.*", "bad:name.txt"}), ZipError::BadName);
     EXPECT_EQ(names(), (std::vector<std::string>{"here.txt"}));
     int missing = 0, badNames = 0;
@@ -404,13 +404,13 @@ TEST_F(ArchiveTest, MissingSourcesAndBadNamesAreReportedAndTheRestIsAdded) {
 }
 
 TEST_F(ArchiveTest, FullDiskFailsCleanly) {
-    writeFile(src / "a.txt", "a");
+    writeAll(src / "a.txt", "a");
     ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
-    const std::string before = readFile(package);
+    const std::string before = readAll(package);
     std::string noise(300000, '\0');
     std::uint32_t x = 12345;
     for (auto& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-    writeFile(src / "noise.dat", noise);
+    writeAll(src / "noise.dat", noise);
     // A child process whose file-size limit stands in for a full disk: every write past it fails.
     const pid_t pid = fork();
     if (pid == 0) {
@@ -424,13 +424,13 @@ TEST_F(ArchiveTest, FullDiskFailsCleanly) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_TRUE(readAll(package) == before);
     EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
 
     // Extracting onto a full disk: reported, the file already there stays whole, nothing half-written.
     adding.files = {"noise.dat"};
     ASSERT_EQ(zm.add(adding), ZipError::Ok);
-    writeFile(out / "noise.dat", "older copy");
+    writeAll(out / "noise.dat", "older copy");
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
@@ -444,12 +444,12 @@ TEST_F(ArchiveTest, FullDiskFailsCleanly) {
     }
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(readFile(out / "noise.dat"), "older copy");
+    EXPECT_EQ(readAll(out / "noise.dat"), "older copy");
     EXPECT_EQ(listing(out), (std::vector<std::string>{"noise.dat"}));
 }
 
 TEST_F(ArchiveTest, SourceVanishingDuringTheAddIsReported) {
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) writeFile(src / name, text(2000));
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) writeAll(src / name, text(2000));
     zm.OnProgress = [&](ProgressKind kind, const std::string& name, std::int64_t) {
         if (kind == ProgressKind::TotalSize && name.empty()) fs::remove(src / "b.txt");  // listed, then gone
     };
@@ -460,7 +460,7 @@ TEST_F(ArchiveTest, SourceVanishingDuringTheAddIsReported) {
 }
 
 TEST_F(ArchiveTest, EntryCommentsAreListedAndSurviveRewrites) {
-    writeFile(package, storedArchive({"a.txt", "b.txt"}, "data", "entry note"));
+    writeAll(package, storedArchive({"a.txt", "b.txt"}, "data", "entry note"));
     zm.setZipFileName(package.string());
     ASSERT_EQ(zm.count(), 2);
     EXPECT_EQ(zm.entry(0).comment, "entry note");
@@ -474,7 +474,7 @@ TEST_F(ArchiveTest, EntryCommentsAreListedAndSurviveRewrites) {
 
 TEST_F(ArchiveTest, ExtractionStaysInsideTheDestination) {
     const fs::path evil = root / "evil.zip";
-    writeFile(evil, storedArchive({"../escape1.txt", "/tmp/zord-abs-escape.txt", "C:\\win.txt", "a/../../escape2.txt",
+    writeAll(evil, storedArchive({"../escape1.txt", "/tmp/zord-abs-escape.txt", "C:\\win.txt", "a/../../escape2.txt",
                                     "sub/ok.txt", "link/through.txt"}));
     fs::create_directories(out);
     fs::create_directories(root / "elsewhere");
@@ -485,11 +485,11 @@ TEST_F(ArchiveTest, ExtractionStaysInsideTheDestination) {
     extracting.options = ExtrDirNames | ExtrForceDirs | ExtrOverWrite;
     extracting.entries = {};
     EXPECT_EQ(zm.extract(extracting), ZipError::BadName);
-    EXPECT_EQ(readFile(out / "escape1.txt"), "evil");
-    EXPECT_EQ(readFile(out / "zord-abs-escape.txt"), "evil");
-    EXPECT_EQ(readFile(out / "win.txt"), "evil");
-    EXPECT_EQ(readFile(out / "escape2.txt"), "evil");
-    EXPECT_EQ(readFile(out / "sub" / "ok.txt"), "evil");
+    EXPECT_EQ(readAll(out / "escape1.txt"), "evil");
+    EXPECT_EQ(readAll(out / "zord-abs-escape.txt"), "evil");
+    EXPECT_EQ(readAll(out / "win.txt"), "evil");
+    EXPECT_EQ(readAll(out / "escape2.txt"), "evil");
+    EXPECT_EQ(readAll(out / "sub" / "ok.txt"), "evil");
     EXPECT_FALSE(fs::exists(root / "escape1.txt"));
     EXPECT_FALSE(fs::exists(root / "escape2.txt"));
     EXPECT_FALSE(fs::exists("/tmp/zord-abs-escape.txt"));
@@ -498,9 +498,9 @@ TEST_F(ArchiveTest, ExtractionStaysInsideTheDestination) {
 }
 
 TEST_F(ArchiveTest, ProgressReportsEveryEntryOnTheCallingThread) {
-    writeFile(src / "a.txt", std::string(1000, 'a'));
-    writeFile(src / "b.txt", "");
-    writeFile(src / "c.txt", std::string(3000, 'c'));
+    writeAll(src / "a.txt", std::string(1000, 'a'));
+    writeAll(src / "b.txt", "");
+    writeAll(src / "c.txt", std::string(3000, 'c'));
     const auto caller = std::this_thread::get_id();
     std::vector<std::tuple<ProgressKind, std::string, std::int64_t>> seen;
     bool otherThread = false;
@@ -528,7 +528,7 @@ TEST_F(ArchiveTest, ProgressReportsEveryEntryOnTheCallingThread) {
     // Adding to an existing package first copies its entries: a long step on the package file.
     std::int64_t stored = 0;
     for (const auto& e : zm.entries()) stored += static_cast<std::int64_t>(e.compressedSize);
-    writeFile(src / "d.txt", "d");
+    writeAll(src / "d.txt", "d");
     seen.clear();
     adding.files = {"d.txt"};
     ASSERT_EQ(zm.add(adding), ZipError::Ok);
@@ -540,7 +540,7 @@ TEST_F(ArchiveTest, ProgressReportsEveryEntryOnTheCallingThread) {
 }
 
 TEST_F(ArchiveTest, BusyComponentRefusesNestedOperations) {
-    writeFile(src / "a.txt", "a");
+    writeAll(src / "a.txt", "a");
     ZipError nested = ZipError::Ok;
     bool busyAdding = false;
     zm.OnProgress = [&](ProgressKind kind, const std::string&, std::int64_t) {
@@ -567,8 +567,8 @@ TEST_F(ArchiveTest, LargeFilesAreStreamedAndReadBack) {
     big.reserve(40u << 20);
     while (big.size() < (40u << 20)) big += block;
     for (std::size_t i = 0; i < big.size(); i += 4093) big[i] = static_cast<char>(i * 7);
-    writeFile(src / "huge.bin", big);
-    writeFile(src / "huge.png", big.substr(0, 33u << 20));
+    writeAll(src / "huge.bin", big);
+    writeAll(src / "huge.png", big.substr(0, 33u << 20));
     adding.level = 1;
     ASSERT_EQ(addFiles({"huge.*"}), ZipError::Ok) << events.all();
     EXPECT_EQ(find("huge.bin")->method, 8);
@@ -577,7 +577,7 @@ TEST_F(ArchiveTest, LargeFilesAreStreamedAndReadBack) {
     extracting.options = ExtrForceDirs;
     extracting.entries = {};
     ASSERT_EQ(zm.extract(extracting), ZipError::Ok) << events.all();
-    EXPECT_TRUE(readFile(out / "huge.bin") == big);
+    EXPECT_TRUE(readAll(out / "huge.bin") == big);
     EXPECT_EQ(fs::file_size(out / "huge.png"), 33u << 20);
     setPassword(qx::scramble("nope"));
     EXPECT_EQ(zm.test({{}, password}), ZipError::BadData);
@@ -586,9 +586,9 @@ TEST_F(ArchiveTest, LargeFilesAreStreamedAndReadBack) {
 
 // Each operation reads its own request only: settings of an earlier request do not reach the next one.
 TEST_F(ArchiveTest, RequestsDoNotLeakIntoTheNextOperation) {
-    writeFile(src / "a.txt", text(4000));
-    writeFile(src / "b.txt", text(4000, 'b'));
-    writeFile(src / "skip.bak", "excluded once");
+    writeAll(src / "a.txt", text(4000));
+    writeAll(src / "b.txt", text(4000, 'b'));
+    writeAll(src / "skip.bak", "excluded once");
     zm.setZipFileName(package.string());
     AddRequest stored;
     stored.rootFolder = src.string();
@@ -618,16 +618,16 @@ TEST_F(ArchiveTest, RequestsDoNotLeakIntoTheNextOperation) {
     everything.password = qx::scramble("second");
     everything.entries = {"b.txt"};
     ASSERT_EQ(zm.extract(everything), ZipError::Ok) << events.all();
-    EXPECT_EQ(readFile(first / "b.txt"), text(4000, 'b'));
+    EXPECT_EQ(readAll(first / "b.txt"), text(4000, 'b'));
     fs::create_directories(out);
-    writeFile(out / "b.txt", "on disk");
+    writeAll(out / "b.txt", "on disk");
     ExtractRequest cautious;
     cautious.destination = out.string();
     cautious.password = qx::scramble("second");
     cautious.entries = {"b.txt", "skip.bak"};
     ASSERT_EQ(zm.extract(cautious), ZipError::Ok) << events.all();
-    EXPECT_EQ(readFile(out / "b.txt"), "on disk");  // no overwrite this time
-    EXPECT_EQ(readFile(out / "skip.bak"), "excluded once");
+    EXPECT_EQ(readAll(out / "b.txt"), "on disk");  // no overwrite this time
+    EXPECT_EQ(readAll(out / "skip.bak"), "excluded once");
     EXPECT_EQ(listing(first), (std::vector<std::string>{"b.txt"}));  // nothing went to the earlier destination
 }
 
@@ -637,8 +637,8 @@ TEST_F(ArchiveTest, RewritesKeepThePermissionsOfWhatTheyReplace) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
-    writeFile(src / "a.txt", "a");
-    writeFile(src / "b.txt", "b");
+    writeAll(src / "a.txt", "a");
+    writeAll(src / "b.txt", "b");
     ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok) << events.all();
     EXPECT_EQ(mode(package), 0666u & ~static_cast<unsigned>(mask));
     fs::permissions(package, fs::perms::owner_read | fs::perms::owner_write);
@@ -652,13 +652,13 @@ TEST_F(ArchiveTest, RewritesKeepThePermissionsOfWhatTheyReplace) {
     EXPECT_EQ(names(), (std::vector<std::string>{"c.txt"}));
     EXPECT_EQ(listing(root), (std::vector<std::string>{"pack.gsr", "src"}));
 
-    writeFile(out / "c.txt", "older");
+    writeAll(out / "c.txt", "older");
     fs::permissions(out / "c.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     extracting.destination = out.string();
     extracting.options = ExtrOverWrite;
     extracting.entries = {"c.txt"};
     ASSERT_EQ(zm.extract(extracting), ZipError::Ok) << events.all();
-    EXPECT_EQ(readFile(out / "c.txt"), "b");
+    EXPECT_EQ(readAll(out / "c.txt"), "b");
     EXPECT_EQ(mode(out / "c.txt"), 0640u);
     EXPECT_EQ(listing(out), (std::vector<std::string>{"c.txt"}));
 }

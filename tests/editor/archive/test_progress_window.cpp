@@ -18,9 +18,9 @@
 namespace {
 
 using namespace zord;
-using archive_test::readFile;
+using archive_test::readAll;
 using archive_test::text;
-using archive_test::writeFile;
+using archive_test::writeAll;
 
 // Records every box and answers from a queue (No when it is empty).
 class RecordedMessages final : public MessageService {
@@ -83,9 +83,9 @@ TEST_F(ProgressWindowTest, FormTextsAndFrame) {
 }
 
 TEST_F(ProgressWindowTest, AddShowsTheWindowDuringTheBatchAndClosesItAfter) {
-    writeFile(src / "a.txt", text(1000));
-    writeFile(src / "b.txt", "");
-    writeFile(src / "c.txt", text(3000));
+    writeAll(src / "a.txt", text(1000));
+    writeAll(src / "b.txt", "");
+    writeAll(src / "c.txt", text(3000));
     bool visibleDuring = false, animating = false;
     QString totalAtLastFile;
     auto inner = zm.OnProgress;
@@ -108,10 +108,10 @@ TEST_F(ProgressWindowTest, AddShowsTheWindowDuringTheBatchAndClosesItAfter) {
 }
 
 TEST_F(ProgressWindowTest, AbortCancelsARunningAddAndOnlyHidesWhenIdle) {
-    writeFile(src / "first.txt", "first");
+    writeAll(src / "first.txt", "first");
     ASSERT_EQ(addFiles({"first.txt"}), ZipError::Ok);
-    const std::string before = readFile(package);
-    for (int i = 0; i < 8; ++i) writeFile(src / ("f" + std::to_string(i) + ".txt"), text(200000, char('a' + i)));
+    const std::string before = readAll(package);
+    for (int i = 0; i < 8; ++i) writeAll(src / ("f" + std::to_string(i) + ".txt"), text(200000, char('a' + i)));
     // The click arrives as a window event while the add runs; the progress handler lets it through.
     bool clicked = false;
     QTimer poll;
@@ -124,7 +124,7 @@ TEST_F(ProgressWindowTest, AbortCancelsARunningAddAndOnlyHidesWhenIdle) {
     adding.files = {"f*.txt"};
     EXPECT_EQ(zm.add(adding), ZipError::Cancelled);
     EXPECT_TRUE(clicked);
-    EXPECT_TRUE(readFile(package) == before);
+    EXPECT_TRUE(readAll(package) == before);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(boxes->shown.isEmpty()) << boxes->shown.join("\n").toStdString();  // no error box for the user's own cancel
 
@@ -192,7 +192,7 @@ TEST(archiveErrorText, SentencesWithTheirNamesAndDetails) {
 }
 
 TEST_F(ProgressWindowTest, CrcQuestionDecidesWhetherABadEntryIsWritten) {
-    writeFile(src / "a.png", text(3000));
+    writeAll(src / "a.png", text(3000));
     ASSERT_EQ(addFiles({"a.png"}), ZipError::Ok);
     setPassword(qx::scramble("wrong"));
     extracting.destination = out.string();

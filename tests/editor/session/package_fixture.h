@@ -6,6 +6,8 @@
 #include "package/info_block.h"
 #include "package/scramble.h"
 
+#include "tests/support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,34 +25,13 @@ inline constexpr const char* kDefaultPassword = "0123456789ABCDEF0123456789ABCDE
 inline constexpr const char* kCreatorId = "{1B4E28BA-2FA1-41D2-883F-0016D3CCA427}";
 inline constexpr const char* kForeignId = "{9F1C0E55-7D2B-4C3A-9E11-2B7A5C0D6E42}";
 
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using zord::test::readAll;
+using zord::test::writeAll;
 
-inline void writeFile(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
-
-// A fresh folder below the system's temporary folder, removed with the object.
-class ScratchFolder {
+// A fresh folder below the system's temporary folder, removed with the object (the user's folders stay).
+class ScratchFolder : public zord::test::TempFolder {
 public:
-    ScratchFolder() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("zord_session_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
+    ScratchFolder() : TempFolder(KeepUser) {}
 };
 
 // The comment of an info block made by the installation `creatorId`.
@@ -65,7 +46,7 @@ inline std::string markComment(const std::string& creatorId, std::string* id = n
 inline void makePackage(const fs::path& package, const std::vector<std::pair<std::string, std::string>>& files,
                         const std::string& plainPassword, const std::string& comment) {
     const fs::path src = package.parent_path() / (package.stem().string() + "_src");
-    for (const auto& [name, data] : files) writeFile(src / name, data);
+    for (const auto& [name, data] : files) writeAll(src / name, data);
     zord::PackageArchive zm;
     zm.setZipFileName(package.string());
     if (!comment.empty()) zm.setComment(comment);

@@ -149,7 +149,7 @@ TEST_F(SessionTest, StartsWithNoPackageAndTheDefaultPassword) {
 
 TEST_F(SessionTest, OpeningOwnPackageIsSilentEditableAndListed) {
     const fs::path package = ownPackage("own.gsr");
-    const std::string before = readFile(package);
+    const std::string before = readAll(package);
     open(package);
     EXPECT_EQ(fileTitles, QStringList{"Open Custom Resource"});
     EXPECT_TRUE(shown().isEmpty()) << shown().join(" / ").toStdString();
@@ -159,7 +159,7 @@ TEST_F(SessionTest, OpeningOwnPackageIsSilentEditableAndListed) {
     EXPECT_EQ(window->windowTitle(), "ZORD: " + q(package));
     for (ActionId id : {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::ExtractTo, ActionId::MoveToTrash})
         EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_EQ(readAll(package), before);
 }
 
 TEST_F(SessionTest, OpeningPackageWithoutMarkRecreatesItInTheFile) {
@@ -179,7 +179,7 @@ TEST_F(SessionTest, OpeningPackageWithoutMarkRecreatesItInTheFile) {
 TEST_F(SessionTest, ForeignPackageIsListedButReadOnly) {
     const fs::path package = scratch.path() / "foreign.gsr";
     makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}}, kDefaultPassword, markComment(kForeignId));
-    const std::string before = readFile(package);
+    const std::string before = readAll(package);
     open(package);
     EXPECT_EQ(shown(), QStringList{"Warning!|This package created with other version of ZORD.|You are not allowed to edit this package."});
     EXPECT_FALSE(session->editable());
@@ -196,17 +196,17 @@ TEST_F(SessionTest, ForeignPackageIsListedButReadOnly) {
     session->deleteSelection();
     window->renameEntry("a.txt", "z.txt");
     EXPECT_EQ(addDialogs, 0);
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_EQ(readAll(package), before);
 }
 
 TEST_F(SessionTest, UnreadablePackageLeavesTheComponentsReportAlone) {
     const fs::path package = scratch.path() / "broken.gsr";
-    writeFile(package, "no ZIP archive here");
+    writeAll(package, "no ZIP archive here");
     open(package);
     EXPECT_TRUE(shown().isEmpty()) << shown().join(" / ").toStdString();
     EXPECT_EQ(window->packageFileName(), q(package));
     EXPECT_EQ(window->entryCount(), 0);
-    EXPECT_EQ(readFile(package), "no ZIP archive here");
+    EXPECT_EQ(readAll(package), "no ZIP archive here");
 }
 
 TEST_F(SessionTest, RecentListFollowsOpenAndClose) {
@@ -324,14 +324,14 @@ TEST_F(SessionTest, PropertiesDialogSetsPasswordAndWritesTheMarkIntoThePackage) 
 
 TEST_F(SessionTest, NewReplacesAnExistingFileThroughTheTrashWithoutAskingWhenOverwriteIsOff) {
     const fs::path old = scratch.path() / "fresh.gsr";
-    writeFile(old, "the old file");
+    writeAll(old, "the old file");
     window->mainSettings().confirmOverwrite = false;
     chosenFiles.push_back(q(scratch.path() / "fresh.zip"));
     ASSERT_TRUE(trigger(ActionId::NewPackage));
     EXPECT_EQ(fileTitles, QStringList{"Create New Custom Resource"});
     for (const QString& box : shown()) EXPECT_FALSE(box.startsWith("Confirm|")) << box.toStdString();
     EXPECT_FALSE(fs::exists(old));
-    EXPECT_EQ(readFile(trashed("fresh.gsr")), "the old file");
+    EXPECT_EQ(readAll(trashed("fresh.gsr")), "the old file");
     EXPECT_EQ(session->packageFileName(), q(old));
     EXPECT_TRUE(session->editable());
     EXPECT_EQ(shown().first(), "Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto 'Properties' and review changes.");
@@ -341,13 +341,13 @@ TEST_F(SessionTest, NewReplacesAnExistingFileThroughTheTrashWithoutAskingWhenOve
 
 TEST_F(SessionTest, NewAskedToOverwriteAndDeclinedChangesNothing) {
     const fs::path old = scratch.path() / "keep.gsr";
-    writeFile(old, "keep me");
+    writeAll(old, "keep me");
     window->mainSettings().confirmOverwrite = true;
     answer({ResultNo});
     chosenFiles.push_back(q(old));
     ASSERT_TRUE(trigger(ActionId::NewPackage));
     EXPECT_EQ(shown(), QStringList{"Confirm|Overwrite Existing File: " + q(old) + "?"});
-    EXPECT_EQ(readFile(old), "keep me");
+    EXPECT_EQ(readAll(old), "keep me");
     EXPECT_FALSE(session->packageOpen());
 }
 
@@ -372,8 +372,8 @@ TEST_F(SessionTest, NewTakesTheUserDefaultPasswordAndTheFirstAddWritesPackageAnd
     EXPECT_FALSE(fs::exists(package));
 
     addRoot = scratch.path() / "src";
-    writeFile(addRoot / "one.txt", std::string(3000, 'x'));
-    writeFile(addRoot / "two.dat", "two");
+    writeAll(addRoot / "one.txt", std::string(3000, 'x'));
+    writeAll(addRoot / "two.dat", "two");
     addSpec = {"*.*"};
     ASSERT_TRUE(trigger(ActionId::AddFiles));
     EXPECT_EQ(addDialogs, 1);
@@ -402,11 +402,11 @@ TEST_F(SessionTest, MoveToRecycleBinAsksThenTrashesClosesAndForgets) {
     EXPECT_TRUE(fs::exists(package));
     EXPECT_TRUE(session->packageOpen());
 
-    const std::string bytes = readFile(package);
+    const std::string bytes = readAll(package);
     answer({ResultYes});
     ASSERT_TRUE(trigger(ActionId::MoveToTrash));
     EXPECT_FALSE(fs::exists(package));
-    EXPECT_EQ(readFile(trashed("doomed.gsr")), bytes);
+    EXPECT_EQ(readAll(trashed("doomed.gsr")), bytes);
     EXPECT_FALSE(session->packageOpen());
     EXPECT_EQ(recent, QStringList{"/other.gsr"});
     EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
@@ -436,7 +436,7 @@ TEST_F(SessionTest, ClosingTheWindowIsRefusedWhileAnAddRuns) {
     open(package);
     window->show();
     addRoot = scratch.path() / "src";
-    writeFile(addRoot / "big.bin", std::string(300000, 'b'));
+    writeAll(addRoot / "big.bin", std::string(300000, 'b'));
     addSpec = {"big.bin"};
     const std::string id = session->infoBlock().field(qx::kFieldId);
     int attempts = 0;
@@ -469,9 +469,9 @@ TEST_F(SessionTest, ExtractWithoutSelectionTakesEveryEntryToThePackagesFolder) {
     const fs::path package = ownPackage("pkgdir/all.gsr");
     open(package);
     ASSERT_TRUE(trigger(ActionId::Extract));
-    EXPECT_EQ(readFile(scratch.path() / "pkgdir" / "a.txt"), std::string(100, 'A'));
-    EXPECT_EQ(readFile(scratch.path() / "pkgdir" / "b.txt"), std::string(150, 'B'));
-    EXPECT_EQ(readFile(scratch.path() / "pkgdir" / "c.txt"), std::string(200, 'C'));
+    EXPECT_EQ(readAll(scratch.path() / "pkgdir" / "a.txt"), std::string(100, 'A'));
+    EXPECT_EQ(readAll(scratch.path() / "pkgdir" / "b.txt"), std::string(150, 'B'));
+    EXPECT_EQ(readAll(scratch.path() / "pkgdir" / "c.txt"), std::string(200, 'C'));
 }
 
 TEST_F(SessionTest, ExtractTakesOnlyTheSelectedEntries) {
@@ -523,8 +523,8 @@ TEST_F(SessionTest, TestReportsEveryEntryGoodOrCountsTheBadOnes) {
     {
         PackageArchive other;
         other.setZipFileName(package.string());
-        writeFile(scratch.path() / "other" / "x1.txt", "x1 data");
-        writeFile(scratch.path() / "other" / "x2.txt", "x2 data");
+        writeAll(scratch.path() / "other" / "x1.txt", "x1 data");
+        writeAll(scratch.path() / "other" / "x2.txt", "x2 data");
         AddRequest request;
         request.password = qx::scramble("another");
         request.options = AddEncrypt;
@@ -546,14 +546,14 @@ TEST_F(SessionTest, ExtractNamedEntriesCreatesTheFolderAndTakesTheListedNames) {
     session->extractNamedEntries({q(drop / "a.txt"), q(drop / "c.txt")}, false);
     EXPECT_FALSE(fs::exists(drop));
     session->extractNamedEntries({q(drop / "a.txt"), q(drop / "c.txt")}, true);
-    EXPECT_EQ(readFile(drop / "a.txt"), std::string(100, 'A'));
+    EXPECT_EQ(readAll(drop / "a.txt"), std::string(100, 'A'));
     EXPECT_FALSE(fs::exists(drop / "b.txt"));
-    EXPECT_EQ(readFile(drop / "c.txt"), std::string(200, 'C'));
+    EXPECT_EQ(readAll(drop / "c.txt"), std::string(200, 'C'));
 
     // A folder that cannot be made (a file stands in its way): nothing is extracted, nothing is kept.
-    writeFile(scratch.path() / "blocker", "a file");
+    writeAll(scratch.path() / "blocker", "a file");
     session->extractNamedEntries({q(scratch.path() / "blocker" / "sub" / "a.txt")}, true);
-    EXPECT_EQ(readFile(scratch.path() / "blocker"), "a file");
+    EXPECT_EQ(readAll(scratch.path() / "blocker"), "a file");
     EXPECT_TRUE(session->extractDestination().isEmpty());
 }
 

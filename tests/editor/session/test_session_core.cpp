@@ -103,24 +103,24 @@ protected:
 
 TEST_F(MarkCheckTest, OwnPackageIsEditableAndLeftUntouched) {
     makePackage(package, {{"a.txt", "alpha"}}, "pw", markComment(kCreatorId));
-    const std::string before = readFile(package);
+    const std::string before = readAll(package);
     const PackageMarkCheck check = open();
     EXPECT_TRUE(check.readable);
     EXPECT_FALSE(check.recreated);
     EXPECT_TRUE(check.editable);
     EXPECT_EQ(notices, 0);
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_EQ(readAll(package), before);
 }
 
 TEST_F(MarkCheckTest, ForeignPackageIsReadOnlyAndKeepsItsMark) {
     makePackage(package, {{"a.txt", "alpha"}}, "pw", markComment(kForeignId));
-    const std::string before = readFile(package);
+    const std::string before = readAll(package);
     const PackageMarkCheck check = open();
     EXPECT_FALSE(check.editable);
     EXPECT_FALSE(check.recreated);
     EXPECT_EQ(notices, 0);
     EXPECT_EQ(block.field(qx::kFieldZordId), kForeignId);
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_EQ(readAll(package), before);
 }
 
 TEST_F(MarkCheckTest, MissingOrDamagedMarkIsRecreatedAndWrittenBackAtOnce) {
@@ -152,7 +152,7 @@ TEST_F(MarkCheckTest, NewPackageGetsItsMarkWithTheFirstAdd) {
     EXPECT_FALSE(fs::exists(package));
     const std::string id = block.field(qx::kFieldId);
 
-    writeFile(scratch.path() / "src" / "first.txt", "first");
+    writeAll(scratch.path() / "src" / "first.txt", "first");
     AddRequest request;
     request.password = qx::scramble("pw");
     request.options = AddEncrypt;
@@ -165,14 +165,14 @@ TEST_F(MarkCheckTest, NewPackageGetsItsMarkWithTheFirstAdd) {
 }
 
 TEST_F(MarkCheckTest, UnreadablePackageIsNeitherMarkedNorEditable) {
-    writeFile(package, "this is not a ZIP archive at all, only text");
-    const std::string before = readFile(package);
+    writeAll(package, "this is not a ZIP archive at all, only text");
+    const std::string before = readAll(package);
     const PackageMarkCheck check = open();
     EXPECT_FALSE(check.readable);
     EXPECT_FALSE(check.editable);
     EXPECT_FALSE(check.recreated);
     EXPECT_EQ(notices, 0);
-    EXPECT_EQ(readFile(package), before);
+    EXPECT_EQ(readAll(package), before);
     EXPECT_FALSE(block.valid());
 }
 
