@@ -93,6 +93,5 @@ bool isGuidText(std::string_view text) {
     return true;
 }
 
-std::string editorVersionText(int major, int minor) { return std::to_string(major) + "." + std::to_string(minor); }
 
 }  // namespace qx

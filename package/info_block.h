@@ -78,7 +78,5 @@ private:
 std::string newGuidText();
 // True for text of exactly that form.
 bool isGuidText(std::string_view text);
-// "major.minor" as the editor shows its version.
-std::string editorVersionText(int major, int minor);
 
 }  // namespace qx
