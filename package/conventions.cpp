@@ -5,20 +5,19 @@
 namespace qx {
 
 const std::array<StoredSuffixKind, kStoredSuffixKindCount> kStoredSuffixKinds = {{
-    {"GIF", "GIF", "gif"},   {"PNG", "PNG", "png"},   {"Z", "Z", "z"},         {"ZIP", "ZIP", "zip"},
-    {"ZOO", "ZOO", "zoo"},   {"ARC", "ARC", "arc"},   {"LZH", "LZH", "lzh"},   {"ARJ", "ARJ", "arj"},
-    {"TAZ", "TAZ", "taz"},   {"TGZ", "TGZ", "tgz"},   {"LHA", "LHA", "lha"},   {"RAR", "RAR", "rar"},
-    {"ACE", "ACE", "ace"},   {"CAB", "CAB", "cab"},   {"GZ", "GZ", "gz"},      {"GZIP", "GZIP", "gzip"},
-    {"JAR", "JAR", "jar"},   {"EXE", "EXE", "exe"},   {"EXT", "EXT", ""},      {"JPG", "JPG", "jpg"},
-    {"JPEG", "JPEG", "jpeg"}, {"7Z", "7Zp", "7zp"},   {"MP3", "MP3", "mp3"},   {"WMV", "WMV", "wmv"},
-    {"WMA", "WMA", "wma"},   {"DVR", "DVR", "dvr-ms"}, {"AVI", "AVI", "avi"},
+    {"GIF", "GIF", "gif"},    {"PNG", "PNG", "png"},    {"Z", "Z", "z"},       {"ZIP", "ZIP", "zip"},
+    {"ZOO", "ZOO", "zoo"},    {"ARC", "ARC", "arc"},    {"LZH", "LZH", "lzh"}, {"ARJ", "ARJ", "arj"},
+    {"TAZ", "TAZ", "taz"},    {"TGZ", "TGZ", "tgz"},    {"LHA", "LHA", "lha"}, {"RAR", "RAR", "rar"},
+    {"ACE", "ACE", "ace"},    {"CAB", "CAB", "cab"},    {"GZ", "GZ", "gz"},    {"GZIP", "GZIP", "gzip"},
+    {"JAR", "JAR", "jar"},    {"EXE", "EXE", "exe"},    {"EXT", "EXT", ""},    {"JPG", "JPG", "jpg"},
+    {"JPEG", "JPEG", "jpeg"}, {"7Z", "7Zp", "7zp"},     {"MP3", "MP3", "mp3"}, {"WMV", "WMV", "wmv"},
+    {"WMA", "WMA", "wma"},    {"DVR", "DVR", "dvr-ms"}, {"AVI", "AVI", "avi"},
 }};
 
 std::string asciiLower(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
     return out;
 }
 
@@ -28,7 +27,9 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
@@ -41,14 +42,17 @@ std::string_view trimmed(std::string_view text) {
 std::vector<std::string> storedSuffixSet(const StoredKindSet& enabled, std::string_view customList) {
     std::vector<std::string> suffixes;
     for (int kind = 0; kind < kStoredSuffixKindCount; ++kind) {
-        if (kind != kCustomSuffixKind && enabled.test(kind)) suffixes.push_back(std::string(".") + kStoredSuffixKinds[kind].suffix);
+        if (kind != kCustomSuffixKind && enabled.test(kind))
+            suffixes.push_back(std::string(".") + kStoredSuffixKinds[kind].suffix);
     }
     if (!enabled.test(kCustomSuffixKind)) return suffixes;
     std::size_t start = 0;
     while (start <= customList.size()) {
         const std::size_t end = customList.find_first_of(",;:", start);
-        const std::string_view item = trimmed(customList.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (!item.empty() && item != ".") suffixes.push_back(asciiLower(item.front() == '.' ? std::string(item) : "." + std::string(item)));
+        const std::string_view item =
+            trimmed(customList.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (!item.empty() && item != ".")
+            suffixes.push_back(asciiLower(item.front() == '.' ? std::string(item) : "." + std::string(item)));
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
@@ -58,7 +62,8 @@ std::vector<std::string> storedSuffixSet(const StoredKindSet& enabled, std::stri
 bool hasStoredSuffix(std::string_view name, const std::vector<std::string>& suffixes) {
     const std::string lower = asciiLower(name);
     return std::any_of(suffixes.begin(), suffixes.end(), [&](const std::string& suffix) {
-        return lower.size() >= suffix.size() && lower.compare(lower.size() - suffix.size(), suffix.size(), asciiLower(suffix)) == 0;
+        return lower.size() >= suffix.size() &&
+               lower.compare(lower.size() - suffix.size(), suffix.size(), asciiLower(suffix)) == 0;
     });
 }
 
@@ -67,6 +72,8 @@ std::string flatEntryName(std::string_view path) {
     return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
-std::string trimPassword(std::string_view text) { return std::string(trimmed(text)); }
+std::string trimPassword(std::string_view text) {
+    return std::string(trimmed(text));
+}
 
 }  // namespace qx

@@ -9,8 +9,9 @@
 
 namespace qx {
 
-const char* const kInfoFieldNames[kInfoFieldCount] = {"ZORD",   "ZORDVersion", "ZORDId", "Id",   "Author",      "Copyrights",
-                                                      "Project", "Package",     "Version", "Date", "Description", "Comments"};
+const char* const kInfoFieldNames[kInfoFieldCount] = {"ZORD",    "ZORDVersion", "ZORDId",      "Id",
+                                                      "Author",  "Copyrights",  "Project",     "Package",
+                                                      "Version", "Date",        "Description", "Comments"};
 
 InfoBlock::InfoBlock(std::string creatorId, std::string editorVersion, std::string notice)
     : creatorId_(std::move(creatorId)), editorVersion_(std::move(editorVersion)), notice_(std::move(notice)) {
@@ -44,9 +45,13 @@ void InfoBlock::setField(int index, std::string_view value) {
     xml::setElementText(element, toCodePage(value));
 }
 
-std::string InfoBlock::documentText() const { return xml::write(document_); }
+std::string InfoBlock::documentText() const {
+    return xml::write(document_);
+}
 
-std::string InfoBlock::toComment() const { return std::string(kInfoBlockMark) + encodeInfoText(documentText()); }
+std::string InfoBlock::toComment() const {
+    return std::string(kInfoBlockMark) + encodeInfoText(documentText());
+}
 
 void InfoBlock::fromComment(std::string_view comment) {
     valid_ = false;
@@ -74,9 +79,9 @@ std::string newGuidText() {
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
     char text[39];
-    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", bytes[0], bytes[1],
-                  bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10], bytes[11], bytes[12],
-                  bytes[13], bytes[14], bytes[15]);
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
 }
 
@@ -92,6 +97,5 @@ bool isGuidText(std::string_view text) {
     }
     return true;
 }
-
 
 }  // namespace qx

@@ -11,7 +11,8 @@ namespace {
 constexpr std::array<int, 256> makeIndexTable() {
     std::array<int, 256> table{};
     for (auto& entry : table) entry = -1;
-    for (std::size_t i = 0; i < kPackingAlphabet.size(); ++i) table[static_cast<unsigned char>(kPackingAlphabet[i])] = static_cast<int>(i);
+    for (std::size_t i = 0; i < kPackingAlphabet.size(); ++i)
+        table[static_cast<unsigned char>(kPackingAlphabet[i])] = static_cast<int>(i);
     return table;
 }
 constexpr std::array<int, 256> kIndexOf = makeIndexTable();
@@ -55,8 +56,12 @@ std::string unpackText(std::string_view packed) {
     return out;
 }
 
-std::string encodeInfoText(std::string_view bytes) { return packText(scramble(bytes)); }
+std::string encodeInfoText(std::string_view bytes) {
+    return packText(scramble(bytes));
+}
 
-std::string decodeInfoText(std::string_view packed) { return unscramble(unpackText(packed)); }
+std::string decodeInfoText(std::string_view packed) {
+    return unscramble(unpackText(packed));
+}
 
 }  // namespace qx

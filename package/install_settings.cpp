@@ -38,7 +38,9 @@ std::string InstallSettings::value(const std::string& key) const {
     return it == values_.end() ? std::string() : it->second;
 }
 
-void InstallSettings::setValue(const std::string& key, const std::string& value) { values_[key] = value; }
+void InstallSettings::setValue(const std::string& key, const std::string& value) {
+    values_[key] = value;
+}
 
 std::string InstallSettings::defaultPackagePassword() const {
     const std::string password = value(kDefaultPackagePasswordKey);

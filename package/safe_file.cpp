@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
 
 std::string randomSuffix() {
     thread_local std::mt19937_64 random{std::random_device{}()};
@@ -43,7 +45,9 @@ void syncFolder(const fs::path& folder) {
 
 }  // namespace
 
-SafeFile::~SafeFile() { discard(); }
+SafeFile::~SafeFile() {
+    discard();
+}
 
 std::error_code SafeFile::open(const fs::path& target, FileAccess access) {
     discard();

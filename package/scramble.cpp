@@ -16,9 +16,13 @@ std::string shift(std::string_view text, int direction) {
 
 }  // namespace
 
-std::string scramble(std::string_view plain) { return shift(plain, +1); }
+std::string scramble(std::string_view plain) {
+    return shift(plain, +1);
+}
 
-std::string unscramble(std::string_view scrambled) { return shift(scrambled, -1); }
+std::string unscramble(std::string_view scrambled) {
+    return shift(scrambled, -1);
+}
 
 std::string cipherKey(std::string_view scrambled) {
     const auto zero = scrambled.find('\0');

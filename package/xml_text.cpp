@@ -7,7 +7,9 @@ namespace {
 
 // Names the parser refuses as they are, and names that already begin with the mark byte (so that dropping
 // one mark on writing always gives the name back).
-bool needsMark(char first) { return (first >= '0' && first <= '9') || first == '-' || first == '.' || first == kNameMark; }
+bool needsMark(char first) {
+    return (first >= '0' && first <= '9') || first == '-' || first == '.' || first == kNameMark;
+}
 
 // Inserts the name mark before every element name (in start and end tags) that begins with a character the
 // parser refuses as a first name character. Comments, CDATA sections, processing instructions and
@@ -142,19 +144,30 @@ std::string escape(std::string_view text) {
     out.reserve(text.size() + 8);
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
-                char reference[8];
-                std::snprintf(reference, sizeof reference, "&#%d;", static_cast<int>(static_cast<unsigned char>(c)));
-                out += reference;
-            } else {
-                out += c;
-            }
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
+                    char reference[8];
+                    std::snprintf(reference, sizeof reference, "&#%d;",
+                                  static_cast<int>(static_cast<unsigned char>(c)));
+                    out += reference;
+                } else {
+                    out += c;
+                }
         }
     }
     return out;

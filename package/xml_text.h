@@ -40,8 +40,8 @@ struct LoadError {
         NestedTooDeeply,    // elements nested more than 200 deep
     };
     Kind kind = Kind::Syntax;
-    std::string parserDetail;  // the parser's description (Syntax only), as the parser library gives it
-    std::ptrdiff_t offset = 0; // where the parser stopped (Syntax only)
+    std::string parserDetail;   // the parser's description (Syntax only), as the parser library gives it
+    std::ptrdiff_t offset = 0;  // where the parser stopped (Syntax only)
 };
 
 // Parses the bytes into the document (replacing its content). Returns why it failed, with the document left

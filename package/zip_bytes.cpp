@@ -112,7 +112,9 @@ void appendEnd(std::string& out, std::uint64_t count, std::uint64_t centralOffse
 
 // ------------------------------------------------------------------------------------------ checksum
 
-std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size) { return libdeflate_crc32(crc, data, size); }
+std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size) {
+    return libdeflate_crc32(crc, data, size);
+}
 
 // -------------------------------------------------------------------------------------------- cipher
 

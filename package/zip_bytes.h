@@ -70,9 +70,15 @@ inline void put64(std::string& out, std::uint64_t v) {
     put32(out, static_cast<std::uint32_t>(v >> 32));
 }
 // Reads at p; the caller has checked that the bytes are there.
-inline std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-inline std::uint32_t get32(const std::uint8_t* p) { return get16(p) | (std::uint32_t{get16(p + 2)} << 16); }
-inline std::uint64_t get64(const std::uint8_t* p) { return get32(p) | (std::uint64_t{get32(p + 4)} << 32); }
+inline std::uint16_t get16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t get32(const std::uint8_t* p) {
+    return get16(p) | (std::uint32_t{get16(p + 2)} << 16);
+}
+inline std::uint64_t get64(const std::uint8_t* p) {
+    return get32(p) | (std::uint64_t{get32(p + 4)} << 32);
+}
 
 // ------------------------------------------------------------------------------------- fixed headers
 

@@ -23,11 +23,7 @@ typedef struct A6String A6String;
 // address of an array of string-object pointers; an element of that array may be null.
 typedef struct A6Text A6Text;
 
-enum {
-    A6_STRING_TEXT_OFFSET = 12,
-    A6_TEXT_COUNT_OFFSET = 48,
-    A6_TEXT_STRINGS_OFFSET = 52
-};
+enum { A6_STRING_TEXT_OFFSET = 12, A6_TEXT_COUNT_OFFSET = 48, A6_TEXT_STRINGS_OFFSET = 52 };
 
 // Type codes of the object lookup.
 enum {
@@ -39,9 +35,9 @@ enum {
 };
 
 // Engine services resolved by name through the block's resolver.
-typedef void (*A6DiagFn)(const char* text);                                       // "diag"
-typedef var (*A6AddBufferFn)(const char* name, void* buffer, int64_t size);      // "add_buffer"
-typedef A6String* (*A6StrCpyFn)(A6String* target, const char* text);             // "str_cpy"
+typedef void (*A6DiagFn)(const char* text);                                  // "diag"
+typedef var (*A6AddBufferFn)(const char* name, void* buffer, int64_t size);  // "add_buffer"
+typedef A6String* (*A6StrCpyFn)(A6String* target, const char* text);         // "str_cpy"
 
 // The interface block. The engine owns it and keeps it alive for the life of the process.
 typedef struct A6EngineBlock {
@@ -59,12 +55,7 @@ typedef struct A6EngineBlock {
 #define A6_ENGINE_BLOCK_VERSION 1u
 
 // Library notifications, numbered as the Windows loader numbers them.
-enum {
-    A6_PROCESS_DETACH = 0,
-    A6_PROCESS_ATTACH = 1,
-    A6_THREAD_ATTACH = 2,
-    A6_THREAD_DETACH = 3
-};
+enum { A6_PROCESS_DETACH = 0, A6_PROCESS_ATTACH = 1, A6_THREAD_ATTACH = 2, A6_THREAD_DETACH = 3 };
 
 #ifdef __cplusplus
 }

@@ -88,7 +88,9 @@ std::int32_t stringCount(const A6Text* text) {
     return count > 0 ? count : 0;
 }
 
-A6String* stringAt(const A6Text* text, std::int32_t i) { return stringArray(text)[i]; }
+A6String* stringAt(const A6Text* text, std::int32_t i) {
+    return stringArray(text)[i];
+}
 
 var toVar(std::int64_t code) {
     constexpr std::int64_t kMax = INT32_MAX / 1024;

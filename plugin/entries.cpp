@@ -19,7 +19,9 @@
 namespace qxpack {
 namespace {
 
-unzFile asZip(void* zip) { return static_cast<unzFile>(zip); }
+unzFile asZip(void* zip) {
+    return static_cast<unzFile>(zip);
+}
 
 // Header of the current entry. The name is read whole whatever its length (a ZIP name field holds up to
 // 65535 bytes), so no name is ever cut to a fixed field.
@@ -31,7 +33,8 @@ int currentEntryInfo(void* zip, unz_file_info64& info, std::string& name) {
         name.assign(field, info.size_filename);
     } else {
         std::string whole(info.size_filename + 1, '\0');
-        code = unzGetCurrentFileInfo64(asZip(zip), &info, whole.data(), static_cast<uLong>(whole.size()), nullptr, 0, nullptr, 0);
+        code = unzGetCurrentFileInfo64(asZip(zip), &info, whole.data(), static_cast<uLong>(whole.size()), nullptr, 0,
+                                       nullptr, 0);
         if (code != UNZ_OK) return code;
         whole.resize(info.size_filename);
         name = std::move(whole);
@@ -54,10 +57,13 @@ std::int64_t readCode(std::int64_t got, std::uint64_t size) {
 std::int64_t readVerified(Walk& walk, EntryRecord& entry, unsigned char* target) {
     const std::int64_t code = readCode(walk.file.readEntryData(entry, target), entry.size);
     if (code != kOk) return code;
-    return qx::zip::crc32(0, target, static_cast<std::size_t>(entry.size)) == entry.crc ? std::int64_t{kOk} : std::int64_t{kChecksumError};
+    return qx::zip::crc32(0, target, static_cast<std::size_t>(entry.size)) == entry.crc ? std::int64_t{kOk}
+                                                                                        : std::int64_t{kChecksumError};
 }
 
-bool fitsInMemory(std::uint64_t size) { return size <= std::numeric_limits<std::size_t>::max() - 1; }
+bool fitsInMemory(std::uint64_t size) {
+    return size <= std::numeric_limits<std::size_t>::max() - 1;
+}
 
 // Whether an entry's stored data can yield its recorded size: deflate expands at most about 1032 to 1.
 bool plausibleSize(const EntryRecord& entry) {
@@ -143,15 +149,22 @@ std::int64_t entryStep(Walk& walk, EntryRecord& entry) {
     } else {
         base = baseName(entry.storedName);
         switch (walk.mode) {
-        case EntryMode::Load: code = loadEntry(walk, base, entry); break;
-        case EntryMode::Unload: code = unloadEntry(walk, base, entry); break;
-        case EntryMode::Extract: code = extractEntry(walk, base, entry); break;
+            case EntryMode::Load:
+                code = loadEntry(walk, base, entry);
+                break;
+            case EntryMode::Unload:
+                code = unloadEntry(walk, base, entry);
+                break;
+            case EntryMode::Extract:
+                code = extractEntry(walk, base, entry);
+                break;
         }
     }
     // The checksum was verified on the data itself (readVerified), so the close result adds nothing.
     if (entry.opened) unzCloseCurrentFile(asZip(walk.file.zip()));
     walk.file.recycle(entry);
-    if (code != kOk) engine::print({"\nQX Engine: ", base.c_str(), " is corrupted in ", walk.package.name.c_str(), "\n"});
+    if (code != kOk)
+        engine::print({"\nQX Engine: ", base.c_str(), " is corrupted in ", walk.package.name.c_str(), "\n"});
     return code;
 }
 
@@ -172,17 +185,25 @@ namespace {
 uLong readStream(voidpf, voidpf stream, void* buffer, uLong size) {
     return static_cast<uLong>(std::fread(buffer, 1, size, static_cast<std::FILE*>(stream)));
 }
-uLong writeStream(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong writeStream(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
 ZPOS64_T tellStream(voidpf, voidpf stream) {
     const std::int64_t position = platform::tellFile(static_cast<std::FILE*>(stream));
     return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
 }
 long seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR   ? SEEK_CUR
+                       : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
+                                                          : SEEK_SET;
     return platform::seekFile(static_cast<std::FILE*>(stream), static_cast<std::int64_t>(offset), whence) == 0 ? 0 : -1;
 }
-int closeStream(voidpf, voidpf stream) { return std::fclose(static_cast<std::FILE*>(stream)); }
-int errorStream(voidpf, voidpf stream) { return std::ferror(static_cast<std::FILE*>(stream)); }
+int closeStream(voidpf, voidpf stream) {
+    return std::fclose(static_cast<std::FILE*>(stream));
+}
+int errorStream(voidpf, voidpf stream) {
+    return std::ferror(static_cast<std::FILE*>(stream));
+}
 
 }  // namespace
 
@@ -276,7 +297,8 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
     }
     entry.method = method;
     const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(asZip(zip_));
-    if (stream_ == nullptr || dataStart == 0 || platform::seekFile(stream_, static_cast<std::int64_t>(dataStart), SEEK_SET) != 0) {
+    if (stream_ == nullptr || dataStart == 0 ||
+        platform::seekFile(stream_, static_cast<std::int64_t>(dataStart), SEEK_SET) != 0) {
         entry.dataCode = UNZ_ERRNO;
         return entry;
     }
@@ -342,8 +364,8 @@ std::int64_t PackageFile::readEntryData(EntryRecord& entry, unsigned char* targe
         if (fastInflater_ != nullptr) {
             std::size_t used = 0;
             std::size_t produced = 0;
-            if (libdeflate_deflate_decompress_ex(fastInflater_, input, length, target, static_cast<std::size_t>(size), &used,
-                                                 &produced) == LIBDEFLATE_SUCCESS)
+            if (libdeflate_deflate_decompress_ex(fastInflater_, input, length, target, static_cast<std::size_t>(size),
+                                                 &used, &produced) == LIBDEFLATE_SUCCESS)
                 return static_cast<std::int64_t>(produced);
         }
     } else if (platform::seekFile(stream_, static_cast<std::int64_t>(entry.dataStart), SEEK_SET) != 0) {
@@ -460,8 +482,8 @@ std::int64_t walkAll(Walk& walk) {
                 EntryRecord& other = ahead[k];
                 const std::size_t both = std::min(front.toDecrypt(), other.toDecrypt());
                 if (both == 0) continue;
-                qx::zip::ZipCrypto::decryptTogether(front.decryptor, front.data.data() + front.decryptedBytes, both, other.decryptor,
-                                                    other.data.data() + other.decryptedBytes, both);
+                qx::zip::ZipCrypto::decryptTogether(front.decryptor, front.data.data() + front.decryptedBytes, both,
+                                                    other.decryptor, other.data.data() + other.decryptedBytes, both);
                 front.decryptedBytes += both;
                 other.decryptedBytes += both;
             }

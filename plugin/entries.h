@@ -48,7 +48,7 @@ struct EntryRecord {
     std::uint64_t dataStart = 0;  // file offset of the data after the encryption header
     std::uint64_t remaining = 0;  // bytes of data after the encryption header
     qx::zip::ZipCrypto decryptor;
-    bool held = false;            // data holds all of them
+    bool held = false;               // data holds all of them
     std::size_t decryptedBytes = 0;  // how much of data is decrypted already
     std::vector<unsigned char> data;
 

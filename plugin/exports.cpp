@@ -84,9 +84,13 @@ std::unique_ptr<PackageFile> openPackage(const char* function, const std::string
     return file;
 }
 
-Package* tableRecord(A6String* name) { return name != nullptr ? packageTable().find(textOf(name)) : nullptr; }
+Package* tableRecord(A6String* name) {
+    return name != nullptr ? packageTable().find(textOf(name)) : nullptr;
+}
 
-bool listIsEmpty(const A6Text* list) { return engine::stringCount(list) == 0; }
+bool listIsEmpty(const A6Text* list) {
+    return engine::stringCount(list) == 0;
+}
 
 // Runs the named-entry walk for each string of the list with text; the first failure ends the list.
 std::int64_t walkList(Walk& walk, const A6Text* list) {
@@ -115,10 +119,14 @@ std::int64_t loadOrUnload(const char* function, EntryMode mode, Selector selecto
     if (!file) return kBadFile;
     Walk walk{*file, *package, mode, {}};
     switch (selector) {
-    case Selector::All: return walkAll(walk);
-    case Selector::Named: return walkNamed(walk, textOf(item));
-    case Selector::Nth: return walkNth(walk, index);
-    case Selector::List: return walkList(walk, list);
+        case Selector::All:
+            return walkAll(walk);
+        case Selector::Named:
+            return walkNamed(walk, textOf(item));
+        case Selector::Nth:
+            return walkNth(walk, index);
+        case Selector::List:
+            return walkList(walk, list);
     }
     return kOk;
 }
@@ -138,10 +146,14 @@ std::int64_t extract(const char* function, Selector selector, A6String* name, A6
     if (!folder.empty() && !platform::pathExists(folder)) return wrongParameters(function);
     Walk walk{*file, *package, EntryMode::Extract, folder};
     switch (selector) {
-    case Selector::All: return walkAll(walk);
-    case Selector::Named: return walkNamed(walk, textOf(item));
-    case Selector::Nth: return walkNth(walk, index);
-    case Selector::List: return walkList(walk, list);
+        case Selector::All:
+            return walkAll(walk);
+        case Selector::Named:
+            return walkNamed(walk, textOf(item));
+        case Selector::Nth:
+            return walkNth(walk, index);
+        case Selector::List:
+            return walkList(walk, list);
     }
     return kOk;
 }
@@ -248,44 +260,64 @@ QXPACK_API var QX_itemexists_(A6String* name, A6String* item) {
     });
 }
 
-QXPACK_API var QX_busy_(void) { return engine::toVar(g_busy.load() ? 1 : 0); }
+QXPACK_API var QX_busy_(void) {
+    return engine::toVar(g_busy.load() ? 1 : 0);
+}
 
 QXPACK_API var QX_addall_(A6String* name) {
-    return guarded("QX_addall_ ", [&] { return loadOrUnload("QX_addall_ ", EntryMode::Load, Selector::All, name, nullptr, 0, nullptr); });
+    return guarded("QX_addall_ ", [&] {
+        return loadOrUnload("QX_addall_ ", EntryMode::Load, Selector::All, name, nullptr, 0, nullptr);
+    });
 }
 QXPACK_API var QX_addone_(A6String* name, A6String* item) {
-    return guarded("QX_addone_ ", [&] { return loadOrUnload("QX_addone_ ", EntryMode::Load, Selector::Named, name, item, 0, nullptr); });
+    return guarded("QX_addone_ ", [&] {
+        return loadOrUnload("QX_addone_ ", EntryMode::Load, Selector::Named, name, item, 0, nullptr);
+    });
 }
 QXPACK_API var QX_addn_(A6String* name, var index) {
-    return guarded("QX_addn_ ", [&] { return loadOrUnload("QX_addn_ ", EntryMode::Load, Selector::Nth, name, nullptr, index, nullptr); });
+    return guarded("QX_addn_ ", [&] {
+        return loadOrUnload("QX_addn_ ", EntryMode::Load, Selector::Nth, name, nullptr, index, nullptr);
+    });
 }
 QXPACK_API var QX_add_(A6String* name, A6Text* list) {
-    return guarded("QX_add_ ", [&] { return loadOrUnload("QX_add_ ", EntryMode::Load, Selector::List, name, nullptr, 0, list); });
+    return guarded("QX_add_ ",
+                   [&] { return loadOrUnload("QX_add_ ", EntryMode::Load, Selector::List, name, nullptr, 0, list); });
 }
 QXPACK_API var QX_delall_(A6String* name) {
-    return guarded("QX_delall_ ", [&] { return loadOrUnload("QX_delall_ ", EntryMode::Unload, Selector::All, name, nullptr, 0, nullptr); });
+    return guarded("QX_delall_ ", [&] {
+        return loadOrUnload("QX_delall_ ", EntryMode::Unload, Selector::All, name, nullptr, 0, nullptr);
+    });
 }
 QXPACK_API var QX_delone_(A6String* name, A6String* item) {
-    return guarded("QX_delone_ ", [&] { return loadOrUnload("QX_delone_ ", EntryMode::Unload, Selector::Named, name, item, 0, nullptr); });
+    return guarded("QX_delone_ ", [&] {
+        return loadOrUnload("QX_delone_ ", EntryMode::Unload, Selector::Named, name, item, 0, nullptr);
+    });
 }
 QXPACK_API var QX_deln_(A6String* name, var index) {
-    return guarded("QX_deln_ ", [&] { return loadOrUnload("QX_deln_ ", EntryMode::Unload, Selector::Nth, name, nullptr, index, nullptr); });
+    return guarded("QX_deln_ ", [&] {
+        return loadOrUnload("QX_deln_ ", EntryMode::Unload, Selector::Nth, name, nullptr, index, nullptr);
+    });
 }
 QXPACK_API var QX_del_(A6String* name, A6Text* list) {
-    return guarded("QX_del_ ", [&] { return loadOrUnload("QX_del_ ", EntryMode::Unload, Selector::List, name, nullptr, 0, list); });
+    return guarded("QX_del_ ",
+                   [&] { return loadOrUnload("QX_del_ ", EntryMode::Unload, Selector::List, name, nullptr, 0, list); });
 }
 
 QXPACK_API var QX_extractall_(A6String* name, A6String* destination) {
-    return guarded("QX_extractall_ ", [&] { return extract("QX_extractall_ ", Selector::All, name, destination, nullptr, 0, nullptr); });
+    return guarded("QX_extractall_ ",
+                   [&] { return extract("QX_extractall_ ", Selector::All, name, destination, nullptr, 0, nullptr); });
 }
 QXPACK_API var QX_extractone_(A6String* name, A6String* destination, A6String* item) {
-    return guarded("QX_extractone_ ", [&] { return extract("QX_extractone_ ", Selector::Named, name, destination, item, 0, nullptr); });
+    return guarded("QX_extractone_ ",
+                   [&] { return extract("QX_extractone_ ", Selector::Named, name, destination, item, 0, nullptr); });
 }
 QXPACK_API var QX_extractn_(A6String* name, A6String* destination, var index) {
-    return guarded("QX_extractn_ ", [&] { return extract("QX_extractn_ ", Selector::Nth, name, destination, nullptr, index, nullptr); });
+    return guarded("QX_extractn_ ",
+                   [&] { return extract("QX_extractn_ ", Selector::Nth, name, destination, nullptr, index, nullptr); });
 }
 QXPACK_API var QX_extract_(A6String* name, A6String* destination, A6Text* list) {
-    return guarded("QX_extract_ ", [&] { return extract("QX_extract_ ", Selector::List, name, destination, nullptr, 0, list); });
+    return guarded("QX_extract_ ",
+                   [&] { return extract("QX_extract_ ", Selector::List, name, destination, nullptr, 0, list); });
 }
 
 }  // extern "C"

@@ -26,7 +26,9 @@ A6String* g_fileNameObject = nullptr;
 A6String* g_scriptPassword = nullptr;
 bool g_passwordFromFunction = false;
 
-bool autoLoadRequested() { return g_autoLoadSwitch != nullptr && *g_autoLoadSwitch != 0; }
+bool autoLoadRequested() {
+    return g_autoLoadSwitch != nullptr && *g_autoLoadSwitch != 0;
+}
 
 void autoLoad() {
     const std::string name = engine::hasText(g_fileNameObject) ? engine::textOf(g_fileNameObject) : kDefaultPackageName;
@@ -93,20 +95,28 @@ void onThreadAttach() {
 
 void onLoaderNotification(int reason) {
     switch (reason) {
-    case A6_PROCESS_DETACH:
-        packageTable().clear();
-        engine::print({" (QX engine unloaded)"});
-        break;
-    case A6_THREAD_ATTACH: onThreadAttach(); break;
-    default: break;
+        case A6_PROCESS_DETACH:
+            packageTable().clear();
+            engine::print({" (QX engine unloaded)"});
+            break;
+        case A6_THREAD_ATTACH:
+            onThreadAttach();
+            break;
+        default:
+            break;
     }
 }
 
-A6String* scriptPassword() { return g_scriptPassword; }
-bool passwordFromFunction() { return g_passwordFromFunction; }
+A6String* scriptPassword() {
+    return g_scriptPassword;
+}
+bool passwordFromFunction() {
+    return g_passwordFromFunction;
+}
 
 std::string defaultPackagePassword() {
-    return qx::InstallSettings::load(qx::InstallSettings::pathFor(platform::moduleDirectory())).defaultPackagePassword();
+    return qx::InstallSettings::load(qx::InstallSettings::pathFor(platform::moduleDirectory()))
+        .defaultPackagePassword();
 }
 
 }  // namespace qxpack

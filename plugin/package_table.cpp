@@ -6,7 +6,9 @@
 
 namespace qxpack {
 
-void BufferDeleter::operator()(unsigned char* p) const { platform::freeBuffer(p, size); }
+void BufferDeleter::operator()(unsigned char* p) const {
+    platform::freeBuffer(p, size);
+}
 
 Buffer allocateBuffer(std::size_t size, bool plausible) {
     return Buffer(static_cast<unsigned char*>(platform::allocateBuffer(size, plausible)), BufferDeleter{size});

@@ -39,7 +39,9 @@ constexpr bool kHeapBuffers = true;
 constexpr bool kHeapBuffers = false;
 #endif
 
-bool isMapped(std::size_t size) { return !kHeapBuffers && size >= kMappedBufferSize; }
+bool isMapped(std::size_t size) {
+    return !kHeapBuffers && size >= kMappedBufferSize;
+}
 
 }  // namespace
 
@@ -65,16 +67,22 @@ std::FILE* openForReading(const std::string& path) {
     return file;
 }
 
-int seekFile(std::FILE* file, std::int64_t offset, int origin) { return ::fseeko(file, static_cast<off_t>(offset), origin); }
+int seekFile(std::FILE* file, std::int64_t offset, int origin) {
+    return ::fseeko(file, static_cast<off_t>(offset), origin);
+}
 
-std::int64_t tellFile(std::FILE* file) { return static_cast<std::int64_t>(::ftello(file)); }
+std::int64_t tellFile(std::FILE* file) {
+    return static_cast<std::int64_t>(::ftello(file));
+}
 
 bool pathExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
-OutputFile::~OutputFile() { close(); }
+OutputFile::~OutputFile() {
+    close();
+}
 
 bool OutputFile::create(const std::string& path) {
     close();

@@ -26,9 +26,13 @@ std::string moduleDirectory() {
     return separator == std::string::npos ? std::string(".") : text.substr(0, separator);
 }
 
-void* allocateBuffer(std::size_t size, bool) { return std::malloc(size > 0 ? size : 1); }
+void* allocateBuffer(std::size_t size, bool) {
+    return std::malloc(size > 0 ? size : 1);
+}
 
-void freeBuffer(void* buffer, std::size_t) { std::free(buffer); }
+void freeBuffer(void* buffer, std::size_t) {
+    std::free(buffer);
+}
 
 std::FILE* openForReading(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rbN");
@@ -36,13 +40,21 @@ std::FILE* openForReading(const std::string& path) {
     return file;
 }
 
-int seekFile(std::FILE* file, std::int64_t offset, int origin) { return _fseeki64(file, offset, origin); }
+int seekFile(std::FILE* file, std::int64_t offset, int origin) {
+    return _fseeki64(file, offset, origin);
+}
 
-std::int64_t tellFile(std::FILE* file) { return _ftelli64(file); }
+std::int64_t tellFile(std::FILE* file) {
+    return _ftelli64(file);
+}
 
-bool pathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool pathExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
-OutputFile::~OutputFile() { close(); }
+OutputFile::~OutputFile() {
+    close();
+}
 
 bool OutputFile::create(const std::string& path) {
     close();
@@ -59,7 +71,8 @@ bool OutputFile::writeAll(const void* data, std::size_t size) {
     while (size > 0) {
         const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes, chunk, &written, nullptr) || written == 0) return false;
+        if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes, chunk, &written, nullptr) || written == 0)
+            return false;
         bytes += written;
         size -= written;
     }
@@ -76,7 +89,8 @@ bool OutputFile::close() {
 bool setFileDosTime(const std::string& path, std::uint32_t dosDateTime) {
     FILETIME local{};
     FILETIME utc{};
-    if (!DosDateTimeToFileTime(static_cast<WORD>(dosDateTime >> 16), static_cast<WORD>(dosDateTime & 0xFFFFu), &local)) return false;
+    if (!DosDateTimeToFileTime(static_cast<WORD>(dosDateTime >> 16), static_cast<WORD>(dosDateTime & 0xFFFFu), &local))
+        return false;
     if (!LocalFileTimeToFileTime(&local, &utc)) return false;
     HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -6,13 +6,13 @@
 #include "a6_engine.h"
 
 #if defined(_WIN32)
-#  if defined(QXPACK_BUILDING)
-#    define QXPACK_API __declspec(dllexport)
-#  else
-#    define QXPACK_API __declspec(dllimport)
-#  endif
+#if defined(QXPACK_BUILDING)
+#define QXPACK_API __declspec(dllexport)
 #else
-#  define QXPACK_API __attribute__((visibility("default")))
+#define QXPACK_API __declspec(dllimport)
+#endif
+#else
+#define QXPACK_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus

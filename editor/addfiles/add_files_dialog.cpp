@@ -45,7 +45,9 @@ constexpr int kAddHelpContext = 1030;
 const char* const kModeCaptions[4] = {"Add", "Move", "Freshen", "Update"};
 const char* const kStyleIcons[4] = {"viewicons", "viewsmall", "viewlist", "viewreport"};
 
-QIcon icon(const char* name) { return QIcon(QStringLiteral(":/zord/icons/%1.svg").arg(QLatin1String(name))); }
+QIcon icon(const char* name) {
+    return QIcon(QStringLiteral(":/zord/icons/%1.svg").arg(QLatin1String(name)));
+}
 
 class WaitCursor {
 public:
@@ -74,9 +76,7 @@ public:
 class FolderModel final : public QFileSystemModel {
 public:
     using QFileSystemModel::QFileSystemModel;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.column() > 0 ? 0 : 5;
-    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.column() > 0 ? 0 : 5; }
     QVariant data(const QModelIndex& index, int role) const override {
         if (index.column() == 4) {
             if (role == Qt::DisplayRole) return fileInfo(index).isWritable() ? QString() : QStringLiteral("R");
@@ -283,7 +283,8 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
         customStoredEdit->setEnabled(storedKindsList->item(qx::kCustomSuffixKind)->checkState() == Qt::Checked);
     });
     connect(folderView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &AddFilesDialog::updateOk);
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(folderView), static_cast<QAbstractItemView*>(fileIconView)}) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(folderView), static_cast<QAbstractItemView*>(fileIconView)}) {
         view->installEventFilter(this);
         connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
             if (model_->isDir(index)) showFolder(model_->filePath(index));
@@ -323,7 +324,8 @@ void AddFilesDialog::retranslate() {
 }
 
 QAbstractItemView* AddFilesDialog::fileView() const {
-    return viewStyle_ == 3 ? static_cast<QAbstractItemView*>(folderView) : static_cast<QAbstractItemView*>(fileIconView);
+    return viewStyle_ == 3 ? static_cast<QAbstractItemView*>(folderView)
+                           : static_cast<QAbstractItemView*>(fileIconView);
 }
 
 void AddFilesDialog::setViewStyle(int style) {
@@ -365,7 +367,9 @@ QList<int> AddFilesDialog::selectedRows() const {
     return rows;
 }
 
-void AddFilesDialog::updateOk() { okButton->setEnabled(!folder_.isEmpty() && !selectedRows().isEmpty()); }
+void AddFilesDialog::updateOk() {
+    okButton->setEnabled(!folder_.isEmpty() && !selectedRows().isEmpty());
+}
 
 AddChoices AddFilesDialog::choices() const {
     AddChoices c;
@@ -389,17 +393,20 @@ void AddFilesDialog::prepareAddDialog(SettingsAccess& settings, const QString& e
     settings_ = &settings;
     engineFolder_ = engineFolder;
     engineFolderButton->setEnabled(!engineFolder.isEmpty());
-    folderView->setStyleSheet(settings.readBool("Visual\\FileList\\GridLines", false)
-                               ? QStringLiteral("QTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }")
-                               : QString());
+    folderView->setStyleSheet(
+        settings.readBool("Visual\\FileList\\GridLines", false)
+            ? QStringLiteral("QTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }")
+            : QString());
     folderView->setAlternatingRowColors(settings.readBool("Visual\\FileList\\RowColoring", true));
     const AddDialogPreset preset = loadAddDialogPreset(settings);
     saveFolderCheck->setChecked(preset.saveVisited);
     showFolder(preset.saveVisited ? QString::fromStdString(preset.defaultFolder) : QString());
     const QString user = qEnvironmentVariable("USER");
     desktopButton->setToolTip(tx("Desktop") + QStringLiteral(" - <i>") + user.toHtmlEscaped() + QStringLiteral("</i>"));
-    documentsButton->setToolTip(tx("Personal Documents") + QStringLiteral(" - <i>") + user.toHtmlEscaped() + QStringLiteral("</i>"));
-    computerButton->setToolTip(tx("My Computer") + QStringLiteral("<br><i>") + tx("Virtual objects hidden") + QStringLiteral("</i>"));
+    documentsButton->setToolTip(tx("Personal Documents") + QStringLiteral(" - <i>") + user.toHtmlEscaped() +
+                                QStringLiteral("</i>"));
+    computerButton->setToolTip(tx("My Computer") + QStringLiteral("<br><i>") + tx("Virtual objects hidden") +
+                               QStringLiteral("</i>"));
     trbComprLevel->setValue(preset.level);
     addModeChoice->button(static_cast<int>(preset.mode))->setChecked(true);
     for (int i = 0; i < qx::kStoredSuffixKindCount; ++i)
@@ -422,8 +429,8 @@ void AddFilesDialog::selectByMask(bool select) {
         const QModelIndex index = model_->index(row, 0, root);
         if (list.matches(model_->fileName(index).toStdString())) matching.select(index, index);
     }
-    folderView->selectionModel()->select(matching, (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                                    QItemSelectionModel::Rows);
+    folderView->selectionModel()->select(
+        matching, (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
 }
 
 bool AddFilesDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -431,7 +438,8 @@ bool AddFilesDialog::eventFilter(QObject* watched, QEvent* event) {
         (watched == folderView || watched == fileIconView)) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool keypad = key->modifiers() & Qt::KeypadModifier;
-        if (event->type() == QEvent::KeyPress && keypad && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
+        if (event->type() == QEvent::KeyPress && keypad &&
+            (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
             selectByMask(key->key() == Qt::Key_Plus);
             return true;
         }
@@ -439,11 +447,13 @@ bool AddFilesDialog::eventFilter(QObject* watched, QEvent* event) {
             const QModelIndex root = folderView->rootIndex();
             const int rows = model_->rowCount(root);
             if (rows > 0)
-                folderView->selectionModel()->select(QItemSelection(model_->index(0, 0, root), model_->index(rows - 1, 0, root)),
-                                                  QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+                folderView->selectionModel()->select(
+                    QItemSelection(model_->index(0, 0, root), model_->index(rows - 1, 0, root)),
+                    QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
             return true;
         }
-        if (event->type() == QEvent::KeyRelease && key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier)) {
+        if (event->type() == QEvent::KeyRelease && key->key() == Qt::Key_A &&
+            (key->modifiers() & Qt::ControlModifier)) {
             static_cast<QAbstractItemView*>(watched)->selectAll();
             return true;
         }

@@ -96,6 +96,7 @@ private:
 AddFilesDialog* addFilesDialog();
 
 // Shows the add-files dialog; only OK (1) fills the add request from the dialog's choices.
-int showAddFilesDialog(QWidget* owner, SettingsAccess& settings, AddRequest& request, const QString& engineFolder = QString());
+int showAddFilesDialog(QWidget* owner, SettingsAccess& settings, AddRequest& request,
+                       const QString& engineFolder = QString());
 
 }  // namespace zord

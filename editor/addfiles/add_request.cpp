@@ -15,13 +15,21 @@ void applyAddChoices(const AddChoices& choices, AddRequest& settings) {
     settings.options &= ~(AddRecurseDirs | AddMove | AddFreshen | AddUpdate);
     if (choices.recurse) settings.options |= AddRecurseDirs;
     switch (choices.mode) {
-    case AddMode::Move: settings.options |= AddMove; break;
-    case AddMode::Freshen: settings.options |= AddFreshen; break;
-    case AddMode::Update: settings.options |= AddUpdate; break;
-    case AddMode::Add: break;
+        case AddMode::Move:
+            settings.options |= AddMove;
+            break;
+        case AddMode::Freshen:
+            settings.options |= AddFreshen;
+            break;
+        case AddMode::Update:
+            settings.options |= AddUpdate;
+            break;
+        case AddMode::Add:
+            break;
     }
     settings.storedKinds = choices.storedKinds;
-    settings.customStoredSuffixes = choices.storedKinds.test(qx::kCustomSuffixKind) ? choices.customStored : std::string();
+    settings.customStoredSuffixes =
+        choices.storedKinds.test(qx::kCustomSuffixKind) ? choices.customStored : std::string();
     settings.excluded = splitMaskList(choices.excluded);
     settings.files.clear();
     for (const SelectedItem& item : choices.selection)
@@ -35,8 +43,9 @@ AddDialogPreset loadAddDialogPreset(SettingsAccess& settings) {
     preset.level = std::clamp(settings.readInt("Compression\\Add\\Level", 9), 0, 9);
     preset.mode = static_cast<AddMode>(std::clamp(settings.readInt("Compression\\Add\\Mode", 0), 0, 3));
     for (int i = 0; i < qx::kStoredSuffixKindCount; ++i)
-        preset.storedKinds.set(i, settings.readBool(std::string("Compression\\Add\\StoreFiles\\") +
-                                                        qx::kStoredSuffixKinds[i].keyName, true));
+        preset.storedKinds.set(
+            i,
+            settings.readBool(std::string("Compression\\Add\\StoreFiles\\") + qx::kStoredSuffixKinds[i].keyName, true));
     std::vector<std::string> list;
     if (settings.readList("Compression\\Add\\CustomStoreFiles", list)) preset.customStored = joinCommaText(list);
     list.clear();
@@ -51,8 +60,8 @@ std::string joinCommaText(const std::vector<std::string>& items) {
         if (i) text += ',';
         const std::string& item = items[i];
         const bool quote = item.empty() || std::any_of(item.begin(), item.end(), [](char c) {
-            return static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"';
-        });
+                               return static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"';
+                           });
         if (!quote) {
             text += item;
             continue;

@@ -21,14 +21,14 @@ struct SelectedItem {
 
 // The state of the dialog's controls when OK is pressed.
 struct AddChoices {
-    std::string folder;                     // the folder the list shows
+    std::string folder;  // the folder the list shows
     int level = 9;
     AddMode mode = AddMode::Add;
     bool recurse = false;
     qx::StoredKindSet storedKinds;
-    std::string customStored;               // text of the custom stored extensions field
-    std::string excluded;                   // text of the excluded files field
-    std::vector<SelectedItem> selection;    // in list order
+    std::string customStored;             // text of the custom stored extensions field
+    std::string excluded;                 // text of the excluded files field
+    std::vector<SelectedItem> selection;  // in list order
 };
 
 // Fills an add request from the dialog's choices: rootFolder, level, the mode and recursion bits of options
@@ -43,7 +43,7 @@ struct AddDialogPreset {
     int level = 9;
     AddMode mode = AddMode::Add;
     qx::StoredKindSet storedKinds;
-    std::string customStored;               // the list joined as comma text
+    std::string customStored;  // the list joined as comma text
     std::string customExcluded;
     bool recurse = false;
 };

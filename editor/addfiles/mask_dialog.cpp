@@ -60,9 +60,10 @@ MaskDialog::MaskDialog(QWidget* owner, SettingsAccess& settings) : QDialog(owner
 void MaskDialog::retranslate() {
     setWindowTitle(tx("Enter Mask"));
     maskLabel_->setText(tx("File name mask"));
-    maskCombo->setToolTip(tx("Enter mask to match filenames<br>\r\n<b><i>Example:</b> *.*<br>\r\n"
-                          "You can provide more than one filemask, just separete them with commas<br>\r\n"
-                          "<b><i>Example:</b> *.fx,*.mdl,*.wmb<br>"));
+    maskCombo->setToolTip(
+        tx("Enter mask to match filenames<br>\r\n<b><i>Example:</b> *.*<br>\r\n"
+           "You can provide more than one filemask, just separete them with commas<br>\r\n"
+           "<b><i>Example:</b> *.fx,*.mdl,*.wmb<br>"));
     okButton->setText(tx("OK"));
     cancelButton->setText(tx("Cancel"));
 }

@@ -12,9 +12,12 @@ namespace {
 std::size_t charLength(std::string_view text, std::size_t pos) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     std::size_t length = 1;
-    if (lead >= 0xF0 && lead < 0xF8) length = 4;
-    else if (lead >= 0xE0) length = (lead < 0xF0) ? 3 : 1;
-    else if (lead >= 0xC2) length = 2;
+    if (lead >= 0xF0 && lead < 0xF8)
+        length = 4;
+    else if (lead >= 0xE0)
+        length = (lead < 0xF0) ? 3 : 1;
+    else if (lead >= 0xC2)
+        length = 2;
     if (pos + length > text.size()) return 1;
     for (std::size_t i = 1; i < length; ++i)
         if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 1;
@@ -24,14 +27,20 @@ std::size_t charLength(std::string_view text, std::size_t pos) {
 char32_t decode(std::string_view text, std::size_t pos, std::size_t length) {
     const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(text[pos + i])); };
     switch (length) {
-    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    case 4: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    default: return b(0);
+        case 2:
+            return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+        case 3:
+            return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+        case 4:
+            return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+        default:
+            return b(0);
     }
 }
 
-bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' ' && c != '\0'; }
+bool isBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ' && c != '\0';
+}
 
 }  // namespace
 
@@ -95,7 +104,8 @@ std::vector<std::string> splitMaskList(std::string_view list) {
         while (i < list.size() && isBlank(list[i])) ++i;
         if (i < list.size() && list[i] == ',') {
             if (i + 1 == list.size()) items.emplace_back();
-            do ++i; while (i < list.size() && isBlank(list[i]));
+            do ++i;
+            while (i < list.size() && isBlank(list[i]));
         }
     }
     return items;
@@ -146,7 +156,9 @@ bool MaskList::matches(std::string_view name) const {
     return false;
 }
 
-bool matchesMaskList(std::string_view name, std::string_view maskList) { return MaskList(maskList).matches(name); }
+bool matchesMaskList(std::string_view name, std::string_view maskList) {
+    return MaskList(maskList).matches(name);
+}
 
 bool addMaskToHistory(std::vector<std::string>& history, const std::string& mask) {
     const std::string lower = lowerName(mask);

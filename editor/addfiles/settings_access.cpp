@@ -34,16 +34,26 @@ bool MemorySettings::readList(const std::string& key, std::vector<std::string>& 
     return true;
 }
 
-void MemorySettings::writeBool(const std::string& key, bool value) { values[key] = value ? "true" : "false"; }
-void MemorySettings::writeInt(const std::string& key, int value) { values[key] = std::to_string(value); }
-void MemorySettings::writeString(const std::string& key, const std::string& value) { values[key] = value; }
-void MemorySettings::writeList(const std::string& key, const std::vector<std::string>& list) { lists[key] = list; }
+void MemorySettings::writeBool(const std::string& key, bool value) {
+    values[key] = value ? "true" : "false";
+}
+void MemorySettings::writeInt(const std::string& key, int value) {
+    values[key] = std::to_string(value);
+}
+void MemorySettings::writeString(const std::string& key, const std::string& value) {
+    values[key] = value;
+}
+void MemorySettings::writeList(const std::string& key, const std::vector<std::string>& list) {
+    lists[key] = list;
+}
 
 std::string MemorySettings::readProtected(const std::string& key) {
     const auto it = secrets.find(key);
     return it == secrets.end() ? std::string() : it->second;
 }
 
-void MemorySettings::writeProtected(const std::string& key, const std::string& value) { secrets[key] = value; }
+void MemorySettings::writeProtected(const std::string& key, const std::string& value) {
+    secrets[key] = value;
+}
 
 }  // namespace zord

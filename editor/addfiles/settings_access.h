@@ -39,7 +39,9 @@ public:
     std::string readProtected(const std::string& key) override;
     void writeProtected(const std::string& key, const std::string& value) override;
 
-    bool has(const std::string& key) const { return values.count(key) != 0 || lists.count(key) != 0 || secrets.count(key) != 0; }
+    bool has(const std::string& key) const {
+        return values.count(key) != 0 || lists.count(key) != 0 || secrets.count(key) != 0;
+    }
 
     std::map<std::string, std::string> values;
     std::map<std::string, std::vector<std::string>> lists;

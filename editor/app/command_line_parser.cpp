@@ -61,7 +61,9 @@ std::string unquote(const std::string& text) {
     return result;
 }
 
-bool isPackageName(std::string_view path) { return qx::equalsIgnoreCase(extensionOf(path), ".gsr"); }
+bool isPackageName(std::string_view path) {
+    return qx::equalsIgnoreCase(extensionOf(path), ".gsr");
+}
 
 bool isBlank(std::string_view line) {
     for (char c : line) {
@@ -86,15 +88,17 @@ std::vector<std::string>& recordedParameters() {
 
 }  // namespace
 
-const char* switchName(CommandSwitch sw) { return kSwitchNames[static_cast<std::size_t>(sw)]; }
+const char* switchName(CommandSwitch sw) {
+    return kSwitchNames[static_cast<std::size_t>(sw)];
+}
 
 CommandLineParser::CommandLineParser()
     : CommandLineParser([] { return processParameters(); },
-                     [] {
-                         std::error_code error;
-                         const auto cwd = std::filesystem::current_path(error);
-                         return error ? std::string() : cwd.string();
-                     }) {}
+                        [] {
+                            std::error_code error;
+                            const auto cwd = std::filesystem::current_path(error);
+                            return error ? std::string() : cwd.string();
+                        }) {}
 
 CommandLineParser::CommandLineParser(ParameterSource parameters, DirectorySource currentDirectory)
     : parameters_(std::move(parameters)), currentDirectory_(std::move(currentDirectory)) {}
@@ -103,9 +107,13 @@ CommandLineParser::~CommandLineParser() {
     if (globalParser() == this) globalParser() = nullptr;
 }
 
-std::vector<std::string> CommandLineParser::parameters() const { return parameters_ ? parameters_() : std::vector<std::string>{}; }
+std::vector<std::string> CommandLineParser::parameters() const {
+    return parameters_ ? parameters_() : std::vector<std::string>{};
+}
 
-std::string CommandLineParser::currentDirectory() const { return currentDirectory_ ? currentDirectory_() : std::string(); }
+std::string CommandLineParser::currentDirectory() const {
+    return currentDirectory_ ? currentDirectory_() : std::string();
+}
 
 int CommandLineParser::findSwitch(const std::vector<std::string>& params, std::string_view name) const {
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -123,11 +131,17 @@ std::string CommandLineParser::switchValueByName(std::string_view name) const {
     return unquote(value);
 }
 
-std::string CommandLineParser::switchValue(CommandSwitch sw) const { return switchValueByName(switchName(sw)); }
+std::string CommandLineParser::switchValue(CommandSwitch sw) const {
+    return switchValueByName(switchName(sw));
+}
 
-bool CommandLineParser::hasSwitchByName(std::string_view name) const { return findSwitch(parameters(), name) >= 0; }
+bool CommandLineParser::hasSwitchByName(std::string_view name) const {
+    return findSwitch(parameters(), name) >= 0;
+}
 
-bool CommandLineParser::hasSwitch(CommandSwitch sw) const { return hasSwitchByName(switchName(sw)); }
+bool CommandLineParser::hasSwitch(CommandSwitch sw) const {
+    return hasSwitchByName(switchName(sw));
+}
 
 CommandCode CommandLineParser::command() const {
     if (hasSwitch(CommandSwitch::Help)) return CommandCode::Help;
@@ -193,15 +207,21 @@ void setProcessParameters(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) parameters.emplace_back(argv[i] ? argv[i] : "");
 }
 
-const std::vector<std::string>& processParameters() { return recordedParameters(); }
+const std::vector<std::string>& processParameters() {
+    return recordedParameters();
+}
 
 CommandLineParser* commandLineParser() {
     if (!globalParser() && !processParameters().empty()) globalParser() = new CommandLineParser();
     return globalParser();
 }
 
-bool commandLineParserExists() { return globalParser() != nullptr; }
+bool commandLineParserExists() {
+    return globalParser() != nullptr;
+}
 
-void destroyCommandLineParser() { delete globalParser(); }
+void destroyCommandLineParser() {
+    delete globalParser();
+}
 
 }  // namespace zord

@@ -54,7 +54,8 @@ EditorServices::EditorServices(Options options, QObject* parent) : QObject(paren
                                                                              : options.userDataFolder.toStdString());
     ensureFolder(userDataFolder_);
 
-    const QString programPath = options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : options.programPath;
+    const QString programPath =
+        options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : options.programPath;
     const QFileInfo program(programPath);
     baseName_ = program.completeBaseName().toStdString();
     if (baseName_.empty()) baseName_ = "zord";
@@ -90,9 +91,13 @@ EditorServices::~EditorServices() {
     if (currentModule() == this) currentModule() = nullptr;
 }
 
-EditorServices* EditorServices::instance() { return currentModule(); }
+EditorServices* EditorServices::instance() {
+    return currentModule();
+}
 
-void EditorServices::setLanguageHandler(std::function<void(const QString& code)> handler) { languageHandler() = std::move(handler); }
+void EditorServices::setLanguageHandler(std::function<void(const QString& code)> handler) {
+    languageHandler() = std::move(handler);
+}
 
 QFileDialog* EditorServices::openDialog() {
     if (!openDlg_) {
@@ -150,7 +155,8 @@ void EditorServices::setLanguage(const QString& code) {
 
 void EditorServices::applyGeneralSettings() {
     const QStringList builtIn = SkinManager::builtInSkins();
-    const GeneralSettings settings = readGeneralSettings(*xmlcnf_, builtIn.isEmpty() ? std::string() : builtIn.first().toStdString());
+    const GeneralSettings settings =
+        readGeneralSettings(*xmlcnf_, builtIn.isEmpty() ? std::string() : builtIn.first().toStdString());
     setLanguage(QString::fromStdString(settings.language));
     setHintsShown(settings.showHint);
     skins.setActive(settings.skinned);

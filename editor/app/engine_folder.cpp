@@ -6,7 +6,9 @@
 namespace zord {
 namespace {
 
-bool isItemSeparator(char c) { return c == ',' || (c >= 1 && c <= ' '); }
+bool isItemSeparator(char c) {
+    return c == ',' || (c >= 1 && c <= ' ');
+}
 
 }  // namespace
 
@@ -39,7 +41,8 @@ std::string findEngineFolder(RegistryHive& hive) {
         if (!isExistingDirectory(folder)) folder.clear();
     }
     if (folder.empty() && hive.keyExists(RegistryRoot::ClassesRoot, kEngineEditorCommandKey)) {
-        folder = folderPart(firstCommandItem(hive.readDefault(RegistryRoot::ClassesRoot, kEngineEditorCommandKey).value_or("")));
+        folder = folderPart(
+            firstCommandItem(hive.readDefault(RegistryRoot::ClassesRoot, kEngineEditorCommandKey).value_or("")));
     }
     return isExistingDirectory(folder) ? folder : std::string();
 }

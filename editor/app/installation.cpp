@@ -12,7 +12,8 @@ namespace zord {
 namespace {
 
 std::string fallbackPath(const std::string& userDataFolder) {
-    return userDataFolder.empty() ? std::string() : withTrailingSeparator(userDataFolder) + qx::kInstallSettingsFileName;
+    return userDataFolder.empty() ? std::string()
+                                  : withTrailingSeparator(userDataFolder) + qx::kInstallSettingsFileName;
 }
 
 }  // namespace

@@ -32,11 +32,17 @@ std::size_t folderEnd(std::string_view path) {
 
 }  // namespace
 
-bool hasDirectoryPart(std::string_view path) { return folderEnd(path) > 0; }
+bool hasDirectoryPart(std::string_view path) {
+    return folderEnd(path) > 0;
+}
 
-std::string folderPart(std::string_view path) { return std::string(path.substr(0, folderEnd(path))); }
+std::string folderPart(std::string_view path) {
+    return std::string(path.substr(0, folderEnd(path)));
+}
 
-std::string fileNamePart(std::string_view path) { return std::string(path.substr(folderEnd(path))); }
+std::string fileNamePart(std::string_view path) {
+    return std::string(path.substr(folderEnd(path)));
+}
 
 std::string extensionOf(std::string_view path) {
     const std::string name = fileNamePart(path);

@@ -39,7 +39,9 @@ QPalette blueGauze() {
 
 }  // namespace
 
-QStringList SkinManager::builtInSkins() { return {QString::fromLatin1(kBuiltInDefault)}; }
+QStringList SkinManager::builtInSkins() {
+    return {QString::fromLatin1(kBuiltInDefault)};
+}
 
 QStringList SkinManager::availableSkins() const {
     QStringList skins = builtInSkins();
@@ -53,15 +55,21 @@ QStringList SkinManager::availableSkins() const {
     return skins;
 }
 
-void SkinManager::setHueOffset(int degrees) { hueOffset_ = std::clamp(degrees, 0, 360); }
+void SkinManager::setHueOffset(int degrees) {
+    hueOffset_ = std::clamp(degrees, 0, 360);
+}
 
-void SkinManager::setSaturation(int percent) { saturation_ = std::clamp(percent, 0, 100); }
+void SkinManager::setSaturation(int percent) {
+    saturation_ = std::clamp(percent, 0, 100);
+}
 
 QColor SkinManager::transform(const QColor& color, int hueOffset, int saturation) {
     float h = 0, s = 0, l = 0, a = 0;
     color.getHslF(&h, &s, &l, &a);
-    if (h >= 0) h = std::fmod(h + float(hueOffset) / 360.0f, 1.0f);
-    else h = 0;  // grey stays grey whatever the hue offset
+    if (h >= 0)
+        h = std::fmod(h + float(hueOffset) / 360.0f, 1.0f);
+    else
+        h = 0;  // grey stays grey whatever the hue offset
     s = std::clamp(s * (1.0f + float(saturation) / 100.0f), 0.0f, 1.0f);
     return QColor::fromHslF(h, s, l, a);
 }

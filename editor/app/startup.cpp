@@ -64,14 +64,16 @@ int runProgram(const EditorServices::Options& options) {
                 progress = std::move(window);
             }
             // The archive component's events, the password database and the package session of the window.
-            ArchiveEvents archiveEvents(dm.archive, qobject_cast<ProgressWindow*>(progress.get()), [&mainWindow] { return &mainWindow; },
-                                        [&] { mainWindow.refreshFileList(dm.archive.entries()); });
+            ArchiveEvents archiveEvents(
+                dm.archive, qobject_cast<ProgressWindow*>(progress.get()), [&mainWindow] { return &mainWindow; },
+                [&] { mainWindow.refreshFileList(dm.archive.entries()); });
             archiveEvents.attach();
             setupPasswordDatabaseFor(dm.config());
             PasswordActions passwordActions([]() -> PasswordDatabase& { return passwordDatabase(); });
             {
-                PackageSession session(mainWindow, dm.archive, dm.config(),
-                                       {dm.installation().defaultPackagePassword, dm.installation().creatorId, version::kEditorVersion});
+                PackageSession session(
+                    mainWindow, dm.archive, dm.config(),
+                    {dm.installation().defaultPackagePassword, dm.installation().creatorId, version::kEditorVersion});
                 session.engineFolder = QString::fromStdString(dm.engineFolder());
                 session.setPasswordActions(&passwordActions);
                 bindPasswordTools(

@@ -203,8 +203,10 @@ private:
             folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
             mask = path.filename().string();
         } else {
-            if (fs::is_regular_file(path, ec)) take(path);
-            else fail(ZipError::SourceMissing, ArchiveStep::AddFileMissing, pathText(path));
+            if (fs::is_regular_file(path, ec))
+                take(path);
+            else
+                fail(ZipError::SourceMissing, ArchiveStep::AddFileMissing, pathText(path));
             return;
         }
         if (!fs::is_directory(folder, ec)) {
@@ -221,13 +223,16 @@ private:
         std::vector<fs::path> found;
         const auto options = fs::directory_options::skip_permission_denied;
         auto consider = [&](const fs::directory_entry& entry) {
-            if (entry.is_regular_file(ec) && matchesWildcard(mask, entry.path().filename().string())) found.push_back(entry.path());
+            if (entry.is_regular_file(ec) && matchesWildcard(mask, entry.path().filename().string()))
+                found.push_back(entry.path());
         };
         if (request_.options & AddRecurseDirs) {
-            for (auto it = fs::recursive_directory_iterator(folder, options, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            for (auto it = fs::recursive_directory_iterator(folder, options, ec);
+                 !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
                 consider(*it);
         } else {
-            for (auto it = fs::directory_iterator(folder, options, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            for (auto it = fs::directory_iterator(folder, options, ec); !ec && it != fs::directory_iterator();
+                 it.increment(ec))
                 consider(*it);
         }
         return found;
@@ -275,7 +280,8 @@ private:
     // entries the files replace; false when no file is left.
     bool keepNewerOnly() {
         std::map<std::string, std::size_t> existing;  // lower-case name -> record
-        for (std::size_t i = 0; i < dir().records.size(); ++i) existing[qx::asciiLower(dir().records[i].entry.name)] = i;
+        for (std::size_t i = 0; i < dir().records.size(); ++i)
+            existing[qx::asciiLower(dir().records[i].entry.name)] = i;
         const unsigned options = request_.options;
         if (options & (AddFreshen | AddUpdate)) {
             std::vector<AddItem> kept;
@@ -286,7 +292,8 @@ private:
                     continue;
                 }
                 const auto& e = dir().records[it->second].entry;
-                if (zip::dosStamp(item.dosDate, item.dosTime) > zip::dosStamp(e.dosDate, e.dosTime)) kept.push_back(std::move(item));
+                if (zip::dosStamp(item.dosDate, item.dosTime) > zip::dosStamp(e.dosDate, e.dosTime))
+                    kept.push_back(std::move(item));
             }
             items_ = std::move(kept);
             if (items_.empty()) return false;
@@ -307,15 +314,18 @@ private:
         for (std::size_t i = 0; i < replaced_.size(); ++i) {
             if (!replaced_[i]) copyTotal += dir().records[i].entry.compressedSize;
         }
-        if (copyTotal > 0) zm_.progress(ProgressKind::TotalSize, zm_.zipFileName_, static_cast<std::int64_t>(copyTotal));
+        if (copyTotal > 0)
+            zm_.progress(ProgressKind::TotalSize, zm_.zipFileName_, static_cast<std::int64_t>(copyTotal));
         CopyReport copyReport{copyTotal};
         ErrorDetail why;
         for (std::size_t i = 0; i < replaced_.size(); ++i) {
             if (replaced_[i]) continue;
             const auto& rec = dir().records[i];
-            if (!writer.copy(rec, rec.entry.name, 0, 0, why)) return abort(ZipError::ReadError, ArchiveStep::AddCopy, why);
+            if (!writer.copy(rec, rec.entry.name, 0, 0, why))
+                return abort(ZipError::ReadError, ArchiveStep::AddCopy, why);
             copied += rec.entry.compressedSize;
-            if (copyReport.due(copied)) zm_.progress(ProgressKind::Update, zm_.zipFileName_, static_cast<std::int64_t>(copied));
+            if (copyReport.due(copied))
+                zm_.progress(ProgressKind::Update, zm_.zipFileName_, static_cast<std::int64_t>(copied));
             if (zm_.cancelRequested()) return abort(ZipError::Cancelled);
         }
         return true;
@@ -344,8 +354,10 @@ private:
             const AddItem& item = items_[i];
             zm_.progress(ProgressKind::NewFile, pathText(item.source), static_cast<std::int64_t>(item.size));
             std::optional<Stop> stop;
-            if (zm_.cancelRequested()) stop = Stop{};
-            else stop = item.streamed ? addLarge(i, writer) : addReady(i, pipeline, writer);
+            if (zm_.cancelRequested())
+                stop = Stop{};
+            else
+                stop = item.streamed ? addLarge(i, writer) : addReady(i, pipeline, writer);
             if (stop) {
                 pipeline.stop();
                 return abort(stop->kind, stop->step, stop->detail);
@@ -364,7 +376,8 @@ private:
             fail(r.error, r.step, pathText(item.source), r.detail);
         } else {
             ErrorDetail why;
-            if (!writer.add(std::move(r.rec), r.data, why)) return Stop{ZipError::WriteError, ArchiveStep::WritePackage, why};
+            if (!writer.add(std::move(r.rec), r.data, why))
+                return Stop{ZipError::WriteError, ArchiveStep::WritePackage, why};
             added_[i] = true;
         }
         zm_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(item.size));
@@ -404,7 +417,8 @@ private:
         }
         rec.entry.compressedSize = w.written;
         rec.localHeaderOffset = start;
-        if (!patchSizes(out, rec, wide) || !out.seekEnd()) return Stop{ZipError::WriteError, ArchiveStep::AddWriteSizes, {}};
+        if (!patchSizes(out, rec, wide) || !out.seekEnd())
+            return Stop{ZipError::WriteError, ArchiveStep::AddWriteSizes, {}};
         writer.addStreamed(std::move(rec));
         added_[i] = true;
         return std::nullopt;
@@ -427,11 +441,12 @@ private:
         std::uint32_t crc = 0;      // of what the second pass read
         std::uint64_t size = 0;
         bool cancelled = false;
-        int error = 0;              // errno of a failed write
+        int error = 0;  // errno of a failed write
     };
 
     // The second pass: local header, encryption header, then the data compressed and encrypted in chunks.
-    bool writeLarge(const AddItem& item, zip::File& in, zip::File& out, const zip::CentralRecord& rec, bool wide, LargeWrite& w) {
+    bool writeLarge(const AddItem& item, zip::File& in, zip::File& out, const zip::CentralRecord& rec, bool wide,
+                    LargeWrite& w) {
         std::string header;
         zip::appendLocalHeader(header, rec, wide);
         bool ok = out.write(header);
@@ -532,7 +547,8 @@ private:
             if (!added_[i]) continue;
             std::error_code e;
             if (!fs::remove(items_[i].source, e) || e)
-                fail(ZipError::WriteError, ArchiveStep::AddMoveDelete, pathText(items_[i].source), ErrorDetail::fromSystem(e));
+                fail(ZipError::WriteError, ArchiveStep::AddMoveDelete, pathText(items_[i].source),
+                     ErrorDetail::fromSystem(e));
         }
     }
 
@@ -549,6 +565,8 @@ private:
     ZipError worst_ = ZipError::Ok;
 };
 
-ZipError PackageArchive::add(const AddRequest& request) { return AddRun(*this, request).run(); }
+ZipError PackageArchive::add(const AddRequest& request) {
+    return AddRun(*this, request).run();
+}
 
 }  // namespace zord

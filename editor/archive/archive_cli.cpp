@@ -19,22 +19,26 @@
 namespace {
 
 const char* kindName(zord::ZipError kind) {
-    static const char* const names[] = {"ok",           "busy",          "no package", "not an archive", "read error", "write error",
-                                        "source missing", "bad name",    "nothing to do", "cancelled",   "bad data",   "unsupported"};
+    static const char* const names[] = {"ok",          "busy",           "no package", "not an archive", "read error",
+                                        "write error", "source missing", "bad name",   "nothing to do",  "cancelled",
+                                        "bad data",    "unsupported"};
     const auto index = static_cast<std::size_t>(kind);
     return index < std::size(names) ? names[index] : "error";
 }
 
 void printError(const zord::ArchiveError& error) {
     if (error.isNote()) return;
-    std::string detail = error.detail.cause == zord::ErrorCause::System ? error.detail.system.message() : error.detail.text;
-    std::fprintf(stderr, "error %d (%s): %s%s%s\n", static_cast<int>(error.kind), kindName(error.kind), error.subject.c_str(),
-                 detail.empty() ? "" : ": ", detail.c_str());
+    std::string detail =
+        error.detail.cause == zord::ErrorCause::System ? error.detail.system.message() : error.detail.text;
+    std::fprintf(stderr, "error %d (%s): %s%s%s\n", static_cast<int>(error.kind), kindName(error.kind),
+                 error.subject.c_str(), detail.empty() ? "" : ": ", detail.c_str());
 }
 
 int usage() {
-    std::fputs("usage: zord_archive_cli add PACKAGE LISTFILE [LEVEL] | test PACKAGE | list PACKAGE | extract PACKAGE FOLDER | stored-suffixes\n",
-               stderr);
+    std::fputs(
+        "usage: zord_archive_cli add PACKAGE LISTFILE [LEVEL] | test PACKAGE | list PACKAGE | extract PACKAGE FOLDER | "
+        "stored-suffixes\n",
+        stderr);
     return 2;
 }
 
@@ -45,7 +49,8 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "stored-suffixes") {
         std::string joined;
-        for (const auto& s : qx::storedSuffixSet(qx::StoredKindSet().set(), "")) joined += (joined.empty() ? "" : ":") + s;
+        for (const auto& s : qx::storedSuffixSet(qx::StoredKindSet().set(), ""))
+            joined += (joined.empty() ? "" : ":") + s;
         std::printf("%s\n", joined.c_str());
         return 0;
     }

@@ -83,8 +83,10 @@ struct Inflater {
             crc = zip::crc32(crc, out.data(), got);
             produced += got;
             if (got && !sink(out.data(), got)) return Decoded::WriteError;
-            if (rc == Z_STREAM_END) streamEnd = true;
-            else if (rc != Z_OK && rc != Z_BUF_ERROR) return Decoded::BadData;
+            if (rc == Z_STREAM_END)
+                streamEnd = true;
+            else if (rc != Z_OK && rc != Z_BUF_ERROR)
+                return Decoded::BadData;
             if (produced > limit) return Decoded::BadData;  // more data than declared
         }
         return Decoded::Ok;
@@ -93,7 +95,9 @@ struct Inflater {
 
 }  // namespace
 
-std::uint16_t nameFlags(std::string_view name) { return (!isAscii(name) && isUtf8(name)) ? zip::kFlagUtf8 : 0; }
+std::uint16_t nameFlags(std::string_view name) {
+    return (!isAscii(name) && isUtf8(name)) ? zip::kFlagUtf8 : 0;
+}
 
 bool matchesAnySpec(const std::vector<std::string>& specs, const std::string& name) {
     return std::any_of(specs.begin(), specs.end(), [&](const std::string& spec) {
@@ -177,15 +181,17 @@ DecodeResult decodeInMemory(const std::string& package, const DecodeJob& job, co
         start = zip::kCryptHeaderSize;
     }
     if (e.method == 0) {
-        if (raw.size() - start != e.uncompressedSize) result.status = Decoded::BadData;
-        else if (zip::crc32(0, bytes + start, raw.size() - start) != e.crc || !checkOk) result.status = Decoded::CrcMismatch;
+        if (raw.size() - start != e.uncompressedSize)
+            result.status = Decoded::BadData;
+        else if (zip::crc32(0, bytes + start, raw.size() - start) != e.crc || !checkOk)
+            result.status = Decoded::CrcMismatch;
         if (keepData) result.data = raw.substr(start);
         return result;
     }
     std::string out(e.uncompressedSize, '\0');
     std::size_t actualIn = 0, actualOut = 0;
-    const auto rc = libdeflate_deflate_decompress_ex(decompressor(), bytes + start, raw.size() - start, out.data(), out.size(),
-                                                     &actualIn, &actualOut);
+    const auto rc = libdeflate_deflate_decompress_ex(decompressor(), bytes + start, raw.size() - start, out.data(),
+                                                     out.size(), &actualIn, &actualOut);
     if (rc == LIBDEFLATE_SUCCESS && actualOut == out.size()) {
         if (zip::crc32(0, out.data(), out.size()) != e.crc || !checkOk) result.status = Decoded::CrcMismatch;
         if (keepData) result.data = std::move(out);
@@ -195,10 +201,13 @@ DecodeResult decodeInMemory(const std::string& package, const DecodeJob& job, co
     zip::File again;
     std::string partial;
     if (again.open(package, "rb")) {
-        decodeStream(again, job, key, [&](const std::uint8_t* d, std::size_t n) {
-            if (keepData) partial.append(reinterpret_cast<const char*>(d), n);
-            return true;
-        }, nullptr);
+        decodeStream(
+            again, job, key,
+            [&](const std::uint8_t* d, std::size_t n) {
+                if (keepData) partial.append(reinterpret_cast<const char*>(d), n);
+                return true;
+            },
+            nullptr);
     }
     result.status = checkOk ? Decoded::BadData : Decoded::CrcMismatch;
     if (keepData) result.data = std::move(partial);

@@ -26,20 +26,22 @@ enum class ZipError : int {
 };
 
 // The more serious of two results (the larger code), as operations that go on after a failure keep it.
-inline ZipError worse(ZipError a, ZipError b) { return static_cast<int>(b) > static_cast<int>(a) ? b : a; }
+inline ZipError worse(ZipError a, ZipError b) {
+    return static_cast<int>(b) > static_cast<int>(a) ? b : a;
+}
 
 // The step that failed or that a note is about. Each has one sentence (see archive_messages.cpp); the
 // fields it uses are named after it: S subject, N name, O other, D detail.
 enum class ArchiveStep {
-    OpenPackage,          // S package, D system
-    ReadDirectory,        // S package, D reader's reason
-    PackageMissing,       // S package
-    WritePackage,         // S package, D
+    OpenPackage,     // S package, D system
+    ReadDirectory,   // S package, D reader's reason
+    PackageMissing,  // S package
+    WritePackage,    // S package, D
     CommentTooLong,
-    CommentNotArchive,    // S package
-    CommentRead,          // S package
-    CommentWrite,         // S package, D system
-    DeleteNotArchive,     // S package
+    CommentNotArchive,  // S package
+    CommentRead,        // S package
+    CommentWrite,       // S package, D system
+    DeleteNotArchive,   // S package
     DeleteNothingFound,
     DeleteRewrite,        // S package, D
     DeleteCancelled,      // note
@@ -63,22 +65,22 @@ enum class ArchiveStep {
     TestCheckFailed,      // note: S entry
     TestCancelled,        // note
     AddNoPackage,
-    AddNotArchive,        // S package
-    AddBadName,           // S file
-    AddDuplicate,         // note: S file, N its entry name, O the file that entry is added from
-    AddCannotRead,        // S file, D system
-    AddFileMissing,       // S file
-    AddFolderMissing,     // S folder
-    AddFolderRead,        // S folder, D system
+    AddNotArchive,     // S package
+    AddBadName,        // S file
+    AddDuplicate,      // note: S file, N its entry name, O the file that entry is added from
+    AddCannotRead,     // S file, D system
+    AddFileMissing,    // S file
+    AddFolderMissing,  // S folder
+    AddFolderRead,     // S folder, D system
     AddNothingFound,
-    AddCopy,              // S package, D
-    AddWriteSizes,        // S package
-    AddOpenFile,          // S file, D system
-    AddOpenLarge,         // S file
-    AddFileChanged,       // S file (changed or unreadable while compressed)
-    AddLargeChanged,      // S file (changed between the two passes over a large file)
-    AddMoveDelete,        // S file, D system
-    AddCancelled,         // note
+    AddCopy,          // S package, D
+    AddWriteSizes,    // S package
+    AddOpenFile,      // S file, D system
+    AddOpenLarge,     // S file
+    AddFileChanged,   // S file (changed or unreadable while compressed)
+    AddLargeChanged,  // S file (changed between the two passes over a large file)
+    AddMoveDelete,    // S file, D system
+    AddCancelled,     // note
 };
 
 // What the ZIP directory reader found wrong with a package that is not a readable archive.

@@ -43,20 +43,27 @@ void ArchiveEvents::attach() {
     if (progress_) progress_->setArchive(&zm_);
 }
 
-void ArchiveEvents::detachProgress() { zm_.OnProgress = nullptr; }
+void ArchiveEvents::detachProgress() {
+    zm_.OnProgress = nullptr;
+}
 
 void ArchiveEvents::attachProgress() {
-    zm_.OnProgress = [this](ProgressKind kind, const std::string& name, std::int64_t number) { showArchiveProgress(kind, name, number); };
+    zm_.OnProgress = [this](ProgressKind kind, const std::string& name, std::int64_t number) {
+        showArchiveProgress(kind, name, number);
+    };
 }
 
 void ArchiveEvents::showArchiveMessage(const ArchiveError& error) {
     if (error.isNote()) return;
-    messages().messageBox(mainWindow_ ? mainWindow_() : nullptr, tx("Error!"), archiveErrorText(error), MessageKind::Error, ButtonOk);
+    messages().messageBox(mainWindow_ ? mainWindow_() : nullptr, tx("Error!"), archiveErrorText(error),
+                          MessageKind::Error, ButtonOk);
 }
 
 void ArchiveEvents::showArchiveProgress(ProgressKind kind, const std::string& name, std::int64_t number) {
-    if (progress_) progress_->showArchiveProgress(kind, name, number);
-    else QApplication::processEvents();
+    if (progress_)
+        progress_->showArchiveProgress(kind, name, number);
+    else
+        QApplication::processEvents();
 }
 
 bool ArchiveEvents::askToOverwrite(const std::string& path) {
@@ -69,7 +76,8 @@ bool ArchiveEvents::askToKeepDamagedFile(const std::string& fileName) {
     QWidget* owner = mainWindow_ ? mainWindow_() : nullptr;
     const QFontMetrics metrics(owner ? owner->font() : QApplication::font());
     const QString shortened = shortenPathToWidth(QString::fromStdString(fileName), metrics, 300);
-    const QString text = tx("File %s has bad CRC,").replace(QStringLiteral("%s"), shortened) + QLatin1Char('\n') + tx("process anyway?");
+    const QString text =
+        tx("File %s has bad CRC,").replace(QStringLiteral("%s"), shortened) + QLatin1Char('\n') + tx("process anyway?");
     return messages().messageBox(owner, tx("CRC Error"), text, MessageKind::Error, ButtonYes | ButtonNo) == ResultYes;
 }
 

@@ -1,6 +1,6 @@
 // The data module's answers to the archive component's events: engine errors (worded by
-// archiveErrorText) and the overwrite question as message boxes (through the editor's message seam), progress to the progress window, the directory update to the
-// main window's file list.
+// archiveErrorText) and the overwrite question as message boxes (through the editor's message seam), progress to the
+// progress window, the directory update to the main window's file list.
 #pragma once
 
 #include "editor/archive/package_archive.h"

@@ -148,7 +148,8 @@ private:
     }
 
     bool isLarge(std::size_t k) const {
-        return jobs_[k].rec.entry.uncompressedSize > kInMemoryLimit || jobs_[k].rec.entry.compressedSize > kInMemoryLimit;
+        return jobs_[k].rec.entry.uncompressedSize > kInMemoryLimit ||
+               jobs_[k].rec.entry.compressedSize > kInMemoryLimit;
     }
 
     // Decodes the planned entries in order; Cancelled when a cancel stopped it.
@@ -265,7 +266,9 @@ private:
     ZipError worst_ = ZipError::Ok;
 };
 
-ZipError PackageArchive::extract(const ExtractRequest& request) { return ExtractRun(*this, request).run(); }
+ZipError PackageArchive::extract(const ExtractRequest& request) {
+    return ExtractRun(*this, request).run();
+}
 
 ZipError PackageArchive::test(const TestRequest& request) {
     ExtractRequest check;

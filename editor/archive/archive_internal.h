@@ -68,7 +68,9 @@ namespace fs = std::filesystem;
 inline constexpr std::uint64_t kInMemoryLimit = 32ull << 20;
 inline constexpr std::size_t kChunk = 1 << 20;
 
-inline std::string pathText(const fs::path& p) { return p.string(); }
+inline std::string pathText(const fs::path& p) {
+    return p.string();
+}
 // Specifications written with backslashes name the same folders as with slashes, unless such a file
 // really exists under its literal name.
 fs::path toPath(const std::string& text);

@@ -8,7 +8,9 @@ namespace zord {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool globMatch(std::string_view p, std::string_view n) {
     std::size_t pi = 0, ni = 0, starP = std::string_view::npos, starN = 0;
@@ -30,7 +32,9 @@ bool globMatch(std::string_view p, std::string_view n) {
     return pi == p.size();
 }
 
-bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+bool isControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
 
 }  // namespace
 
@@ -39,7 +43,9 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) {
     return globMatch(pattern, name);
 }
 
-bool hasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+bool hasWildcard(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+}
 
 bool isStorableEntryName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -64,7 +70,8 @@ std::optional<std::string> safeExtractPath(std::string_view entryName, bool keep
     if (entryName.find('\0') != std::string_view::npos) return std::nullopt;
     bool escapes = false;
     std::string_view rest = entryName;
-    if (rest.size() >= 2 && rest[1] == ':' && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+    if (rest.size() >= 2 && rest[1] == ':' &&
+        ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
         escapes = true;
         rest.remove_prefix(2);
     }
@@ -73,9 +80,12 @@ std::optional<std::string> safeExtractPath(std::string_view entryName, bool keep
     std::size_t start = 0;
     while (start <= rest.size()) {
         const std::size_t end = rest.find_first_of("/\\", start);
-        const std::string_view part = rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (part == "..") escapes = true;
-        else if (!part.empty() && part != ".") parts.push_back(part);
+        const std::string_view part =
+            rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part == "..")
+            escapes = true;
+        else if (!part.empty() && part != ".")
+            parts.push_back(part);
         if (end == std::string_view::npos) break;
         start = end + 1;
     }

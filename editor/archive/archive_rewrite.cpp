@@ -38,7 +38,8 @@ ZipError rewritePackage(const std::string& package, const zip::Directory& dir, c
     ZipError code = ZipError::Ok;
     for (std::size_t i = 0; i < records.size() && code == ZipError::Ok; ++i) {
         if (!plan.keep[i]) continue;
-        if (!writer.copy(records[i], plan.names[i], plan.times[i].first, plan.times[i].second, why)) code = ZipError::ReadError;
+        if (!writer.copy(records[i], plan.names[i], plan.times[i].first, plan.times[i].second, why))
+            code = ZipError::ReadError;
         done += records[i].entry.compressedSize;
         if (report && copyReport.due(done)) report(ProgressKind::Update, package, static_cast<std::int64_t>(done));
         if (cancel.load()) code = ZipError::Cancelled;
@@ -77,10 +78,12 @@ ZipError PackageArchive::deleteEntries(const DeleteRequest& request) {
         return finish(ZipError::NothingToDo);
     }
     ErrorDetail why;
-    const ZipError code = rewritePackage(zipFileName_, state_->dir, plan, cancel_,
-                                         [this](ProgressKind k, const std::string& n, std::int64_t v) { progress(k, n, v); }, why);
+    const ZipError code = rewritePackage(
+        zipFileName_, state_->dir, plan, cancel_,
+        [this](ProgressKind k, const std::string& n, std::int64_t v) { progress(k, n, v); }, why);
     endBatch(code, ArchiveStep::DeleteCancelled);
-    if (code != ZipError::Ok && code != ZipError::Cancelled) message(problem(code, ArchiveStep::DeleteRewrite, zipFileName_, why));
+    if (code != ZipError::Ok && code != ZipError::Cancelled)
+        message(problem(code, ArchiveStep::DeleteRewrite, zipFileName_, why));
     if (code == ZipError::Ok) successCount_ = dropped;
     reloadAndAnnounce();
     return finish(code);
@@ -93,7 +96,8 @@ namespace {
 // Applies one pair to the plan; the refusal, when there is one.
 std::optional<ArchiveError> renameInPlan(RewritePlan& plan, const RenamePair& pair) {
     auto& names = plan.names;
-    auto it = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return qx::equalsIgnoreCase(n, pair.oldName); });
+    auto it = std::find_if(names.begin(), names.end(),
+                           [&](const std::string& n) { return qx::equalsIgnoreCase(n, pair.oldName); });
     if (it == names.end()) return problem(ZipError::NothingToDo, ArchiveStep::RenameEntryMissing, pair.oldName);
     const auto newName = validNewEntryName(pair.newName);
     if (!newName) return problem(ZipError::BadName, ArchiveStep::RenameBadName, pair.newName);
@@ -129,7 +133,8 @@ ZipError PackageArchive::rename(const std::vector<RenamePair>& pairs) {
     ErrorDetail why;
     const ZipError code = rewritePackage(zipFileName_, state_->dir, plan, cancel_, nullptr, why);
     endBatch(code, ArchiveStep::RenameCancelled);
-    if (code != ZipError::Ok && code != ZipError::Cancelled) message(problem(code, ArchiveStep::RenameRewrite, zipFileName_, why));
+    if (code != ZipError::Ok && code != ZipError::Cancelled)
+        message(problem(code, ArchiveStep::RenameRewrite, zipFileName_, why));
     if (code == ZipError::Ok) successCount_ = renamed;
     reloadAndAnnounce();
     return finish(code != ZipError::Ok ? code : worst);

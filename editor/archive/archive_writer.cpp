@@ -41,7 +41,9 @@ bool CopyReport::due(std::uint64_t done) {
 
 namespace {
 
-ErrorDetail damaged(const std::string& entry) { return {ErrorCause::DamagedEntry, {}, entry}; }
+ErrorDetail damaged(const std::string& entry) {
+    return {ErrorCause::DamagedEntry, {}, entry};
+}
 
 }  // namespace
 
@@ -54,8 +56,8 @@ bool PackageWriter::begin(ErrorDetail& why) {
     return true;
 }
 
-bool PackageWriter::copy(const zip::CentralRecord& oldRec, const std::string& name, std::uint16_t date, std::uint16_t time,
-                         ErrorDetail& why) {
+bool PackageWriter::copy(const zip::CentralRecord& oldRec, const std::string& name, std::uint16_t date,
+                         std::uint16_t time, ErrorDetail& why) {
     zip::LocalInfo info;
     if (!zip::readLocalHeader(in_, old_, oldRec, info)) {
         why = damaged(oldRec.entry.name);

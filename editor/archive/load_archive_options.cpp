@@ -14,14 +14,22 @@ ArchiveOptions loadArchiveOptions(ConfigStore& config) {
 
     unsigned add = AddZipTime | AddResetArchive | AddEncrypt;
     switch (std::clamp(config.value(keys::AddMode), 0, 3)) {
-        case 1: add |= AddMove; break;
-        case 2: add |= AddFreshen; break;
-        case 3: add |= AddUpdate; break;
-        default: break;
+        case 1:
+            add |= AddMove;
+            break;
+        case 2:
+            add |= AddFreshen;
+            break;
+        case 3:
+            add |= AddUpdate;
+            break;
+        default:
+            break;
     }
 
     qx::StoredKindSet kinds;
-    for (int kind = 0; kind < qx::kStoredSuffixKindCount; ++kind) kinds.set(static_cast<std::size_t>(kind), config.value(storeFilesKey(kind)));
+    for (int kind = 0; kind < qx::kStoredSuffixKindCount; ++kind)
+        kinds.set(static_cast<std::size_t>(kind), config.value(storeFilesKey(kind)));
     zm.storedKinds = kinds;
 
     std::string custom;
@@ -39,9 +47,14 @@ ArchiveOptions loadArchiveOptions(ConfigStore& config) {
 
     unsigned extract = ExtrDirNames | ExtrForceDirs;
     switch (std::clamp(config.value(keys::ExtractMode), 0, 2)) {
-        case 1: extract |= ExtrFreshen; break;
-        case 2: extract |= ExtrUpdate; break;
-        default: break;
+        case 1:
+            extract |= ExtrFreshen;
+            break;
+        case 2:
+            extract |= ExtrUpdate;
+            break;
+        default:
+            break;
     }
     if (config.value(keys::ExtractOverwriteExisting)) extract |= ExtrOverWrite;
     options.extractOptions = extract;

@@ -23,7 +23,8 @@ public:
 
     OrderedPipeline(std::size_t jobs, unsigned threads, std::size_t window, Work work)
         : jobs_(jobs), window_(std::max<std::size_t>(window, 1)), work_(std::move(work)), results_(jobs) {
-        const unsigned count = static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(jobs, 1)));
+        const unsigned count =
+            static_cast<unsigned>(std::min<std::size_t>(std::max(threads, 1u), std::max<std::size_t>(jobs, 1)));
         for (unsigned i = 0; i < count; ++i) workers_.emplace_back([this] { run(); });
     }
 

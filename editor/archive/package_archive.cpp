@@ -27,7 +27,9 @@ ZipError PackageArchive::finish(ZipError code) {
     return code;
 }
 
-unsigned PackageArchive::workerThreads() const { return threads_ ? threads_ : std::max(1u, std::thread::hardware_concurrency()); }
+unsigned PackageArchive::workerThreads() const {
+    return threads_ ? threads_ : std::max(1u, std::thread::hardware_concurrency());
+}
 
 // ------------------------------------------------------------------------------------------ directory
 
@@ -60,12 +62,15 @@ ZipError PackageArchive::loadDirectory(bool report) {
             if (!f.open(zipFileName_, "rb")) {
                 valid_ = false;
                 code = ZipError::ReadError;
-                if (report) message(problem(code, ArchiveStep::OpenPackage, zipFileName_, ErrorDetail::fromErrno(errno)));
+                if (report)
+                    message(problem(code, ArchiveStep::OpenPackage, zipFileName_, ErrorDetail::fromErrno(errno)));
             } else if (zip::readDirectory(f, state_->dir, why) != zip::ReadStatus::Ok) {
                 valid_ = false;
                 state_->dir = zip::Directory{};
                 code = ZipError::NotArchive;
-                if (report) message(problem(code, ArchiveStep::ReadDirectory, zipFileName_, {ErrorCause::ReaderReason, {}, {}, why}));
+                if (report)
+                    message(problem(code, ArchiveStep::ReadDirectory, zipFileName_,
+                                    {ErrorCause::ReaderReason, {}, {}, why}));
             }
         }
     }
@@ -94,7 +99,9 @@ ZipError PackageArchive::refresh() {
     return finish(code);
 }
 
-std::string PackageArchive::comment() const { return exists_ ? state_->dir.comment : pendingComment_; }
+std::string PackageArchive::comment() const {
+    return exists_ ? state_->dir.comment : pendingComment_;
+}
 
 // ------------------------------------------------------------------------------ shared checks and end
 

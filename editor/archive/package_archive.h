@@ -65,11 +65,11 @@ struct AddRequest {
     std::vector<std::string> files;     // files, folders and wildcards (relative to rootFolder)
     std::vector<std::string> excluded;  // file-name wildcards never added
     std::string rootFolder;
-    int level = 9;                      // 0 stores, 1..9 deflate; out-of-range values are clamped
-    unsigned options = AddEncrypt;      // AddOption flags
+    int level = 9;                  // 0 stores, 1..9 deflate; out-of-range values are clamped
+    unsigned options = AddEncrypt;  // AddOption flags
     qx::StoredKindSet storedKinds = qx::StoredKindSet().set();
-    std::string customStoredSuffixes;   // comma separated; used while the custom kind is in storedKinds
-    std::string password;               // scrambled package password
+    std::string customStoredSuffixes;  // comma separated; used while the custom kind is in storedKinds
+    std::string password;              // scrambled package password
 };
 
 // What extract() writes where.
@@ -148,9 +148,9 @@ public:
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
     const ArchiveEntry& entry(int index) const { return entries_.at(static_cast<std::size_t>(index)); }
     int folderEntryCount() const { return folderEntries_; }
-    bool isValidArchive() const { return valid_; }        // false when the file exists but cannot be read
-    int successCount() const { return successCount_; }   // entries the last operation processed successfully
-    ZipError errorCode() const { return errorCode_; }    // result of the last operation
+    bool isValidArchive() const { return valid_; }      // false when the file exists but cannot be read
+    int successCount() const { return successCount_; }  // entries the last operation processed successfully
+    ZipError errorCode() const { return errorCode_; }   // result of the last operation
     bool busy() const { return busy_ != Idle; }
     bool busyAdding() const { return busy_ == Adding; }
     bool busyExtracting() const { return busy_ == Extracting; }

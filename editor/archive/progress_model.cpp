@@ -18,14 +18,20 @@ std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
     return negative ? -static_cast<std::int32_t>(quotient) : static_cast<std::int32_t>(quotient);
 }
 
-void Gauge::setPosition(std::int64_t value) { position = std::clamp<std::int64_t>(value, 0, std::max<std::int64_t>(maximum, 0)); }
+void Gauge::setPosition(std::int64_t value) {
+    position = std::clamp<std::int64_t>(value, 0, std::max<std::int64_t>(maximum, 0));
+}
 
-int Gauge::percent() const { return maximum > 0 ? static_cast<int>(position * 100 / maximum) : 0; }
+int Gauge::percent() const {
+    return maximum > 0 ? static_cast<int>(position * 100 / maximum) : 0;
+}
 
 namespace {
 
 // The low 32 bits of a size, as the gauge arithmetic sees it.
-std::int32_t low32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFF)); }
+std::int32_t low32(std::int64_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value & 0xFFFFFFFF));
+}
 
 }  // namespace
 
@@ -62,7 +68,8 @@ ProgressModel::WindowAction ProgressModel::apply(ProgressKind kind, const std::s
             itemDone += number;
             batchDone += number;
             item.setPosition(itemSize == 0 ? 10001 : std::int64_t{mulDiv(low32(itemDone), 10000, low32(itemSize))} + 1);
-            if (batchTotal != 0) total.setPosition(std::int64_t{mulDiv(low32(batchDone), 10000, low32(batchTotal))} + 1);
+            if (batchTotal != 0)
+                total.setPosition(std::int64_t{mulDiv(low32(batchDone), 10000, low32(batchTotal))} + 1);
             return WindowAction::None;
         case ProgressKind::EndOfBatch:
             item.setPosition(1);

@@ -28,7 +28,9 @@ ProgressAnimation::ProgressAnimation(QWidget* parent) : QWidget(parent), timer_(
     });
 }
 
-void ProgressAnimation::start() { timer_->start(); }
+void ProgressAnimation::start() {
+    timer_->start();
+}
 
 void ProgressAnimation::stop() {
     timer_->stop();
@@ -36,7 +38,9 @@ void ProgressAnimation::stop() {
     update();
 }
 
-bool ProgressAnimation::running() const { return timer_->isActive(); }
+bool ProgressAnimation::running() const {
+    return timer_->isActive();
+}
 
 void ProgressAnimation::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -50,7 +54,8 @@ void ProgressAnimation::paintEvent(QPaintEvent*) {
         c.setAlphaF(1.0 - 0.8 * age / double(kFrames - 1));
         p.setPen(QPen(c, 3.5, Qt::SolidLine, Qt::RoundCap));
         const double angle = 2 * M_PI * i / kFrames;
-        p.drawLine(QPointF(9 * std::cos(angle), 9 * std::sin(angle)), QPointF(17 * std::cos(angle), 17 * std::sin(angle)));
+        p.drawLine(QPointF(9 * std::cos(angle), 9 * std::sin(angle)),
+                   QPointF(17 * std::cos(angle), 17 * std::sin(angle)));
     }
 }
 
@@ -123,8 +128,10 @@ void ProgressWindow::showArchiveProgress(ProgressKind kind, const std::string& n
 }
 
 void ProgressWindow::abortOperation() {
-    if (zm_ && (zm_->busyAdding() || zm_->busyExtracting())) zm_->cancel();
-    else hide();
+    if (zm_ && (zm_->busyAdding() || zm_->busyExtracting()))
+        zm_->cancel();
+    else
+        hide();
     close();
 }
 

@@ -21,7 +21,9 @@ File::~File() {
     if (f_) std::fclose(f_);
 }
 
-File::File(File&& other) noexcept : f_(other.f_), pos_(other.pos_), readOnly_(other.readOnly_) { other.f_ = nullptr; }
+File::File(File&& other) noexcept : f_(other.f_), pos_(other.pos_), readOnly_(other.readOnly_) {
+    other.f_ = nullptr;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -85,9 +87,13 @@ bool File::seekEnd() {
     return true;
 }
 
-std::uint64_t File::tell() const { return pos_; }
+std::uint64_t File::tell() const {
+    return pos_;
+}
 
-bool File::readExact(void* data, std::size_t size) { return readSome(data, size) == size; }
+bool File::readExact(void* data, std::size_t size) {
+    return readSome(data, size) == size;
+}
 
 std::size_t File::readSome(void* data, std::size_t size) {
     const std::size_t n = f_ ? std::fread(data, 1, size, f_) : 0;
@@ -146,8 +152,10 @@ std::string takeZip64Field(std::string& extra) {
         const std::uint16_t id = get16(p);
         const std::uint16_t len = get16(p + 2);
         if (pos + 4 + len > extra.size()) break;
-        if (id == kZip64ExtraId) payload = extra.substr(pos + 4, len);
-        else kept.append(extra, pos, 4 + len);
+        if (id == kZip64ExtraId)
+            payload = extra.substr(pos + 4, len);
+        else
+            kept.append(extra, pos, 4 + len);
         pos += 4 + len;
     }
     if (pos < extra.size() && pos + 4 > extra.size()) kept.append(extra, pos, std::string::npos);
@@ -298,7 +306,8 @@ ReadStatus readDirectory(File& file, Directory& dir, DirectoryProblem& why) {
     std::size_t pos = 0;
     for (std::uint64_t i = 0; i < end.count; ++i) {
         CentralRecord rec;
-        if (!readCentralRecord(cd, pos, rec)) return failure(ReadStatus::Damaged, DirectoryProblem::CentralDamaged, why);
+        if (!readCentralRecord(cd, pos, rec))
+            return failure(ReadStatus::Damaged, DirectoryProblem::CentralDamaged, why);
         if (!liesInsideArchive(rec, dir)) return failure(ReadStatus::Damaged, DirectoryProblem::EntryOutside, why);
         dir.records.push_back(std::move(rec));
     }
@@ -307,7 +316,8 @@ ReadStatus readDirectory(File& file, Directory& dir, DirectoryProblem& why) {
 
 bool readLocalHeader(File& file, const Directory& dir, const CentralRecord& rec, LocalInfo& info) {
     const std::uint64_t at = rec.localHeaderOffset + dir.prefix;
-    if (!file.seek(at) || !file.readExact(info.fixed, sizeof info.fixed) || get32(info.fixed) != kLocalSig) return false;
+    if (!file.seek(at) || !file.readExact(info.fixed, sizeof info.fixed) || get32(info.fixed) != kLocalSig)
+        return false;
     const LocalHeader h = LocalHeader::read(info.fixed);
     info.flags = h.flags;
     // Name and extra field in one read (the name is the central directory's).

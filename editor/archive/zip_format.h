@@ -49,13 +49,13 @@ public:
 
 private:
     std::FILE* f_ = nullptr;
-    std::uint64_t pos_ = 0;   // kept here: asking the stream costs a system call
-    bool readOnly_ = false;   // a read-only stream may skip seeks to where it already is
+    std::uint64_t pos_ = 0;  // kept here: asking the stream costs a system call
+    bool readOnly_ = false;  // a read-only stream may skip seeks to where it already is
 };
 
 // Everything the central directory says about one entry.
 struct CentralRecord {
-    ArchiveEntry entry;             // name, sizes, CRC, time, method, encrypted flag, comment
+    ArchiveEntry entry;  // name, sizes, CRC, time, method, encrypted flag, comment
     std::uint16_t versionMadeBy = 20;
     std::uint16_t versionNeeded = 20;
     std::uint16_t flags = 0;
@@ -70,8 +70,8 @@ struct CentralRecord {
 struct Directory {
     std::vector<CentralRecord> records;
     std::string comment;
-    std::uint64_t prefix = 0;       // bytes before the archive proper (a stub in front of it)
-    std::uint64_t endOffset = 0;    // position of the end-of-central-directory record
+    std::uint64_t prefix = 0;         // bytes before the archive proper (a stub in front of it)
+    std::uint64_t endOffset = 0;      // position of the end-of-central-directory record
     std::uint64_t centralOffset = 0;  // real position of the central directory
 };
 
@@ -97,6 +97,8 @@ void appendCentralHeader(std::string& out, const CentralRecord& rec);
 // MS-DOS date and time of a local time stamp, and back. Years before 1980 clamp to 1980-01-01.
 void toDosTime(std::time_t t, std::uint16_t& date, std::uint16_t& time);
 std::time_t fromDosTime(std::uint16_t date, std::uint16_t time);
-inline std::uint32_t dosStamp(std::uint16_t date, std::uint16_t time) { return (std::uint32_t{date} << 16) | time; }
+inline std::uint32_t dosStamp(std::uint16_t date, std::uint16_t time) {
+    return (std::uint32_t{date} << 16) | time;
+}
 
 }  // namespace zord::zip

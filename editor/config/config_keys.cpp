@@ -25,40 +25,100 @@ std::string placementKey(std::string_view path, int screenWidth, int screenHeigh
 
 namespace {
 
-KeyInfo info(const BoolKey& key) { return {key.path, KeyType::Boolean, key.defaultValue ? "TRUE" : "FALSE"}; }
-KeyInfo info(const IntKey& key) { return {key.path, KeyType::Integer, std::to_string(key.defaultValue), key.ranged, key.low, key.high}; }
-KeyInfo info(const NumberKey& key) { return {key.path, KeyType::Number, std::to_string(key.defaultValue), true, key.low, key.high}; }
-KeyInfo info(const StringKey& key) { return {key.path, KeyType::String, key.defaultValue}; }
-KeyInfo info(const ListKey& key) { return {key.path, KeyType::List, ""}; }
-KeyInfo info(const ProtectedKey& key) { return {key.path, KeyType::Protected, ""}; }
-KeyInfo info(const ProtectedListKey& key) { return {key.path, KeyType::ProtectedList, ""}; }
+KeyInfo info(const BoolKey& key) {
+    return {key.path, KeyType::Boolean, key.defaultValue ? "TRUE" : "FALSE"};
+}
+KeyInfo info(const IntKey& key) {
+    return {key.path, KeyType::Integer, std::to_string(key.defaultValue), key.ranged, key.low, key.high};
+}
+KeyInfo info(const NumberKey& key) {
+    return {key.path, KeyType::Number, std::to_string(key.defaultValue), true, key.low, key.high};
+}
+KeyInfo info(const StringKey& key) {
+    return {key.path, KeyType::String, key.defaultValue};
+}
+KeyInfo info(const ListKey& key) {
+    return {key.path, KeyType::List, ""};
+}
+KeyInfo info(const ProtectedKey& key) {
+    return {key.path, KeyType::Protected, ""};
+}
+KeyInfo info(const ProtectedListKey& key) {
+    return {key.path, KeyType::ProtectedList, ""};
+}
 
 }  // namespace
 
 const std::vector<KeyInfo>& keyTable() {
     using namespace keys;
     static const std::vector<KeyInfo> table = [] {
-        std::vector<KeyInfo> rows = {
-            info(GeneralLanguage), info(GeneralDefaultQuickAction),
-            info(VisualShowHint), info(VisualPauseHint), info(VisualSkinned), info(VisualSkinName), info(VisualSkinHueOffset),
-            info(VisualSkinSaturation), info(FileListGridLines), info(FileListRowColoring), info(FileListGroupByType),
-            info(FileListIconsAutoArrange), info(FileListIconsWrapText), info(FileListIconsArrangement), info(FileListViewStyle),
-            info(FileListSortColumn), info(ToolBarVisible),
-            info(ConfirmAdd), info(ConfirmAddOptions), info(ConfirmClear), info(ConfirmDelete), info(ConfirmDestroy), info(ConfirmExit),
-            info(ConfirmExtract), info(ConfirmOverwrite), info(ConfirmRename),
-            info(ShellRegisterMode), info(DragFilesOut), info(DropFilesIn),
-            info(FavoritesAutoFix), info(FavoritesCapacity), info(RecentDocsCapacity), info(PasswordsAutoManage),
-            info(PasswordsGroupByProject), info(PasswordsMarkUnavailable), info(NewsUnfoldedView), info(NewsProviderUrl),
-            info(GeneratorLowCase), info(GeneratorUpCase), info(GeneratorNum), info(GeneratorChar), info(GeneratorExt),
-            info(GeneratorPasswordLength),
-            info(AddLevel), info(AddMode)};
+        std::vector<KeyInfo> rows = {info(GeneralLanguage),
+                                     info(GeneralDefaultQuickAction),
+                                     info(VisualShowHint),
+                                     info(VisualPauseHint),
+                                     info(VisualSkinned),
+                                     info(VisualSkinName),
+                                     info(VisualSkinHueOffset),
+                                     info(VisualSkinSaturation),
+                                     info(FileListGridLines),
+                                     info(FileListRowColoring),
+                                     info(FileListGroupByType),
+                                     info(FileListIconsAutoArrange),
+                                     info(FileListIconsWrapText),
+                                     info(FileListIconsArrangement),
+                                     info(FileListViewStyle),
+                                     info(FileListSortColumn),
+                                     info(ToolBarVisible),
+                                     info(ConfirmAdd),
+                                     info(ConfirmAddOptions),
+                                     info(ConfirmClear),
+                                     info(ConfirmDelete),
+                                     info(ConfirmDestroy),
+                                     info(ConfirmExit),
+                                     info(ConfirmExtract),
+                                     info(ConfirmOverwrite),
+                                     info(ConfirmRename),
+                                     info(ShellRegisterMode),
+                                     info(DragFilesOut),
+                                     info(DropFilesIn),
+                                     info(FavoritesAutoFix),
+                                     info(FavoritesCapacity),
+                                     info(RecentDocsCapacity),
+                                     info(PasswordsAutoManage),
+                                     info(PasswordsGroupByProject),
+                                     info(PasswordsMarkUnavailable),
+                                     info(NewsUnfoldedView),
+                                     info(NewsProviderUrl),
+                                     info(GeneratorLowCase),
+                                     info(GeneratorUpCase),
+                                     info(GeneratorNum),
+                                     info(GeneratorChar),
+                                     info(GeneratorExt),
+                                     info(GeneratorPasswordLength),
+                                     info(AddLevel),
+                                     info(AddMode)};
         for (int kind = 0; kind < qx::kStoredSuffixKindCount; ++kind) rows.push_back(info(storeFilesKey(kind)));
-        for (const KeyInfo& row : {info(AddCustomStoreFiles), info(AddCustomExcludedFiles), info(AddRecurseDirs), info(ExtractMode),
-                                   info(ExtractOverwriteExisting), info(DefaultsUsePassword), info(DefaultsPassword),
-                                   info(HistoryAuthor), info(HistoryCopyrights), info(HistoryProjectName), info(HistoryPackageName),
-                                   info(HistoryFileMask), info(HistoryCurrentFileMask), info(HistoryAddDefaultFolder),
-                                   info(HistoryAddSaveLastVisited), info(HistoryDefaultPasswords), info(MainWndFormVersion),
-                                   info(MainWndFlags), info(MainWndPixelsPerInch), info(MainWndMinMaxPos), info(MainWndNormPos)}) {
+        for (const KeyInfo& row : {info(AddCustomStoreFiles),
+                                   info(AddCustomExcludedFiles),
+                                   info(AddRecurseDirs),
+                                   info(ExtractMode),
+                                   info(ExtractOverwriteExisting),
+                                   info(DefaultsUsePassword),
+                                   info(DefaultsPassword),
+                                   info(HistoryAuthor),
+                                   info(HistoryCopyrights),
+                                   info(HistoryProjectName),
+                                   info(HistoryPackageName),
+                                   info(HistoryFileMask),
+                                   info(HistoryCurrentFileMask),
+                                   info(HistoryAddDefaultFolder),
+                                   info(HistoryAddSaveLastVisited),
+                                   info(HistoryDefaultPasswords),
+                                   info(MainWndFormVersion),
+                                   info(MainWndFlags),
+                                   info(MainWndPixelsPerInch),
+                                   info(MainWndMinMaxPos),
+                                   info(MainWndNormPos)}) {
             rows.push_back(row);
         }
         KeyInfo recent = info(MainWndRecentList);

@@ -47,8 +47,12 @@ struct ProtectedListKey {
     const char* path;
 };
 
-constexpr IntKey ranged(const char* path, int value, int low, int high) { return {path, value, low, high, true}; }
-constexpr IntKey unranged(const char* path, int value) { return {path, value, 0, 0, false}; }
+constexpr IntKey ranged(const char* path, int value, int low, int high) {
+    return {path, value, low, high, true};
+}
+constexpr IntKey unranged(const char* path, int value) {
+    return {path, value, 0, 0, false};
+}
 
 // The name of the first built-in skin, the default of "Visual\Skin\Name".
 inline constexpr const char* kFirstBuiltInSkin = "BlueGauze";

@@ -14,8 +14,12 @@ namespace zord {
 
 namespace {
 
-QString pathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
-QString systemText(const std::error_code& error) { return QString::fromStdString(error.message()); }
+QString pathText(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+QString systemText(const std::error_code& error) {
+    return QString::fromStdString(error.message());
+}
 
 bool& toldThisRun() {
     static bool told = false;
@@ -32,10 +36,11 @@ void watchUnusablePasswords(XmlStore& store, QWidget* owner) {
         // Shown after the current event: the read that found the value goes on undisturbed.
         QTimer::singleShot(0, [guardedOwner, hasOwner] {
             if (hasOwner && !guardedOwner) return;
-            showTaskMessage(guardedOwner, tx("Warning"), tx("A stored password cannot be unlocked"),
-                            tx("It was protected under another user account, or its key is lost. Enter the password again to "
-                               "store it anew."),
-                            TaskOk, TaskIconWarning);
+            showTaskMessage(
+                guardedOwner, tx("Warning"), tx("A stored password cannot be unlocked"),
+                tx("It was protected under another user account, or its key is lost. Enter the password again to "
+                   "store it anew."),
+                TaskOk, TaskIconWarning);
         });
     };
 }
@@ -43,15 +48,22 @@ void watchUnusablePasswords(XmlStore& store, QWidget* owner) {
 QString errorText(const StoreReadError& error) {
     using Kind = StoreReadError::Kind;
     switch (error.kind) {
-        case Kind::CannotOpen: return tx("Cannot open the file");
-        case Kind::TooLarge: return tx("The file is too large");
-        case Kind::CannotRead: return tx("Cannot read the file");
-        case Kind::NotXml: break;
+        case Kind::CannotOpen:
+            return tx("Cannot open the file");
+        case Kind::TooLarge:
+            return tx("The file is too large");
+        case Kind::CannotRead:
+            return tx("Cannot read the file");
+        case Kind::NotXml:
+            break;
     }
     switch (error.xml.kind) {
-        case qx::xml::LoadError::Kind::NoDocumentElement: return tx("No document element found");
-        case qx::xml::LoadError::Kind::NestedTooDeeply: return tx("Elements are nested too deeply");
-        case qx::xml::LoadError::Kind::Syntax: break;
+        case qx::xml::LoadError::Kind::NoDocumentElement:
+            return tx("No document element found");
+        case qx::xml::LoadError::Kind::NestedTooDeeply:
+            return tx("Elements are nested too deeply");
+        case qx::xml::LoadError::Kind::Syntax:
+            break;
     }
     // The parser library's own description, looked up in the catalog as it always was.
     return tx(error.xml.parserDetail.c_str());
@@ -60,13 +72,19 @@ QString errorText(const StoreReadError& error) {
 QString errorText(const StoreWriteError& error) {
     using Kind = StoreWriteError::Kind;
     switch (error.kind) {
-        case Kind::NotAttached: return tx("The store is not attached to a file");
-        case Kind::FileUnreadable: return tx("The file %1 cannot be read; it is left unchanged").arg(pathText(error.subject));
+        case Kind::NotAttached:
+            return tx("The store is not attached to a file");
+        case Kind::FileUnreadable:
+            return tx("The file %1 cannot be read; it is left unchanged").arg(pathText(error.subject));
         case Kind::CannotCreateFolder:
-            return tx("Cannot create the folder: %1").arg(systemText(error.detail) + QStringLiteral(": ") + pathText(error.subject));
-        case Kind::CannotWrite: return tx("Cannot write %1: %2").arg(pathText(error.subject), systemText(error.detail));
-        case Kind::NoKeyForPassword: return tx("No key is available to protect the password; it was not stored");
-        case Kind::NoKeyForPasswords: return tx("No key is available to protect the passwords; they were not stored");
+            return tx("Cannot create the folder: %1")
+                .arg(systemText(error.detail) + QStringLiteral(": ") + pathText(error.subject));
+        case Kind::CannotWrite:
+            return tx("Cannot write %1: %2").arg(pathText(error.subject), systemText(error.detail));
+        case Kind::NoKeyForPassword:
+            return tx("No key is available to protect the password; it was not stored");
+        case Kind::NoKeyForPasswords:
+            return tx("No key is available to protect the passwords; they were not stored");
     }
     return QString();
 }
@@ -74,18 +92,28 @@ QString errorText(const StoreWriteError& error) {
 QString errorText(const KeyError& error) {
     using Kind = KeyError::Kind;
     switch (error.kind) {
-        case Kind::CannotReadKeyFile: return tx("cannot read the key file");
-        case Kind::KeyFileDamaged: return tx("the key file is damaged");
-        case Kind::CannotCreateFolder: return tx("cannot create the user data folder");
-        case Kind::CannotCreateKeyFile: return tx("cannot create the key file");
-        case Kind::CannotWriteKeyFile: return tx("cannot write the key file");
-        case Kind::CryptoUnavailable: return tx("the cryptography library cannot start");
+        case Kind::CannotReadKeyFile:
+            return tx("cannot read the key file");
+        case Kind::KeyFileDamaged:
+            return tx("the key file is damaged");
+        case Kind::CannotCreateFolder:
+            return tx("cannot create the user data folder");
+        case Kind::CannotCreateKeyFile:
+            return tx("cannot create the key file");
+        case Kind::CannotWriteKeyFile:
+            return tx("cannot write the key file");
+        case Kind::CryptoUnavailable:
+            return tx("the cryptography library cannot start");
     }
     return QString();
 }
 
-void logStoreWriteError(const StoreWriteError& error) { qWarning().noquote() << errorText(error); }
+void logStoreWriteError(const StoreWriteError& error) {
+    qWarning().noquote() << errorText(error);
+}
 
-void logWriteErrors(XmlStore& store) { store.onWriteError = logStoreWriteError; }
+void logWriteErrors(XmlStore& store) {
+    store.onWriteError = logStoreWriteError;
+}
 
 }  // namespace zord

@@ -26,7 +26,8 @@ public:
 
     // Opens the store on the configuration file of `paths`, with the protector of that user data folder
     // (keyring when one answers, else the key file). Returns the damaged-file report when recovery ran.
-    std::optional<DamagedFileReport> open(const UserDataPaths& paths, const PasswordProtector::Options* protection = nullptr);
+    std::optional<DamagedFileReport> open(const UserDataPaths& paths,
+                                          const PasswordProtector::Options* protection = nullptr);
     const UserDataPaths& paths() const { return paths_; }
 
     // Called once for a damaged configuration file found by open().
@@ -63,8 +64,8 @@ struct GeneralSettings {
     bool showHint = true;
     bool skinned = false;
     std::string skinName = kFirstBuiltInSkin;
-    int hueOffset = 0;    // 0..360
-    int saturation = 0;   // 0..100
+    int hueOffset = 0;   // 0..360
+    int saturation = 0;  // 0..100
 };
 
 // Reads the general settings, ranges applied. `firstBuiltInSkin` is the default skin name (empty when the

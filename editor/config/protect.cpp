@@ -27,10 +27,18 @@ namespace {
 constexpr std::size_t kKeySize = crypto_secretbox_KEYBYTES;
 
 const SecretSchema* keySchema() {
-    static const SecretSchema schema = {"org.varnok.zord.ProtectionKey",
-                                        SECRET_SCHEMA_NONE,
-                                        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {
+        "org.varnok.zord.ProtectionKey",
+        SECRET_SCHEMA_NONE,
+        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -69,14 +77,17 @@ std::optional<std::string> lookupSecretKey(std::chrono::milliseconds timeout) {
 bool storeSecretKey(const std::string& encoded, std::chrono::milliseconds timeout) {
     return withTimeout(timeout, [&](GCancellable* cancellable) {
         GError* error = nullptr;
-        const gboolean stored = secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, "ZORD protected values key",
-                                                           encoded.c_str(), cancellable, &error, "purpose", kKeyPurpose, nullptr);
+        const gboolean stored =
+            secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT, "ZORD protected values key",
+                                       encoded.c_str(), cancellable, &error, "purpose", kKeyPurpose, nullptr);
         if (error) g_error_free(error);
         return stored == TRUE;
     });
 }
 
-std::error_code systemError() { return {errno, std::generic_category()}; }
+std::error_code systemError() {
+    return {errno, std::generic_category()};
+}
 
 std::optional<std::string> readKeyFile(const fs::path& path, std::optional<KeyError>& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -185,7 +196,9 @@ struct PasswordProtector::Impl {
     }
 };
 
-PasswordProtector::PasswordProtector(Options options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+PasswordProtector::PasswordProtector(Options options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
 
 PasswordProtector::~PasswordProtector() {
     for (auto& key : impl_->keys) sodium_memzero(key.data(), key.size());
@@ -213,22 +226,27 @@ ProtectedText PasswordProtector::unprotect(std::string_view stored) {
     const std::size_t sealedSize = box->size() - crypto_secretbox_NONCEBYTES;
     std::string plain(sealedSize - crypto_secretbox_MACBYTES, '\0');
     for (const auto& key : impl_->keys) {
-        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES, sealedSize,
-                                       nonce, reinterpret_cast<const unsigned char*>(key.data())) == 0) {
+        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                       nonce + crypto_secretbox_NONCEBYTES, sealedSize, nonce,
+                                       reinterpret_cast<const unsigned char*>(key.data())) == 0) {
             return {std::move(plain), true};
         }
     }
     return {std::string(), false};
 }
 
-std::string PasswordProtector::keySource() const { return impl_->source; }
+std::string PasswordProtector::keySource() const {
+    return impl_->source;
+}
 
 std::optional<KeyError> PasswordProtector::keyError() const {
     if (!impl_->keys.empty()) return std::nullopt;
     return impl_->error;
 }
 
-bool isProtectedForm(std::string_view stored) { return stored.starts_with(kProtectedMarker); }
+bool isProtectedForm(std::string_view stored) {
+    return stored.starts_with(kProtectedMarker);
+}
 
 std::string base64Encode(std::string_view bytes) {
     if (sodium_init() < 0) return {};
@@ -244,8 +262,8 @@ std::optional<std::string> base64Decode(std::string_view text) {
     std::string out(text.size() / 4 * 3 + 3, '\0');
     std::size_t length = 0;
     const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr, &length, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                          &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
         end != text.data() + text.size()) {
         return std::nullopt;
     }

@@ -25,7 +25,8 @@ constexpr std::uintmax_t kMaxFileSize = 64u << 20;
 constexpr long long kListSlack = 10000;
 
 bool isNameChar(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':' || c == '-' || c == '.' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':' || c == '-' ||
+           c == '.' || c == '_';
 }
 
 std::string_view trim(std::string_view text) {
@@ -50,7 +51,9 @@ bool equalsUpper(std::string_view text, std::string_view upper) {
            });
 }
 
-std::string asValueText(std::string raw) { return qx::isValidUtf8(raw) ? raw : qx::fromCodePage(raw); }
+std::string asValueText(std::string raw) {
+    return qx::isValidUtf8(raw) ? raw : qx::fromCodePage(raw);
+}
 
 // Reads a whole file; nullopt with the reason when it cannot. Reads what the one opened file holds, so a save
 // of another running copy (a rename into place) between looking and reading does not mix two files.
@@ -86,13 +89,16 @@ std::string elementNameOf(std::string_view keyName) {
     out.reserve(keyName.size());
     for (std::size_t i = 0; i < keyName.size(); ++i) {
         const auto c = static_cast<unsigned char>(keyName[i]);
-        if (c >= 0x80 && (c & 0xC0) == 0x80 && i > 0 && static_cast<unsigned char>(keyName[i - 1]) >= 0x80) continue;  // one "_" per character
+        if (c >= 0x80 && (c & 0xC0) == 0x80 && i > 0 && static_cast<unsigned char>(keyName[i - 1]) >= 0x80)
+            continue;  // one "_" per character
         out.push_back(isNameChar(c) ? static_cast<char>(c) : '_');
     }
     return out;
 }
 
-std::string listItemName(std::size_t index) { return "Item" + std::to_string(index); }
+std::string listItemName(std::size_t index) {
+    return "Item" + std::to_string(index);
+}
 
 XmlStore::XmlStore(std::string rootName, ReloadPolicy policy) : rootName_(std::move(rootName)), policy_(policy) {}
 
@@ -300,9 +306,13 @@ bool XmlStore::writeString(std::string_view path, std::string_view value) {
     return commit();
 }
 
-bool XmlStore::writeInteger(std::string_view path, int value) { return writeString(path, std::to_string(value)); }
+bool XmlStore::writeInteger(std::string_view path, int value) {
+    return writeString(path, std::to_string(value));
+}
 
-bool XmlStore::writeBoolean(std::string_view path, bool value) { return writeString(path, value ? "TRUE" : "FALSE"); }
+bool XmlStore::writeBoolean(std::string_view path, bool value) {
+    return writeString(path, value ? "TRUE" : "FALSE");
+}
 
 bool XmlStore::writeFloat(std::string_view path, double value) {
     char buffer[64];
@@ -374,19 +384,22 @@ std::vector<std::string> XmlStore::readNumberedItems(std::string_view path, std:
     const auto node = find(path);
     if (!node) return items;
     for (std::size_t i = 0;; ++i) {
-        const auto item = node.child(qx::xml::internalName(elementNameOf(std::string(prefix) + std::to_string(i))).c_str());
+        const auto item =
+            node.child(qx::xml::internalName(elementNameOf(std::string(prefix) + std::to_string(i))).c_str());
         if (!item) break;
         items.push_back(asValueText(qx::xml::elementText(item)));
     }
     return items;
 }
 
-bool XmlStore::writeNumberedItems(std::string_view path, const std::vector<std::string>& items, std::string_view prefix) {
+bool XmlStore::writeNumberedItems(std::string_view path, const std::vector<std::string>& items,
+                                  std::string_view prefix) {
     if (names(path).empty() || !prepareWrite()) return false;
     auto node = make(path);
     while (node.first_child()) node.remove_child(node.first_child());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        auto item = node.append_child(qx::xml::internalName(elementNameOf(std::string(prefix) + std::to_string(i))).c_str());
+        auto item =
+            node.append_child(qx::xml::internalName(elementNameOf(std::string(prefix) + std::to_string(i))).c_str());
         qx::xml::setElementText(item, items[i]);
     }
     return commit();
@@ -483,7 +496,8 @@ std::optional<DamagedFileReport> openWithRecovery(XmlStore& store, const fs::pat
             // an older copy is replaced whole or not at all.
             StoreReadError unreadable;
             const auto bytes = readFile(file, unreadable);
-            failure = bytes ? qx::replaceFile(damagedCopy, *bytes, qx::FileAccess::Private) : std::make_error_code(std::errc::io_error);
+            failure = bytes ? qx::replaceFile(damagedCopy, *bytes, qx::FileAccess::Private)
+                            : std::make_error_code(std::errc::io_error);
             if (!failure) fs::remove(file, failure);
         }
         report.moved = !failure;

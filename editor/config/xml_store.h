@@ -52,12 +52,12 @@ struct StoreReadError {
 // Why a write was not saved.
 struct StoreWriteError {
     enum class Kind {
-        NotAttached,            // the store has no file
-        FileUnreadable,         // subject: the file that could not be read, left unchanged
-        CannotCreateFolder,     // subject: the folder that could not be made; detail: the system's error
-        CannotWrite,            // subject: the file; detail: the system's error
-        NoKeyForPassword,       // no key to protect a password: it was not stored
-        NoKeyForPasswords,      // the same for a list of passwords
+        NotAttached,         // the store has no file
+        FileUnreadable,      // subject: the file that could not be read, left unchanged
+        CannotCreateFolder,  // subject: the folder that could not be made; detail: the system's error
+        CannotWrite,         // subject: the file; detail: the system's error
+        NoKeyForPassword,    // no key to protect a password: it was not stored
+        NoKeyForPasswords,   // the same for a list of passwords
     };
     Kind kind = Kind::NotAttached;
     std::filesystem::path subject;
@@ -121,7 +121,8 @@ public:
     // the recent and favorites lists keep them. Reading stops at the first missing index; writing replaces
     // every child of the path.
     std::vector<std::string> readNumberedItems(std::string_view path, std::string_view prefix = "Item_");
-    bool writeNumberedItems(std::string_view path, const std::vector<std::string>& items, std::string_view prefix = "Item_");
+    bool writeNumberedItems(std::string_view path, const std::vector<std::string>& items,
+                            std::string_view prefix = "Item_");
 
     // Removes the element at the path with everything beneath it. Returns false only when a save failed.
     bool deleteSubTree(std::string_view path);
@@ -175,11 +176,11 @@ public:
     std::string documentText();
 
 private:
-    bool reload();                                   // under EveryAccess; false when the file is unreadable
-    bool prepareWrite();                             // reload for a write; false when the write must not go on
-    bool commit();                                   // save after a write
-    pugi::xml_node find(std::string_view path);      // the element at the path, or null
-    pugi::xml_node make(std::string_view path);      // the element at the path, created when missing
+    bool reload();                               // under EveryAccess; false when the file is unreadable
+    bool prepareWrite();                         // reload for a write; false when the write must not go on
+    bool commit();                               // save after a write
+    pugi::xml_node find(std::string_view path);  // the element at the path, or null
+    pugi::xml_node make(std::string_view path);  // the element at the path, created when missing
     pugi::xml_node root(bool create);
     std::vector<std::string> names(std::string_view path) const;
     std::optional<std::string> text(std::string_view path);

@@ -7,48 +7,74 @@ namespace zord {
 const std::array<ActionInfo, kActionCount> kActions = {{
     {ActionId::NewPackage, "acNew", "File", "&New...", "Create new package", "Ctrl+N", "new", false},
     {ActionId::OpenPackage, "acOpen", "File", "&Open...", "Open existing package", "Ctrl+O", "open", false},
-    {ActionId::SetDefaultPassword, "acSetDefPass", "File", "Default p&assword...", "Set default password", "", "defpass", false},
+    {ActionId::SetDefaultPassword, "acSetDefPass", "File", "Default p&assword...", "Set default password", "",
+     "defpass", false},
     {ActionId::TestPackage, "acTest", "File", "&Test", "Test package for errors", "Alt+T", "test", false},
-    {ActionId::RepairPackage, "acRepair", "File", "Repair...", "Try to repair broken package", "Alt+R", "repair", false},
-    {ActionId::Properties, "acProperties", "File", "P&roperties", "Package properties (version, comments, etc.)", "Alt+P", "properties", false},
-    {ActionId::MoveToTrash, "acDestroy", "File", "&Move to recycle bin", "Move whole package to recycle bin", "", "destroy", false},
+    {ActionId::RepairPackage, "acRepair", "File", "Repair...", "Try to repair broken package", "Alt+R", "repair",
+     false},
+    {ActionId::Properties, "acProperties", "File", "P&roperties", "Package properties (version, comments, etc.)",
+     "Alt+P", "properties", false},
+    {ActionId::MoveToTrash, "acDestroy", "File", "&Move to recycle bin", "Move whole package to recycle bin", "",
+     "destroy", false},
     {ActionId::Options, "acOptions", "File", "O&ptions...", "Program setup", "", "options", false},
     {ActionId::Exit, "acExit", "File", "E&xit", "Exit program", "", "exit", false},
     {ActionId::ClearRecentList, "acClearRecentList", "File", "Clear recent list", "", "", "clear", false},
     {ActionId::ClosePackage, "acFileClose", "File", "Close", "Close the package", "", "close", false},
     {ActionId::AddFiles, "acAdd", "Resource", "&Add...", "Add files to package", "Alt+A", "add", false},
-    {ActionId::InsertFromClipboard, "acInsFromClpbrd", "Resource", "&Insert from Clipboard", "Insert files to package from Clipboard", "Ctrl+V", "paste", false},
-    {ActionId::Extract, "acExtract", "Resource", "&Extract", "Extract files from package to current folder", "Alt+X", "extract", false},
-    {ActionId::ExtractTo, "acExtractTo", "Resource", "E&xtract to...", "Extract files from package to selected folder", "Alt+E", "extractto", false},
-    {ActionId::ExtractAndOpen, "acExtractNOpen", "Resource", "Extract && &Open", "Extract file to current folder and open it", "Ctrl+Alt+X", "extractopen", false},
-    {ActionId::CopyToClipboard, "acCopyToClpbrd", "Resource", "&Copy to Clipboard", "Copy files from package to Clipboard", "Ctrl+C", "copy", false},
-    {ActionId::CopyReportToClipboard, "acCopyRepToClbrd", "Resource", "Copy re&port to Clipboard", "Copy package file list to Clipboard", "Ctrl+Alt+C", "report", false},
+    {ActionId::InsertFromClipboard, "acInsFromClpbrd", "Resource", "&Insert from Clipboard",
+     "Insert files to package from Clipboard", "Ctrl+V", "paste", false},
+    {ActionId::Extract, "acExtract", "Resource", "&Extract", "Extract files from package to current folder", "Alt+X",
+     "extract", false},
+    {ActionId::ExtractTo, "acExtractTo", "Resource", "E&xtract to...", "Extract files from package to selected folder",
+     "Alt+E", "extractto", false},
+    {ActionId::ExtractAndOpen, "acExtractNOpen", "Resource", "Extract && &Open",
+     "Extract file to current folder and open it", "Ctrl+Alt+X", "extractopen", false},
+    {ActionId::CopyToClipboard, "acCopyToClpbrd", "Resource", "&Copy to Clipboard",
+     "Copy files from package to Clipboard", "Ctrl+C", "copy", false},
+    {ActionId::CopyReportToClipboard, "acCopyRepToClbrd", "Resource", "Copy re&port to Clipboard",
+     "Copy package file list to Clipboard", "Ctrl+Alt+C", "report", false},
     {ActionId::Rename, "acRename", "Resource", "&Rename", "Rename selected file", "F2", "rename", false},
-    {ActionId::Delete, "acDelete", "Resource", "&Delete", "Delete selected files from package", "Ctrl+Del", "delete", false},
+    {ActionId::Delete, "acDelete", "Resource", "&Delete", "Delete selected files from package", "Ctrl+Del", "delete",
+     false},
     {ActionId::GroupByType, "acGrouped", "View", "Group files", "Group files by file type", "", "group", true},
-    {ActionId::AddFavorite, "acAddCurrent", "Favorites", "Add current", "Add current package to Favorites list", "Alt+F", "favadd", false},
-    {ActionId::OrganizeFavorites, "acOrganizeFav", "Favorites", "Organize...", "Organize Favorites list", "Ctrl+F", "favorganize", false},
-    {ActionId::FixFavorites, "acAutoFixFav", "Favorites", "Automated fix", "Automated fix of broken (non existing) links at ZORD tool start", "", "favfix", true},
-    {ActionId::StorePassword, "acStorePass", "Tools", "Store password", "Store package password into the Password Manager", "Ctrl+S", "passstore", false},
-    {ActionId::RetrievePassword, "acRetrievePass", "Tools", "Retrieve password", "Try to find password for package in the Password Manager", "Ctrl+R", "passretrieve", false},
+    {ActionId::AddFavorite, "acAddCurrent", "Favorites", "Add current", "Add current package to Favorites list",
+     "Alt+F", "favadd", false},
+    {ActionId::OrganizeFavorites, "acOrganizeFav", "Favorites", "Organize...", "Organize Favorites list", "Ctrl+F",
+     "favorganize", false},
+    {ActionId::FixFavorites, "acAutoFixFav", "Favorites", "Automated fix",
+     "Automated fix of broken (non existing) links at ZORD tool start", "", "favfix", true},
+    {ActionId::StorePassword, "acStorePass", "Tools", "Store password",
+     "Store package password into the Password Manager", "Ctrl+S", "passstore", false},
+    {ActionId::RetrievePassword, "acRetrievePass", "Tools", "Retrieve password",
+     "Try to find password for package in the Password Manager", "Ctrl+R", "passretrieve", false},
     {ActionId::DeletePassword, "acDeletePass", "Tools", "Delete password", "", "", "passdelete", false},
     {ActionId::AutomatePasswords, "acAutoPM", "Tools", "Automated password managament", "", "", "passauto", true},
-    {ActionId::PasswordManager, "acPassMan", "Tools", "Password Manager...", "Manage stored passwords", "Ctrl+P", "passman", false},
-    {ActionId::GeneratePassword, "acGeneratePwd", "Tools", "Password Generator", "Generate random password", "Ctrl+G", "passgen", false},
+    {ActionId::PasswordManager, "acPassMan", "Tools", "Password Manager...", "Manage stored passwords", "Ctrl+P",
+     "passman", false},
+    {ActionId::GeneratePassword, "acGeneratePwd", "Tools", "Password Generator", "Generate random password", "Ctrl+G",
+     "passgen", false},
     {ActionId::HelpContents, "acHelpIndex", "Help", "&Index", "Help index", "Ctrl+F1", "help", false},
     {ActionId::HelpTutorial, "acHelpTut", "Help", "Tutorials", "Quick start tutorials", "", "tutorial", false},
     {ActionId::HelpFaq, "acFAQ", "Help", "FAQ", "Frequently asked questions", "", "faq", false},
-    {ActionId::HelpSearch, "acHelpSearch", "Help", "Search for a help", "Search for a sentence in the ZORD's help", "", "helpsearch", false},
-    {ActionId::News, "acNews", "Help", "&News...", "Read the latest news and updates from the makers of ZORD", "", "news", false},
+    {ActionId::HelpSearch, "acHelpSearch", "Help", "Search for a help", "Search for a sentence in the ZORD's help", "",
+     "helpsearch", false},
+    {ActionId::News, "acNews", "Help", "&News...", "Read the latest news and updates from the makers of ZORD", "",
+     "news", false},
     {ActionId::About, "acAbout", "Help", "&About...", "About window", "", "about", false},
 }};
 
-const ActionInfo& actionInfo(ActionId id) { return kActions[static_cast<std::size_t>(id)]; }
+const ActionInfo& actionInfo(ActionId id) {
+    return kActions[static_cast<std::size_t>(id)];
+}
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The letter after the title's "&" ("&&" is a literal ampersand), or 0.
 std::size_t accessKeyPosition(const std::string& title) {

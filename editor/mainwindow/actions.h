@@ -10,20 +10,48 @@
 namespace zord {
 
 enum class ActionId {
-    NewPackage, OpenPackage, SetDefaultPassword, TestPackage, RepairPackage, Properties, MoveToTrash, Options, Exit,
-    ClearRecentList, ClosePackage,
-    AddFiles, InsertFromClipboard, Extract, ExtractTo, ExtractAndOpen, CopyToClipboard, CopyReportToClipboard,
-    Rename, Delete,
+    NewPackage,
+    OpenPackage,
+    SetDefaultPassword,
+    TestPackage,
+    RepairPackage,
+    Properties,
+    MoveToTrash,
+    Options,
+    Exit,
+    ClearRecentList,
+    ClosePackage,
+    AddFiles,
+    InsertFromClipboard,
+    Extract,
+    ExtractTo,
+    ExtractAndOpen,
+    CopyToClipboard,
+    CopyReportToClipboard,
+    Rename,
+    Delete,
     GroupByType,
-    AddFavorite, OrganizeFavorites, FixFavorites,
-    StorePassword, RetrievePassword, DeletePassword, AutomatePasswords, PasswordManager, GeneratePassword,
-    HelpContents, HelpTutorial, HelpFaq, HelpSearch, News, About,
+    AddFavorite,
+    OrganizeFavorites,
+    FixFavorites,
+    StorePassword,
+    RetrievePassword,
+    DeletePassword,
+    AutomatePasswords,
+    PasswordManager,
+    GeneratePassword,
+    HelpContents,
+    HelpTutorial,
+    HelpFaq,
+    HelpSearch,
+    News,
+    About,
 };
 inline constexpr std::size_t kActionCount = static_cast<std::size_t>(ActionId::About) + 1;
 
 struct ActionInfo {
     ActionId id;
-    const char* name;      // object name, as "NewPackage"
+    const char* name;  // object name, as "NewPackage"
     const char* category;
     const char* caption;   // with "&" access keys
     const char* hint;      // may be empty
@@ -36,17 +64,17 @@ const ActionInfo& actionInfo(ActionId id);
 
 // What the enabling rules look at.
 struct EnablingInput {
-    bool open = false;                  // a package is open
-    bool editable = false;              // and this installation may edit it
+    bool open = false;      // a package is open
+    bool editable = false;  // and this installation may edit it
     bool packageFileExists = false;
     int selectedCount = 0;
     bool clipboardHasFiles = false;
     int favoritesCount = 0;
     bool favoritesHoldPackage = false;
-    int passwordEntries = 0;            // entries of the password database
+    int passwordEntries = 0;  // entries of the password database
     bool helpFileExists = false;
     bool groupingAvailable = false;
-    bool storePassAllowed = false;      // the password actions' own rules
+    bool storePassAllowed = false;  // the password actions' own rules
     bool retrievePassAllowed = false;
     bool deletePassAllowed = false;
 };
@@ -60,9 +88,13 @@ ActionEnabling computeEnabling(const EnablingInput& input);
 // none (the menu bar stays reachable through F10 and the arrow keys).
 std::vector<std::string> menuTitlesClearOfShortcuts(const std::vector<std::string>& titles);
 
-inline bool enabledIn(const ActionEnabling& enabling, ActionId id) { return enabling[static_cast<std::size_t>(id)]; }
+inline bool enabledIn(const ActionEnabling& enabling, ActionId id) {
+    return enabling[static_cast<std::size_t>(id)];
+}
 
 // The title bar's hue button: +10, modulo 370.
-inline int nextHueOffset(int hue) { return (hue + 10) % 370; }
+inline int nextHueOffset(int hue) {
+    return (hue + 10) % 370;
+}
 
 }  // namespace zord

@@ -19,11 +19,15 @@ const std::array<ColumnInfo, kFileListColumns> kFileListColumnInfo = {{
 
 CompareKind compareKindOf(int column) {
     switch (column) {
-    case ColCompressed:
-    case ColOriginal: return CompareKind::Number;
-    case ColModified: return CompareKind::DateTime;
-    case ColRatio: return CompareKind::LeadingNumber;
-    default: return CompareKind::Text;
+        case ColCompressed:
+        case ColOriginal:
+            return CompareKind::Number;
+        case ColModified:
+            return CompareKind::DateTime;
+        case ColRatio:
+            return CompareKind::LeadingNumber;
+        default:
+            return CompareKind::Text;
     }
 }
 
@@ -51,7 +55,9 @@ std::string_view trimBlanks(std::string_view text) {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A decimal number: optional sign, digits with at most one decimal separator, optional exponent.
 bool parseDecimal(std::string_view text, char separator, double& value) {
@@ -103,33 +109,33 @@ SortKey makeSortKey(CompareKind kind, std::string_view text, char decimalSeparat
     key.empty = trimBlanks(text).empty();
     if (key.empty) return key;
     switch (kind) {
-    case CompareKind::Text:
-        key.text = upperName(text);
-        break;
-    case CompareKind::Number:
-        key.numberOk = parseDecimal(text, decimalSeparator, key.number);
-        key.integer = parseInteger(text);
-        break;
-    case CompareKind::LeadingNumber: {
-        key.text.assign(text);
-        std::size_t end = 0;
-        bool separator = false;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (isDigit(text[i])) {
-                end = i + 1;
-            } else if ((text[i] == ',' || text[i] == '.') && !separator && i > 0) {
-                separator = true;
-            } else {
-                break;
+        case CompareKind::Text:
+            key.text = upperName(text);
+            break;
+        case CompareKind::Number:
+            key.numberOk = parseDecimal(text, decimalSeparator, key.number);
+            key.integer = parseInteger(text);
+            break;
+        case CompareKind::LeadingNumber: {
+            key.text.assign(text);
+            std::size_t end = 0;
+            bool separator = false;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (isDigit(text[i])) {
+                    end = i + 1;
+                } else if ((text[i] == ',' || text[i] == '.') && !separator && i > 0) {
+                    separator = true;
+                } else {
+                    break;
+                }
             }
+            key.hasLeading = end > 0;
+            if (key.hasLeading) key.leadingOk = parseDecimal(text.substr(0, end), decimalSeparator, key.leading);
+            break;
         }
-        key.hasLeading = end > 0;
-        if (key.hasLeading) key.leadingOk = parseDecimal(text.substr(0, end), decimalSeparator, key.leading);
-        break;
-    }
-    case CompareKind::DateTime:
-        key.empty = true;  // made from a time value, see makeTimeKey
-        break;
+        case CompareKind::DateTime:
+            key.empty = true;  // made from a time value, see makeTimeKey
+            break;
     }
     return key;
 }
@@ -144,13 +150,15 @@ SortKey makeTimeKey(bool valid, long long minutes) {
 int compareKeys(CompareKind kind, const SortKey& a, const SortKey& b) {
     if (a.empty || b.empty) return threeWay(!a.empty, !b.empty);
     switch (kind) {
-    case CompareKind::Text: return threeWay(a.text, b.text);
-    case CompareKind::Number:
-        return (a.numberOk && b.numberOk) ? threeWay(a.number, b.number) : threeWay(a.integer, b.integer);
-    case CompareKind::DateTime: return threeWay(a.time, b.time);
-    case CompareKind::LeadingNumber:
-        if (a.hasLeading && b.hasLeading && a.leadingOk && b.leadingOk) return threeWay(a.leading, b.leading);
-        return threeWay(a.text, b.text);
+        case CompareKind::Text:
+            return threeWay(a.text, b.text);
+        case CompareKind::Number:
+            return (a.numberOk && b.numberOk) ? threeWay(a.number, b.number) : threeWay(a.integer, b.integer);
+        case CompareKind::DateTime:
+            return threeWay(a.time, b.time);
+        case CompareKind::LeadingNumber:
+            if (a.hasLeading && b.hasLeading && a.leadingOk && b.leadingOk) return threeWay(a.leading, b.leading);
+            return threeWay(a.text, b.text);
     }
     return 0;
 }
@@ -176,7 +184,9 @@ long long dosMinutes(std::uint16_t dosDate, std::uint16_t dosTime) {
     return days * 1440 + (dosTime >> 11) * 60 + ((dosTime >> 5) & 63);
 }
 
-int nextSortState(int state, int column) { return state == column + 1 ? -(column + 1) : column + 1; }
+int nextSortState(int state, int column) {
+    return state == column + 1 ? -(column + 1) : column + 1;
+}
 
 FileList::FileList(TypeNameFn typeName, DateTextFn dateText)
     : typeName_(std::move(typeName)), dateText_(std::move(dateText)) {}
@@ -227,12 +237,13 @@ void FileList::sort(int column, bool ascending) {
                                                      : makeSortKey(kind, row.texts[column], decimalSeparator_));
     }
     const int direction = ascending ? 1 : -1;
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        return compareKeys(kind, keys[a], keys[b]) * direction < 0;
-    });
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](int a, int b) { return compareKeys(kind, keys[a], keys[b]) * direction < 0; });
 }
 
-void FileList::setSortState(int state) { sortState_ = std::clamp(state, -kFileListColumns, kFileListColumns); }
+void FileList::setSortState(int state) {
+    sortState_ = std::clamp(state, -kFileListColumns, kFileListColumns);
+}
 
 void FileList::resort() {
     if (sortState_ == 0) sortState_ = 1;

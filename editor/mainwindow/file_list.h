@@ -38,14 +38,14 @@ int compareTexts(CompareKind kind, std::string_view a, std::string_view b, char 
 // texts the keys were made from. Date-time keys are made from a time value (minutes) instead of text.
 struct SortKey {
     bool empty = true;
-    std::string text;          // upper-cased for Text, as given otherwise
-    bool numberOk = false;     // Number: converted as a decimal number
+    std::string text;       // upper-cased for Text, as given otherwise
+    bool numberOk = false;  // Number: converted as a decimal number
     double number = 0;
-    long long integer = 0;     // Number: the 64-bit fallback (0 when it fails)
-    bool hasLeading = false;   // LeadingNumber: a leading number was found
-    bool leadingOk = false;    //   and converted
+    long long integer = 0;    // Number: the 64-bit fallback (0 when it fails)
+    bool hasLeading = false;  // LeadingNumber: a leading number was found
+    bool leadingOk = false;   //   and converted
     double leading = 0;
-    long long time = 0;        // DateTime
+    long long time = 0;  // DateTime
 };
 SortKey makeSortKey(CompareKind kind, std::string_view text, char decimalSeparator = '.');
 SortKey makeTimeKey(bool valid, long long minutes);
@@ -56,11 +56,11 @@ long long dosMinutes(std::uint16_t dosDate, std::uint16_t dosTime);
 
 struct FileRow {
     std::array<std::string, kFileListColumns> texts;
-    std::string comment;       // hidden seventh text
+    std::string comment;  // hidden seventh text
     std::uint64_t compressed = 0;
     std::uint64_t original = 0;
     long long minutes = 0;
-    int group = -1;            // position of the row's type in the type-group list, -1 without a group
+    int group = -1;  // position of the row's type in the type-group list, -1 without a group
 };
 
 // Sorting, in the terms of the saved sort state: 0 unsorted, +n ascending by column n-1, -n descending.

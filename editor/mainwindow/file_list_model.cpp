@@ -27,7 +27,8 @@ FileListModel::FileListModel(QObject* parent)
               const std::size_t dot = name.rfind('.');
               const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
               auto cached = typeTexts_.find(extension);
-              if (cached == typeTexts_.end()) cached = typeTexts_.emplace(extension, typeName(name).toStdString()).first;
+              if (cached == typeTexts_.end())
+                  cached = typeTexts_.emplace(extension, typeName(name).toStdString()).first;
               return cached->second;
           },
           [this](std::uint16_t dosDate, std::uint16_t dosTime) {
@@ -40,7 +41,8 @@ FileListModel::FileListModel(QObject* parent)
               std::string text;
               if (d.isValid() && t.isValid())
                   text = (QLocale().toString(d, QLocale::ShortFormat) + QStringLiteral("  ") +
-                          QLocale().toString(t, QLocale::ShortFormat)).toStdString();
+                          QLocale().toString(t, QLocale::ShortFormat))
+                             .toStdString();
               return dateTimeTexts_.emplace(key, std::move(text)).first->second;
           }),
       listColour_(0xF2, 0xF0, 0xF5) {
@@ -65,11 +67,11 @@ QString FileListModel::typeName(const std::string& name) {
     static const QMimeDatabase database;
     QString type;
     if (!extension.isEmpty()) {
-        const QMimeType mime = database.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+        const QMimeType mime =
+            database.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
         if (mime.isValid() && !mime.isDefault()) type = mime.comment();
     }
-    if (type.isEmpty())
-        type = extension.isEmpty() ? tx("File") : tx("%1 File").arg(extension.toUpper());
+    if (type.isEmpty()) type = extension.isEmpty() ? tx("File") : tx("%1 File").arg(extension.toUpper());
     typeNames_.insert(extension, type);
     return type;
 }
@@ -81,7 +83,8 @@ QIcon FileListModel::iconFor(const std::string& name) const {
     static const QMimeDatabase database;
     QIcon icon;
     if (!extension.isEmpty()) {
-        const QMimeType mime = database.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+        const QMimeType mime =
+            database.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
         icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName()));
     }
     if (icon.isNull()) icon = QIcon(QStringLiteral(":/zord/icons/file.svg"));
@@ -93,7 +96,9 @@ int FileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(display_.size());
 }
 
-int FileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kFileListColumns; }
+int FileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kFileListColumns;
+}
 
 int FileListModel::entryRow(int modelRow) const {
     if (modelRow < 0 || modelRow >= static_cast<int>(display_.size())) return -1;
@@ -120,28 +125,28 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     }
     const FileRow& row = list_.rows()[shown];
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::EditRole:
-    case Qt::ToolTipRole:
-        if (role == Qt::ToolTipRole && index.column() != 0) return {};
-        return QString::fromStdString(row.texts[index.column()]);
-    case Qt::DecorationRole:
-        if (index.column() == 0) return iconFor(row.texts[ColName]);
-        return {};
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::AlignVCenter |
-                                   (kFileListColumnInfo[index.column()].rightAligned ? Qt::AlignRight : Qt::AlignLeft));
-    case Qt::BackgroundRole:
-        if (rowColoring_ && reportStyle_ && !grouped_ && index.row() % 2 == 0) {
-            const std::uint32_t bgr = static_cast<std::uint32_t>(listColour_.red()) |
-                                      (static_cast<std::uint32_t>(listColour_.green()) << 8) |
-                                      (static_cast<std::uint32_t>(listColour_.blue()) << 16);
-            const std::uint32_t even = evenRowColour(bgr, bgr);
-            return QColor(even & 0xFF, (even >> 8) & 0xFF, (even >> 16) & 0xFF);
-        }
-        return {};
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+        case Qt::ToolTipRole:
+            if (role == Qt::ToolTipRole && index.column() != 0) return {};
+            return QString::fromStdString(row.texts[index.column()]);
+        case Qt::DecorationRole:
+            if (index.column() == 0) return iconFor(row.texts[ColName]);
+            return {};
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(
+                Qt::AlignVCenter | (kFileListColumnInfo[index.column()].rightAligned ? Qt::AlignRight : Qt::AlignLeft));
+        case Qt::BackgroundRole:
+            if (rowColoring_ && reportStyle_ && !grouped_ && index.row() % 2 == 0) {
+                const std::uint32_t bgr = static_cast<std::uint32_t>(listColour_.red()) |
+                                          (static_cast<std::uint32_t>(listColour_.green()) << 8) |
+                                          (static_cast<std::uint32_t>(listColour_.blue()) << 16);
+                const std::uint32_t even = evenRowColour(bgr, bgr);
+                return QColor(even & 0xFF, (even >> 8) & 0xFF, (even >> 16) & 0xFF);
+            }
+            return {};
+        default:
+            return {};
     }
 }
 
@@ -149,7 +154,8 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= kFileListColumns) return {};
     if (role == Qt::DisplayRole) return captions_.value(section);
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::AlignVCenter | (kFileListColumnInfo[section].rightAligned ? Qt::AlignRight : Qt::AlignLeft));
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (kFileListColumnInfo[section].rightAligned ? Qt::AlignRight : Qt::AlignLeft));
     return {};
 }
 
@@ -214,7 +220,9 @@ void FileListModel::resort() {
     endResetModel();
 }
 
-void FileListModel::setSortState(int state) { list_.setSortState(state); }
+void FileListModel::setSortState(int state) {
+    list_.setSortState(state);
+}
 
 void FileListModel::setGrouped(bool grouped) {
     if (grouped == grouped_) return;

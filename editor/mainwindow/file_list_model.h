@@ -35,7 +35,10 @@ public:
     int sortState() const { return list_.sortState(); }
     void setGrouped(bool grouped);
     bool grouped() const { return grouped_; }
-    void setRowColoring(bool on) { rowColoring_ = on; emit layoutChanged(); }
+    void setRowColoring(bool on) {
+        rowColoring_ = on;
+        emit layoutChanged();
+    }
     void setReportStyle(bool on) { reportStyle_ = on; }
     void setRenaming(bool on) { renaming_ = on; }
     void setListColour(const QColor& colour) { listColour_ = colour; }

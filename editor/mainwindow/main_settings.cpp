@@ -60,7 +60,8 @@ const IntKey kIntKeys[] = {
 MainWindowSettings loadMainWindowSettings(SettingsAccess& settings) {
     MainWindowSettings values;
     for (const BoolKey& k : kBoolKeys) values.*k.field = settings.readBool(k.key, values.*k.field);
-    for (const IntKey& k : kIntKeys) values.*k.field = std::clamp(settings.readInt(k.key, values.*k.field), k.low, k.high);
+    for (const IntKey& k : kIntKeys)
+        values.*k.field = std::clamp(settings.readInt(k.key, values.*k.field), k.low, k.high);
     values.userPassword = settings.readProtected("Defaults\\Password");
     return values;
 }

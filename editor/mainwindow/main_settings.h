@@ -10,17 +10,17 @@ class SettingsAccess;
 
 struct MainWindowSettings {
     bool usePassword = false;
-    std::string userPassword;          // the user default password
-    int quickAction = 2;               // 0..4
-    int pauseHint = 9000;              // 900..15000 ms
+    std::string userPassword;  // the user default password
+    int quickAction = 2;       // 0..4
+    int pauseHint = 9000;      // 900..15000 ms
     bool gridLines = false;
     bool rowColoring = true;
     bool autoArrange = true;
     bool wrapText = true;
     bool groupByType = false;
-    int arrangement = 0;               // 0..1
-    int viewStyle = 3;                 // 0..3: icon, small icon, list, report
-    int sortColumn = 0;                // -6..6
+    int arrangement = 0;  // 0..1
+    int viewStyle = 3;    // 0..3: icon, small icon, list, report
+    int sortColumn = 0;   // -6..6
     bool toolBarVisible = true;
     bool confirmClear = true;
     bool confirmDelete = true;
@@ -34,8 +34,8 @@ struct MainWindowSettings {
     bool dragFilesOut = true;
     bool dropFilesIn = true;
     bool favoritesAutoFix = false;
-    int favoritesCapacity = 50;        // 0..50
-    int recentCapacity = 10;           // 0..50
+    int favoritesCapacity = 50;  // 0..50
+    int recentCapacity = 10;     // 0..50
     bool autoManagePasswords = true;
 };
 

@@ -70,7 +70,9 @@ private:
     QWidget* widget_;
 };
 
-QIcon editorIcon(const char* name) { return QIcon(QStringLiteral(":/zord/icons/%1.svg").arg(QLatin1String(name))); }
+QIcon editorIcon(const char* name) {
+    return QIcon(QStringLiteral(":/zord/icons/%1.svg").arg(QLatin1String(name)));
+}
 
 // What the error being handled carries, for a log line: its own text, or that it carries none. Called inside a
 // catch block only.
@@ -173,11 +175,14 @@ void MainWindow::createActions() {
             return;
         close();
     };
-    handlers_[static_cast<std::size_t>(ActionId::GroupByType)] = [this] { setGrouped(action(ActionId::GroupByType)->isChecked()); };
+    handlers_[static_cast<std::size_t>(ActionId::GroupByType)] = [this] {
+        setGrouped(action(ActionId::GroupByType)->isChecked());
+    };
     handlers_[static_cast<std::size_t>(ActionId::Rename)] = [this] { startRename(); };
     handlers_[static_cast<std::size_t>(ActionId::CopyReportToClipboard)] = [this] {
-        const bool namesOnly = messages().messageBox(this, tx("Confirm"), tx("Do you want to place filenames only into the clipboard?"),
-                                                     MessageKind::Confirmation, ButtonYes | ButtonNo) == ResultYes;
+        const bool namesOnly =
+            messages().messageBox(this, tx("Confirm"), tx("Do you want to place filenames only into the clipboard?"),
+                                  MessageKind::Confirmation, ButtonYes | ButtonNo) == ResultYes;
         QApplication::clipboard()->setText(reportText(namesOnly));
     };
 }
@@ -187,7 +192,9 @@ void MainWindow::setActionHandler(ActionId id, std::function<void()> handler) {
     scheduleActionUpdate();
 }
 
-bool MainWindow::hasActionHandler(ActionId id) const { return static_cast<bool>(handlers_[static_cast<std::size_t>(id)]); }
+bool MainWindow::hasActionHandler(ActionId id) const {
+    return static_cast<bool>(handlers_[static_cast<std::size_t>(id)]);
+}
 
 void MainWindow::scheduleActionUpdate() {
     if (idleUpdate_ && !idleUpdate_->isActive()) idleUpdate_->start();
@@ -266,7 +273,8 @@ void MainWindow::createFileList() {
     QPalette palette = fileView_->palette();
     palette.setColor(QPalette::Base, QColor(0xF2, 0xF0, 0xF5));  // the list's light grey
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::HighlightedText));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
     fileView_->setPalette(palette);
     connect(fileView_->header(), &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
 
@@ -288,7 +296,8 @@ void MainWindow::createFileList() {
         // After the editor has closed, so that questions and the list's rebuild run outside the edit.
         QTimer::singleShot(0, this, [this, oldName, typed] { finishRename(oldName, typed); });
     };
-    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(fileView_), static_cast<QAbstractItemView*>(iconView_)}) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(fileView_), static_cast<QAbstractItemView*>(iconView_)}) {
         view->installEventFilter(this);
         connect(view, &QAbstractItemView::doubleClicked, this, [this] {
             if (packageOpen() && !(isBusy && isBusy())) runQuickAction(QCursor::pos());
@@ -298,7 +307,8 @@ void MainWindow::createFileList() {
             fileListMenu_->popup(view->viewport()->mapToGlobal(pos));
         });
     }
-    connect(fileView_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::scheduleActionUpdate);
+    connect(fileView_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::scheduleActionUpdate);
     // Group headers span the whole row.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         if (!model_->grouped()) return;
@@ -332,11 +342,17 @@ void MainWindow::sortByColumn(int column) {
     fileView_->header()->setSortIndicator(std::abs(state) - 1, state > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-int MainWindow::sortState() const { return model_->sortState(); }
+int MainWindow::sortState() const {
+    return model_->sortState();
+}
 
-int MainWindow::entryCount() const { return static_cast<int>(model_->list().rows().size()); }
+int MainWindow::entryCount() const {
+    return static_cast<int>(model_->list().rows().size());
+}
 
-QItemSelectionModel* MainWindow::selection() const { return fileView_->selectionModel(); }
+QItemSelectionModel* MainWindow::selection() const {
+    return fileView_->selectionModel();
+}
 
 std::vector<int> MainWindow::selectedModelRows() const {
     std::vector<int> rows;
@@ -348,7 +364,9 @@ std::vector<int> MainWindow::selectedModelRows() const {
     return rows;
 }
 
-int MainWindow::selectedCount() const { return static_cast<int>(selectedModelRows().size()); }
+int MainWindow::selectedCount() const {
+    return static_cast<int>(selectedModelRows().size());
+}
 
 QStringList MainWindow::selectedNames() const {
     QStringList names;
@@ -366,7 +384,8 @@ QStringList MainWindow::entryNames() const {
 QString MainWindow::reportText(bool namesOnly) const {
     QString text;
     if (!namesOnly) {
-        for (int c = 0; c < kFileListColumns; ++c) text += model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() + QLatin1Char('\t');
+        for (int c = 0; c < kFileListColumns; ++c)
+            text += model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() + QLatin1Char('\t');
         text += QLatin1String("\r\n");
     }
     std::vector<int> rows = selectedModelRows();
@@ -422,13 +441,16 @@ void MainWindow::selectByMask(const QString& maskList, bool select) {
     WaitCursor wait;
     BatchUpdate batch(listStack_);
     const MaskList masks(maskList.toStdString());
-    std::vector<char> flags = select ? std::vector<char>(static_cast<std::size_t>(model_->rowCount()), 0) : selectedFlags();
+    std::vector<char> flags =
+        select ? std::vector<char>(static_cast<std::size_t>(model_->rowCount()), 0) : selectedFlags();
     for (int row = 0; row < model_->rowCount(); ++row) {
         const int entry = model_->entryRow(row);
         if (entry < 0) continue;
         const bool match = masks.matches(model_->list().rows()[entry].texts[ColName]);
-        if (select) flags[static_cast<std::size_t>(row)] = match;
-        else if (match) flags[static_cast<std::size_t>(row)] = 0;
+        if (select)
+            flags[static_cast<std::size_t>(row)] = match;
+        else if (match)
+            flags[static_cast<std::size_t>(row)] = 0;
     }
     setSelectedFlags(flags);
 }
@@ -456,8 +478,9 @@ void MainWindow::setViewStyle(int style) {
         iconView_->setViewMode(settings_.viewStyle == 0 ? QListView::IconMode : QListView::ListMode);
         iconView_->setIconSize(settings_.viewStyle == 0 ? QSize(32, 32) : QSize(16, 16));
         iconView_->setGridSize(settings_.viewStyle == 0 ? QSize(96, 64) : QSize());
-        iconView_->setFlow(settings_.viewStyle == 2 ? QListView::TopToBottom
-                                                    : (settings_.arrangement == 1 ? QListView::TopToBottom : QListView::LeftToRight));
+        iconView_->setFlow(settings_.viewStyle == 2
+                               ? QListView::TopToBottom
+                               : (settings_.arrangement == 1 ? QListView::TopToBottom : QListView::LeftToRight));
         iconView_->setWrapping(true);
         iconView_->setResizeMode(settings_.autoArrange ? QListView::Adjust : QListView::Fixed);
         iconView_->setWordWrap(settings_.wrapText);
@@ -473,8 +496,12 @@ void MainWindow::setGrouped(bool grouped) {
     action(ActionId::GroupByType)->setChecked(grouped);
 }
 
-std::uint64_t MainWindow::totalOriginal() const { return model_->list().totalOriginal(); }
-std::uint64_t MainWindow::totalCompressed() const { return model_->list().totalCompressed(); }
+std::uint64_t MainWindow::totalOriginal() const {
+    return model_->list().totalOriginal();
+}
+std::uint64_t MainWindow::totalCompressed() const {
+    return model_->list().totalCompressed();
+}
 
 // --- rename ----------------------------------------------------------------------------------------
 
@@ -486,7 +513,7 @@ void MainWindow::startRename() {
     if (std::find(rows.begin(), rows.end(), row) == rows.end()) row = rows.front();
     model_->setRenaming(true);
     QAbstractItemView* view = listStack_->currentWidget() == fileView_ ? static_cast<QAbstractItemView*>(fileView_)
-                                                                          : static_cast<QAbstractItemView*>(iconView_);
+                                                                       : static_cast<QAbstractItemView*>(iconView_);
     const QModelIndex index = model_->index(row, 0);
     view->setCurrentIndex(index);
     view->edit(index);
@@ -498,7 +525,8 @@ void MainWindow::finishRename(const QString& oldName, const QString& typed) {
     const std::string typedText = typed.toStdString();
     if (checkRename(oldText, typedText) != RenameVerdict::Proceed) return;
     if (settings_.confirmRename &&
-        messages().messageBox(this, tx("Confirm"), tx("Change Filename: ") + oldName + tx(" to: ") + typed + QLatin1Char('?'),
+        messages().messageBox(this, tx("Confirm"),
+                              tx("Change Filename: ") + oldName + tx(" to: ") + typed + QLatin1Char('?'),
                               MessageKind::Confirmation, ButtonYes | ButtonNo) != ResultYes)
         return;
     if (!renameEntry) return;
@@ -520,11 +548,21 @@ void MainWindow::finishRename(const QString& oldName, const QString& typed) {
 void MainWindow::runQuickAction(const QPoint& globalPos) {
     updateActions();
     switch (settings_.quickAction) {
-    case 0: action(ActionId::Extract)->trigger(); break;
-    case 1: action(ActionId::ExtractTo)->trigger(); break;
-    case 2: action(ActionId::ExtractAndOpen)->trigger(); break;
-    case 3: action(ActionId::TestPackage)->trigger(); break;
-    default: quickActionMenu_->popup(globalPos); break;
+        case 0:
+            action(ActionId::Extract)->trigger();
+            break;
+        case 1:
+            action(ActionId::ExtractTo)->trigger();
+            break;
+        case 2:
+            action(ActionId::ExtractAndOpen)->trigger();
+            break;
+        case 3:
+            action(ActionId::TestPackage)->trigger();
+            break;
+        default:
+            quickActionMenu_->popup(globalPos);
+            break;
     }
 }
 
@@ -608,7 +646,8 @@ void MainWindow::createMenus() {
     helpMenu_->addSeparator();
     helpMenu_->addAction(a(ActionId::About));
 
-    for (ActionId id : {ActionId::OpenPackage, ActionId::ExtractTo, ActionId::AddFavorite, ActionId::RetrievePassword, ActionId::HelpContents})
+    for (ActionId id : {ActionId::OpenPackage, ActionId::ExtractTo, ActionId::AddFavorite, ActionId::RetrievePassword,
+                        ActionId::HelpContents})
         bold(a(id));
 
     // The file list's popup menu.
@@ -620,13 +659,14 @@ void MainWindow::createMenus() {
     invertSelectionItem_ = selectionMenu_->addAction(QString());
     const auto sendKey = [this](QEvent::Type type, int key) {
         QAbstractItemView* view = listStack_->currentWidget() == fileView_ ? static_cast<QAbstractItemView*>(fileView_)
-                                                                              : static_cast<QAbstractItemView*>(iconView_);
+                                                                           : static_cast<QAbstractItemView*>(iconView_);
         QKeyEvent event(type, key, Qt::KeypadModifier);
         QApplication::sendEvent(view, &event);
     };
     connect(selectByMaskItem_, &QAction::triggered, this, [sendKey] { sendKey(QEvent::KeyPress, Qt::Key_Plus); });
     connect(unselectByMaskItem_, &QAction::triggered, this, [sendKey] { sendKey(QEvent::KeyPress, Qt::Key_Minus); });
-    connect(invertSelectionItem_, &QAction::triggered, this, [sendKey] { sendKey(QEvent::KeyRelease, Qt::Key_Asterisk); });
+    connect(invertSelectionItem_, &QAction::triggered, this,
+            [sendKey] { sendKey(QEvent::KeyRelease, Qt::Key_Asterisk); });
     fileListMenu_->addSeparator();
     fileListMenu_->addAction(a(ActionId::AddFiles));
     extractionMenu_ = fileListMenu_->addMenu(editorIcon("extract"), QString());
@@ -638,8 +678,8 @@ void MainWindow::createMenus() {
     fileListMenu_->addAction(a(ActionId::Delete));
     fileListMenu_->addSeparator();
     packageMenu_ = fileListMenu_->addMenu(editorIcon("package"), QString());
-    for (ActionId id : {ActionId::NewPackage, ActionId::OpenPackage, ActionId::TestPackage, ActionId::RepairPackage, ActionId::Properties,
-                        ActionId::SetDefaultPassword})
+    for (ActionId id : {ActionId::NewPackage, ActionId::OpenPackage, ActionId::TestPackage, ActionId::RepairPackage,
+                        ActionId::Properties, ActionId::SetDefaultPassword})
         packageMenu_->addAction(a(id));
     packageMenu_->addSeparator();
     packageMenu_->addAction(a(ActionId::MoveToTrash));
@@ -718,7 +758,8 @@ void MainWindow::createToolBar() {
     add(ActionId::News);
     for (QAction* act : mainToolBar_->actions())
         if (auto* button = qobject_cast<QToolButton*>(mainToolBar_->widgetForAction(act)))
-            button->setFixedSize(button->popupMode() == QToolButton::MenuButtonPopup ? QSize(23 + 12, 22) : QSize(23, 22));
+            button->setFixedSize(button->popupMode() == QToolButton::MenuButtonPopup ? QSize(23 + 12, 22)
+                                                                                     : QSize(23, 22));
 }
 
 // --- status bar ------------------------------------------------------------------------------------
@@ -740,7 +781,8 @@ void MainWindow::createStatusBar() {
     panels_[0]->setOpenExternalLinks(false);
     connect(panels_[0], &QLabel::linkActivated, this, [this](const QString& link) {
         const QUrl url(link);
-        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) QDesktopServices::openUrl(url);
+        if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            QDesktopServices::openUrl(url);
     });
     const int wide = panels_[1]->fontMetrics().horizontalAdvance(QStringLiteral("WWWW")) + 8;
     for (int i = 1; i <= 3; ++i) panels_[static_cast<std::size_t>(i)]->setFixedWidth(wide);
@@ -752,10 +794,11 @@ void MainWindow::setWebSite(const QString& url) {
 }
 
 void MainWindow::updateTotalsPanel() {
-    const QString totals = (packageOpen() && editable_
-                            ? formatCounts(tx("Total: %d Uncompressed: %d Compressed: %d"),
-                                           {static_cast<unsigned long long>(entryCount()), totalOriginal(), totalCompressed()})
-                            : QString());
+    const QString totals =
+        (packageOpen() && editable_
+             ? formatCounts(tx("Total: %d Uncompressed: %d Compressed: %d"),
+                            {static_cast<unsigned long long>(entryCount()), totalOriginal(), totalCompressed()})
+             : QString());
     if (panels_[5]->text() != totals) panels_[5]->setText(totals);
 }
 
@@ -769,12 +812,14 @@ void MainWindow::updateStatusBar() {
             online_ = false;
             // Ten times a second: logged when the probe starts failing, not at every refresh.
             if (!onlineProbeFailing_)
-                qWarning().noquote() << "The connection state could not be read; shown as offline:" << currentExceptionText();
+                qWarning().noquote() << "The connection state could not be read; shown as offline:"
+                                     << currentExceptionText();
             onlineProbeFailing_ = true;
         }
         QLocale keyboard = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale() : QLocale();
         // The POSIX "C" locale is plain English text input.
-        const QString language = QLocale::languageToString(keyboard.language() == QLocale::C ? QLocale::English : keyboard.language());
+        const QString language =
+            QLocale::languageToString(keyboard.language() == QLocale::C ? QLocale::English : keyboard.language());
         // Ten times a second: only what changed is set, so the bar is not laid out again for nothing.
         const auto setPanel = [](QLabel* panel, const QString& text) {
             if (panel->text() != text) panel->setText(text);
@@ -790,7 +835,8 @@ void MainWindow::updateStatusBar() {
         statusRefreshFailing_ = false;
     } catch (...) {
         // The bar keeps what it showed and the next refresh tries again; logged once until one succeeds.
-        if (!statusRefreshFailing_) qWarning().noquote() << "The status bar could not be refreshed:" << currentExceptionText();
+        if (!statusRefreshFailing_)
+            qWarning().noquote() << "The status bar could not be refreshed:" << currentExceptionText();
         statusRefreshFailing_ = true;
     }
     statusTimer_->start();
@@ -806,19 +852,25 @@ void MainWindow::setPackage(const QString& fileName, bool editable) {
     scheduleActionUpdate();
 }
 
-void MainWindow::setSettings(SettingsAccess* settings) { store_ = settings; }
+void MainWindow::setSettings(SettingsAccess* settings) {
+    store_ = settings;
+}
 
-SettingsAccess& MainWindow::settings() { return store_ ? *store_ : *memoryStore_; }
+SettingsAccess& MainWindow::settings() {
+    return store_ ? *store_ : *memoryStore_;
+}
 
 void MainWindow::applyListSettings() {
     model_->setRowColoring(settings_.rowColoring);
-    fileView_->setStyleSheet(settings_.gridLines
-                                   ? QStringLiteral("QTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }")
-                                   : QString());
+    fileView_->setStyleSheet(
+        settings_.gridLines
+            ? QStringLiteral("QTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }")
+            : QString());
     model_->setSortState(settings_.sortColumn);
     setViewStyle(settings_.viewStyle);
     mainToolBar_->setVisible(settings_.toolBarVisible);
-    for (QWidget* widget : std::initializer_list<QWidget*>{this, fileView_, iconView_, mainToolBar_, menuBar(), statusBar()})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{this, fileView_, iconView_, mainToolBar_, menuBar(), statusBar()})
         widget->setToolTipDuration(settings_.pauseHint);
     action(ActionId::FixFavorites)->setChecked(settings_.favoritesAutoFix);
     action(ActionId::AutomatePasswords)->setChecked(settings_.autoManagePasswords);
@@ -865,8 +917,10 @@ void MainWindow::retranslate() {
     packageMenu_->setTitle(tx("Package"));
     mainToolBar_->setWindowTitle(tx("Toolbar"));
     model_->retranslate();
-    panels_[0]->setText(webSite_.isEmpty() ? tx("ZORD")
-                                           : QStringLiteral("<a href=\"%1\">%2</a>").arg(webSite_.toHtmlEscaped(), tx("ZORD on the web")));
+    panels_[0]->setText(
+        webSite_.isEmpty()
+            ? tx("ZORD")
+            : QStringLiteral("<a href=\"%1\">%2</a>").arg(webSite_.toHtmlEscaped(), tx("ZORD on the web")));
     updateTotalsPanel();
 }
 

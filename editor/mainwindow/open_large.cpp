@@ -28,10 +28,14 @@ int main(int argc, char** argv) {
     bool group = false;
     const char* addFolder = nullptr;
     for (int i = 2; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--sort") && i + 1 < argc) sortState = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--show") && i + 1 < argc) showSeconds = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--group")) group = true;
-        else if (!std::strcmp(argv[i], "--add-dialog") && i + 1 < argc) addFolder = argv[++i];
+        if (!std::strcmp(argv[i], "--sort") && i + 1 < argc)
+            sortState = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--show") && i + 1 < argc)
+            showSeconds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--group"))
+            group = true;
+        else if (!std::strcmp(argv[i], "--add-dialog") && i + 1 < argc)
+            addFolder = argv[++i];
     }
     if (showSeconds < 0) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
@@ -52,7 +56,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.setWindowTitle(QStringLiteral("ZORD: ") + QString::fromStdString(package));
-    std::printf("%d entries listed and sorted in %lld ms\n", window.entryCount(), static_cast<long long>(timer.elapsed()));
+    std::printf("%d entries listed and sorted in %lld ms\n", window.entryCount(),
+                static_cast<long long>(timer.elapsed()));
     if (showSeconds < 0) return 0;
     window.resize(900, 600);
     window.show();

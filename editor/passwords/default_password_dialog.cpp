@@ -23,8 +23,8 @@
 
 namespace zord {
 
-DefaultPasswordDialog::DefaultPasswordDialog(QStringList history, bool usePassword, const QString& userPassword, const QString& preset,
-                       QWidget* parent)
+DefaultPasswordDialog::DefaultPasswordDialog(QStringList history, bool usePassword, const QString& userPassword,
+                                             const QString& preset, QWidget* parent)
     : QDialog(parent), history_(std::move(history)) {
     setObjectName(QStringLiteral("fmDefPass"));
 
@@ -45,7 +45,6 @@ DefaultPasswordDialog::DefaultPasswordDialog(QStringList history, bool usePasswo
     generatorButton->setText(QStringLiteral("..."));
     useDefaultCheck = new QCheckBox(this);
     useDefaultCheck->setObjectName(QStringLiteral("cbUse"));
-
 
     auto* field = new QHBoxLayout;
     field->addWidget(passwordEdit, 1);
@@ -82,7 +81,8 @@ DefaultPasswordDialog::DefaultPasswordDialog(QStringList history, bool usePasswo
 void DefaultPasswordDialog::retranslate() {
     setWindowTitle(tx("Default Password"));
     passwordLabel_->setText(tx("Password"));
-    passwordEdit->setToolTip(tx("Enter your password to use with all QX Packages<br><i>You can call Password Generator tool here</i>"));
+    passwordEdit->setToolTip(
+        tx("Enter your password to use with all QX Packages<br><i>You can call Password Generator tool here</i>"));
     useDefaultCheck->setText(tx("Allways use this password"));
     useDefaultCheck->setToolTip(tx("Check this to input default password and use it"));
     generatorButton->setToolTip(tx("Password Generator   <b>Ctrl G</b>"));
@@ -92,16 +92,22 @@ void DefaultPasswordDialog::retranslate() {
     cancelButton->setToolTip(tx("Discard ALL changes  <b>Esc</b>"));
 }
 
-QString DefaultPasswordDialog::password() const { return passwordEdit->text(); }
+QString DefaultPasswordDialog::password() const {
+    return passwordEdit->text();
+}
 
-bool DefaultPasswordDialog::usePassword() const { return useDefaultCheck->isChecked(); }
+bool DefaultPasswordDialog::usePassword() const {
+    return useDefaultCheck->isChecked();
+}
 
 void DefaultPasswordDialog::updateUseState() {
     passwordEdit->setEnabled(useDefaultCheck->isChecked());
     generatorButton->setEnabled(useDefaultCheck->isChecked());
 }
 
-void DefaultPasswordDialog::updatePasswordState() { okButton->setEnabled(!passwordEdit->text().trimmed().isEmpty()); }
+void DefaultPasswordDialog::updatePasswordState() {
+    okButton->setEnabled(!passwordEdit->text().trimmed().isEmpty());
+}
 
 void DefaultPasswordDialog::completeInPlace(const QString& typed) {
     // Only when the text grew by typing at its end: deleting must stay possible.

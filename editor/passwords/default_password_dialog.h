@@ -24,7 +24,7 @@ public:
     // history: the earlier passwords, newest first (plain); usePassword and userPassword: the main window's
     // values; preset: the text for the field when not empty (else the user default password).
     DefaultPasswordDialog(QStringList history, bool usePassword, const QString& userPassword, const QString& preset,
-               QWidget* parent = nullptr);
+                          QWidget* parent = nullptr);
 
     void retranslate();
 

@@ -4,8 +4,9 @@
 // The main window wires them so:
 //   enabling:  rules = evaluatePasswordRules(passwordDatabase(), snapshot) fills EnablingInput's storePassAllowed,
 //              retrievePassAllowed, deletePassAllowed and passwordEntries;
-//   commands:  StorePassword -> storePassword(), RetrievePassword -> retrievePassword(), DeletePassword -> deletePassword();
-//   automated: openPackage's step 3 -> packageOpened(), New (and command N) after the properties dialog's
+//   commands:  StorePassword -> storePassword(), RetrievePassword -> retrievePassword(), DeletePassword ->
+//   deletePassword(); automated: openPackage's step 3 -> packageOpened(), New (and command N) after the properties
+//   dialog's
 //              OK -> packageCreated(), Properties after OK -> propertiesConfirmed(); each does nothing
 //              while the mode is off.
 // Every command re-evaluates its rule first and does nothing when the action is disabled, as a click would.
@@ -20,20 +21,20 @@ class PasswordDatabase;
 
 // What the rules see of the open package.
 struct PackagePasswordState {
-    bool open = false;            // a package is open
-    bool editable = false;        // this installation may edit it
-    std::string id;               // the info block's "Id"
-    std::string userPassword;     // userPassword(): empty while the default package password is in force
+    bool open = false;         // a package is open
+    bool editable = false;     // this installation may edit it
+    std::string id;            // the info block's "Id"
+    std::string userPassword;  // userPassword(): empty while the default package password is in force
     std::string project, package, version, date;  // info-block fields stored with the entry
-    std::string path;             // full path of the package file
+    std::string path;                             // full path of the package file
 };
 
 struct PasswordRules {
-    bool store = false;      // StorePassword
-    bool retrieve = false;   // RetrievePassword
-    bool remove = false;     // DeletePassword
-    bool manager = false;    // PasswordManager
-    int entries = 0;         // entries of the database
+    bool store = false;     // StorePassword
+    bool retrieve = false;  // RetrievePassword
+    bool remove = false;    // DeletePassword
+    bool manager = false;   // PasswordManager
+    int entries = 0;        // entries of the database
 };
 
 PasswordRules evaluatePasswordRules(const PasswordDatabase& db, const PackagePasswordState& state);

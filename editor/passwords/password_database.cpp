@@ -15,13 +15,19 @@ void wipe(std::string& text) {
     text.clear();
 }
 
-std::string valuePath(const std::string& element, const char* name) { return element + "\\" + name; }
+std::string valuePath(const std::string& element, const char* name) {
+    return element + "\\" + name;
+}
 
 }  // namespace
 
-StoredPackage::~StoredPackage() { wipe(password_); }
+StoredPackage::~StoredPackage() {
+    wipe(password_);
+}
 
-std::string entryElementName(std::string_view id) { return elementNameOf(id); }
+std::string entryElementName(std::string_view id) {
+    return elementNameOf(id);
+}
 
 std::string cutCharacters(std::string_view text, std::size_t limit) {
     std::size_t count = 0;
@@ -36,7 +42,8 @@ std::string cutCharacters(std::string_view text, std::size_t limit) {
 }
 
 PasswordDatabase::PasswordDatabase(const std::filesystem::path& file, const std::filesystem::path& damagedCopy,
-                 PasswordProtector* protector, const std::function<void(const DamagedFileReport&)>& onDamagedFile)
+                                   PasswordProtector* protector,
+                                   const std::function<void(const DamagedFileReport&)>& onDamagedFile)
     : store_(kPassDBRoot, ReloadPolicy::LoadOnce) {
     store_.setProtector(protector);
     if (auto report = openWithRecovery(store_, file, damagedCopy); report && onDamagedFile) onDamagedFile(*report);
@@ -90,8 +97,8 @@ void PasswordDatabase::assignPassword(StoredPackage& entry, std::string_view pas
 }
 
 int PasswordDatabase::storePackage(std::string_view id, std::string_view password, std::string_view project,
-                          std::string_view package, std::string_view version, std::string_view date,
-                          std::string_view path) {
+                                   std::string_view package, std::string_view version, std::string_view date,
+                                   std::string_view path) {
     if (id.empty()) return -1;
     // An Id whose element would be the list's own element cannot name an entry.
     if (entryElementName(id) == kPassDBList) return -1;
@@ -159,20 +166,27 @@ Global& global() {
 
 }  // namespace
 
-void setupPasswordDatabase(PasswordDatabaseSetup setup) { global().setup = std::move(setup); }
+void setupPasswordDatabase(PasswordDatabaseSetup setup) {
+    global().setup = std::move(setup);
+}
 
 PasswordDatabase& passwordDatabase() {
     Global& g = global();
     if (!g.db) {
         if (g.setup.file.empty()) throw std::logic_error("the password database has no location");
-        g.db = std::make_unique<PasswordDatabase>(g.setup.file, g.setup.damagedCopy, g.setup.protector, g.setup.onDamagedFile);
+        g.db = std::make_unique<PasswordDatabase>(g.setup.file, g.setup.damagedCopy, g.setup.protector,
+                                                  g.setup.onDamagedFile);
         g.db->store().onWriteError = g.setup.onWriteError;
     }
     return *g.db;
 }
 
-bool passDBCreated() { return global().db != nullptr; }
+bool passDBCreated() {
+    return global().db != nullptr;
+}
 
-void releasePasswordDatabase() { global().db.reset(); }
+void releasePasswordDatabase() {
+    global().db.reset();
+}
 
 }  // namespace zord

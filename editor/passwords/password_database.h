@@ -54,8 +54,9 @@ public:
     // Opens the database on its file; a file that is not a readable XML document is moved to damagedCopy and
     // the database starts empty, and onDamagedFile hears about it. `protector` opens and seals the passwords
     // (shared, not owned; without one no password can be read or written).
-    PasswordDatabase(const std::filesystem::path& file, const std::filesystem::path& damagedCopy, PasswordProtector* protector,
-            const std::function<void(const DamagedFileReport&)>& onDamagedFile = {});
+    PasswordDatabase(const std::filesystem::path& file, const std::filesystem::path& damagedCopy,
+                     PasswordProtector* protector,
+                     const std::function<void(const DamagedFileReport&)>& onDamagedFile = {});
     ~PasswordDatabase();
     PasswordDatabase(const PasswordDatabase&) = delete;
     PasswordDatabase& operator=(const PasswordDatabase&) = delete;

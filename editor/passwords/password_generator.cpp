@@ -47,8 +47,7 @@ std::optional<std::u32string> generatePassword(const std::u32string& dictionary,
     const int count = length < 1 ? 1 : length;
     std::u32string password;
     password.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        password += from[randombytes_uniform(static_cast<std::uint32_t>(from.size()))];
+    for (int i = 0; i < count; ++i) password += from[randombytes_uniform(static_cast<std::uint32_t>(from.size()))];
     return password;
 }
 
@@ -60,7 +59,10 @@ constexpr std::uint64_t kExactLimit = static_cast<std::uint64_t>(std::numeric_li
 int compareWithPowerOfTen(std::uint64_t n, int length, int k) {
     int tens = 0;
     std::uint64_t rest = n;
-    while (rest >= 10 && rest % 10 == 0) { rest /= 10; ++tens; }
+    while (rest >= 10 && rest % 10 == 0) {
+        rest /= 10;
+        ++tens;
+    }
     if (rest == 1) {
         const long long e = static_cast<long long>(tens) * length;
         return e < k ? -1 : (e > k ? 1 : 0);
@@ -78,8 +80,10 @@ Estimate estimateFor(std::uint64_t n, int length) {
     std::uint64_t value = 1;
     bool fits = true;
     for (int i = 0; i < length && fits; ++i) {
-        if (value > kExactLimit / n) fits = false;
-        else value *= n;
+        if (value > kExactLimit / n)
+            fits = false;
+        else
+            value *= n;
     }
     if (fits && value <= kExactLimit) {
         e.exact = true;
@@ -89,15 +93,22 @@ Estimate estimateFor(std::uint64_t n, int length) {
         long double exponent = std::floor(lg);
         long double mantissa = std::pow(10.0L, lg - exponent);
         long double tenths = std::round(mantissa * 10.0L);
-        if (tenths >= 100.0L) { tenths = 10.0L; exponent += 1.0L; }
+        if (tenths >= 100.0L) {
+            tenths = 10.0L;
+            exponent += 1.0L;
+        }
         e.mantissaTenths = static_cast<int>(tenths);
         e.exponent = static_cast<int>(exponent);
     }
     e.blur = (compareWithPowerOfTen(n, length, 17) >= 0 && compareWithPowerOfTen(n, length, 100) <= 0) ? 2 : 4;
-    if (compareWithPowerOfTen(n, length, 18) < 0) e.colour = ShadowColour::Red;
-    else if (compareWithPowerOfTen(n, length, 33) < 0) e.colour = ShadowColour::Yellow;
-    else if (compareWithPowerOfTen(n, length, 80) <= 0) e.colour = ShadowColour::Green;
-    else e.colour = ShadowColour::Lime;
+    if (compareWithPowerOfTen(n, length, 18) < 0)
+        e.colour = ShadowColour::Red;
+    else if (compareWithPowerOfTen(n, length, 33) < 0)
+        e.colour = ShadowColour::Yellow;
+    else if (compareWithPowerOfTen(n, length, 80) <= 0)
+        e.colour = ShadowColour::Green;
+    else
+        e.colour = ShadowColour::Lime;
     return e;
 }
 

@@ -16,9 +16,9 @@ enum CharSet : int { SetLowCase = 0, SetUpCase = 1, SetNum = 2, SetChar = 3, Set
 inline constexpr int kCharSetCount = 5;
 
 struct CharSetInfo {
-    const char* caption;       // item caption in the check list (translated by the window)
-    std::u32string_view chars; // the characters, in order
-    const char* key;           // configuration key of its check state
+    const char* caption;        // item caption in the check list (translated by the window)
+    std::u32string_view chars;  // the characters, in order
+    const char* key;            // configuration key of its check state
 };
 
 extern const std::array<CharSetInfo, kCharSetCount> kCharSets;
@@ -49,9 +49,9 @@ enum class ShadowColour { Red, Yellow, Green, Lime };
 
 // The number of passwords of a length over a dictionary, N = n^L, and how it is presented.
 struct Estimate {
-    bool exact = false;        // N fits 2^63 - 1 and `count` holds it
-    std::uint64_t count = 0;   // N when exact
-    int mantissaTenths = 0;    // when not exact: N ~ (mantissaTenths / 10) * 10^exponent, 10..99
+    bool exact = false;       // N fits 2^63 - 1 and `count` holds it
+    std::uint64_t count = 0;  // N when exact
+    int mantissaTenths = 0;   // when not exact: N ~ (mantissaTenths / 10) * 10^exponent, 10..99
     int exponent = 0;
     int blur = 4;
     ShadowColour colour = ShadowColour::Red;

@@ -25,22 +25,27 @@ namespace zp = passwords;
 
 QString crackEstimateText(const zp::Estimate& estimate) {
     const QLocale locale;
-    const std::string number = zp::formatEstimateNumber(estimate, locale.groupSeparator().toStdString(),
-                                                        locale.decimalPoint().toStdString());
+    const std::string number =
+        zp::formatEstimateNumber(estimate, locale.groupSeparator().toStdString(), locale.decimalPoint().toStdString());
     return QString::fromStdString(number) + tx(" cycles to crack this password is needed.");
 }
 
 QColor crackEstimateColour(zp::ShadowColour colour) {
     switch (colour) {
-        case zp::ShadowColour::Red: return QColor(255, 0, 0);
-        case zp::ShadowColour::Yellow: return QColor(255, 255, 0);
-        case zp::ShadowColour::Green: return QColor(0, 128, 0);
-        case zp::ShadowColour::Lime: return QColor(0, 255, 0);
+        case zp::ShadowColour::Red:
+            return QColor(255, 0, 0);
+        case zp::ShadowColour::Yellow:
+            return QColor(255, 255, 0);
+        case zp::ShadowColour::Green:
+            return QColor(0, 128, 0);
+        case zp::ShadowColour::Lime:
+            return QColor(0, 255, 0);
     }
     return QColor(255, 0, 0);
 }
 
-PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings& settings, QWidget* parent) : QDialog(parent) {
+PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings& settings, QWidget* parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("fmPassGen"));
 
     dictionaryLabel_ = new QLabel(this);
@@ -52,8 +57,10 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(settings.sets.test(i) ? Qt::Checked : Qt::Unchecked);
     }
-    if (zp::effectiveSets(settings.sets) != settings.sets) dictionaryList->item(zp::SetLowCase)->setCheckState(Qt::Checked);
-    dictionaryList->setFixedHeight(dictionaryList->sizeHintForRow(0) * zp::kCharSetCount + 2 * dictionaryList->frameWidth() + 4);
+    if (zp::effectiveSets(settings.sets) != settings.sets)
+        dictionaryList->item(zp::SetLowCase)->setCheckState(Qt::Checked);
+    dictionaryList->setFixedHeight(dictionaryList->sizeHintForRow(0) * zp::kCharSetCount +
+                                   2 * dictionaryList->frameWidth() + 4);
 
     lengthLabel_ = new QLabel(this);
     lengthSpin = new QSpinBox(this);
@@ -118,7 +125,8 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     // Ctrl+G anywhere in the window, whichever control has the focus and whatever the letter case.
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_G), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_G), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)}) {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this] { generate(); });
     }
@@ -160,13 +168,18 @@ zp::CharSetMask PasswordGeneratorDialog::checkedSets() const {
     return sets;
 }
 
-PasswordGeneratorSettings PasswordGeneratorDialog::settings() const { return {zp::effectiveSets(checkedSets()), double(lengthSpin->value())}; }
+PasswordGeneratorSettings PasswordGeneratorDialog::settings() const {
+    return {zp::effectiveSets(checkedSets()), double(lengthSpin->value())};
+}
 
-QString PasswordGeneratorDialog::password() const { return passwordEdit->toPlainText(); }
+QString PasswordGeneratorDialog::password() const {
+    return passwordEdit->toPlainText();
+}
 
 void PasswordGeneratorDialog::generate() {
     passwordEdit->clear();
-    const std::optional<std::u32string> password = zp::generatePassword(zp::buildDictionary(checkedSets()), lengthSpin->value());
+    const std::optional<std::u32string> password =
+        zp::generatePassword(zp::buildDictionary(checkedSets()), lengthSpin->value());
     if (!password) {
         // The sentence the application's error box showed when this was an exception.
         showError(this, tx("the random number generator could not be initialised"));

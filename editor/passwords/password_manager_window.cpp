@@ -41,10 +41,12 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-const char* const kColumnCaptions[zp::ColCount] = {"Id", "Password", "Project", "Package", "Version", "Date",
-                                                   "Last location"};
+const char* const kColumnCaptions[zp::ColCount] = {"Id",      "Password", "Project",      "Package",
+                                                   "Version", "Date",     "Last location"};
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 }  // namespace
 
@@ -55,15 +57,21 @@ QString packageDateFormat() {
         const QChar c = shortFormat[i];
         int run = 1;
         while (i + run < shortFormat.size() && shortFormat[i + run] == c) ++run;
-        if (c == QLatin1Char('d') && run <= 2) format += QStringLiteral("dd");
-        else if (c == QLatin1Char('M') && run <= 2) format += QStringLiteral("MM");
-        else if (c == QLatin1Char('y')) format += QStringLiteral("yyyy");
-        else if (c == QLatin1Char('d') || c == QLatin1Char('M')) format += QString(run, c);  // names: kept
-        else format += QString(run, c);
+        if (c == QLatin1Char('d') && run <= 2)
+            format += QStringLiteral("dd");
+        else if (c == QLatin1Char('M') && run <= 2)
+            format += QStringLiteral("MM");
+        else if (c == QLatin1Char('y'))
+            format += QStringLiteral("yyyy");
+        else if (c == QLatin1Char('d') || c == QLatin1Char('M'))
+            format += QString(run, c);  // names: kept
+        else
+            format += QString(run, c);
         i += run;
     }
     // A format with names or without the three numbers falls back to the usual numeric order.
-    if (format.count(QLatin1Char('d')) != 2 || format.count(QLatin1Char('M')) != 2 || format.count(QLatin1Char('y')) != 4)
+    if (format.count(QLatin1Char('d')) != 2 || format.count(QLatin1Char('M')) != 2 ||
+        format.count(QLatin1Char('y')) != 4)
         return QStringLiteral("MM/dd/yyyy");
     return format;
 }
@@ -71,13 +79,16 @@ QString packageDateFormat() {
 QString packageDateMask() {
     QString mask;
     for (QChar c : packageDateFormat()) {
-        if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) mask += QLatin1Char('9');
-        else mask += QLatin1Char('\\') + QString(c);
+        if (c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y'))
+            mask += QLatin1Char('9');
+        else
+            mask += QLatin1Char('\\') + QString(c);
     }
     return mask;
 }
 
-PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& config, PasswordManagerOptions options, QWidget* parent)
+PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& config, PasswordManagerOptions options,
+                                             QWidget* parent)
     : QDialog(parent), db_(db), config_(config), options_(std::move(options)) {
     setObjectName(QStringLiteral("fmPassMan"));
     WaitCursor wait;
@@ -97,7 +108,8 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
     packageList->header()->setStretchLastSection(true);
     packageList->header()->setMinimumSectionSize(0);
     packageList->setColumnWidth(zp::ColId, 0);
-    for (int c : {zp::ColPassword, zp::ColProject, zp::ColPackage, zp::ColDate, zp::ColPath}) packageList->setColumnWidth(c, 100);
+    for (int c : {zp::ColPassword, zp::ColProject, zp::ColPackage, zp::ColDate, zp::ColPath})
+        packageList->setColumnWidth(c, 100);
     packageList->installEventFilter(this);
 
     auto makeAction = [this](const char* name) {
@@ -166,8 +178,9 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
     markMissingAction->setChecked(config_.value(keys::PasswordsMarkUnavailable));
     rowColoring_ = config_.value(keys::FileListRowColoring);
     if (config_.value(keys::FileListGridLines))
-        packageList->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); "
-                                           "border-bottom: 1px solid palette(mid); }"));
+        packageList->setStyleSheet(
+            QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); "
+                           "border-bottom: 1px solid palette(mid); }"));
     if (groupAction->isChecked()) {
         projectWidth_ = packageList->columnWidth(zp::ColProject);
         packageList->setColumnWidth(zp::ColProject, 0);
@@ -212,13 +225,14 @@ void PasswordManagerWindow::fillList() {
     projects_.clear();
     for (int i = 0; i < db_.count(); ++i) {
         const StoredPackage& entry = db_.entry(i);
-        Row row{i, {db_.id(i), PasswordDatabase::plainPassword(entry), entry.project, entry.package, entry.version, entry.date,
-                    entry.path}, false};
+        Row row{i,
+                {db_.id(i), PasswordDatabase::plainPassword(entry), entry.project, entry.package, entry.version,
+                 entry.date, entry.path},
+                false};
         row.available = !entry.path.empty() && QFileInfo::exists(qs(entry.path));
         const QString project = qs(entry.project);
-        const bool known = std::any_of(projects_.begin(), projects_.end(), [&](const QString& p) {
-            return p.compare(project, Qt::CaseInsensitive) == 0;
-        });
+        const bool known = std::any_of(projects_.begin(), projects_.end(),
+                                       [&](const QString& p) { return p.compare(project, Qt::CaseInsensitive) == 0; });
         if (!known) projects_ << project;
         rows_.push_back(std::move(row));
     }
@@ -349,7 +363,9 @@ bool PasswordManagerWindow::available(const QString& id) const {
     return false;
 }
 
-int PasswordManagerWindow::projectColumnWidth() const { return packageList->columnWidth(zp::ColProject); }
+int PasswordManagerWindow::projectColumnWidth() const {
+    return packageList->columnWidth(zp::ColProject);
+}
 
 void PasswordManagerWindow::sortByColumn(int column) {
     WaitCursor wait;
@@ -399,9 +415,9 @@ void PasswordManagerWindow::openSelectedPackage() {
 }
 
 void PasswordManagerWindow::copyReport() {
-    const int answer = messages().messageBox(this, tx("Confirm"),
-                                             tx("Do you want to place filenames and passwords only into the clipboard?"),
-                                             MessageKind::Confirmation, ButtonYes | ButtonNo);
+    const int answer = messages().messageBox(
+        this, tx("Confirm"), tx("Do you want to place filenames and passwords only into the clipboard?"),
+        MessageKind::Confirmation, ButtonYes | ButtonNo);
     // Passwords reach the clipboard only on a clear answer.
     if (answer != ResultYes && answer != ResultNo) return;
     QApplication::clipboard()->setText(reportText(answer == ResultNo));
@@ -423,9 +439,10 @@ void PasswordManagerWindow::deleteSelectedRows() {
     if (config_.value(keys::ConfirmDelete) &&
         !askConfirmation(this, tx("Delete ") + QString::number(selected.size()) + tx(" selected item(s)?")))
         return;
-    rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const Row& row) {
-                    return std::find(selected.begin(), selected.end(), &row.data) != selected.end();
-                }),
+    rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
+                               [&](const Row& row) {
+                                   return std::find(selected.begin(), selected.end(), &row.data) != selected.end();
+                               }),
                 rows_.end());
     packageList->clearSelection();
     rebuild();
@@ -443,7 +460,8 @@ void PasswordManagerWindow::clearAllRows() {
 void PasswordManagerWindow::accept() {
     if (rows_.empty()) {
         const int answer = messages().messageBox(
-            this, tx("Confirm"), tx("You deleted ALL passwords.") + QLatin1Char('\n') + tx("Are you really want to save empty list?"),
+            this, tx("Confirm"),
+            tx("You deleted ALL passwords.") + QLatin1Char('\n') + tx("Are you really want to save empty list?"),
             MessageKind::Confirmation, ButtonYes | ButtonNo);
         if (answer != ResultYes) return;
     }

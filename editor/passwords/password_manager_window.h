@@ -37,7 +37,8 @@ struct PasswordManagerOptions {
 class PasswordManagerWindow : public QDialog {
     Q_OBJECT
 public:
-    PasswordManagerWindow(PasswordDatabase& db, ConfigStore& config, PasswordManagerOptions options, QWidget* parent = nullptr);
+    PasswordManagerWindow(PasswordDatabase& db, ConfigStore& config, PasswordManagerOptions options,
+                          QWidget* parent = nullptr);
     ~PasswordManagerWindow() override;
 
     void retranslate();

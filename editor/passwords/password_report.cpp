@@ -6,7 +6,9 @@
 namespace zord::passwords {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -14,7 +16,9 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-int sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int sign(long long v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 // Empty texts first: a result when either is empty, else nullopt.
 std::optional<int> emptyFirst(std::string_view a, std::string_view b) {
@@ -36,21 +40,30 @@ std::optional<long long> parseWhole(std::string_view text) {
 
 const std::string& PasswordManagerRow::column(int c) const {
     switch (c) {
-        case ColPassword: return password;
-        case ColProject: return project;
-        case ColPackage: return package;
-        case ColVersion: return version;
-        case ColDate: return date;
-        case ColPath: return path;
-        default: return id;
+        case ColPassword:
+            return password;
+        case ColProject:
+            return project;
+        case ColPackage:
+            return package;
+        case ColVersion:
+            return version;
+        case ColDate:
+            return date;
+        case ColPath:
+            return path;
+        default:
+            return id;
     }
 }
 
 std::string quotePassword(std::string_view password) {
     std::string escaped;
     for (char c : password) {
-        if (c == '\\') escaped += "\\\\";
-        else escaped += c;
+        if (c == '\\')
+            escaped += "\\\\";
+        else
+            escaped += c;
     }
     std::string quoted = "\"";
     for (char c : escaped) {
@@ -83,10 +96,16 @@ std::optional<double> parseDecimal(std::string_view text, char decimalSeparator)
     bool separator = false, digits = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if ((c == '-' || c == '+') && i == 0) normal += c;
-        else if (c >= '0' && c <= '9') { normal += c; digits = true; }
-        else if ((c == '.' || c == decimalSeparator) && !separator) { normal += '.'; separator = true; }
-        else return std::nullopt;
+        if ((c == '-' || c == '+') && i == 0)
+            normal += c;
+        else if (c >= '0' && c <= '9') {
+            normal += c;
+            digits = true;
+        } else if ((c == '.' || c == decimalSeparator) && !separator) {
+            normal += '.';
+            separator = true;
+        } else
+            return std::nullopt;
     }
     if (!digits) return std::nullopt;
     double value = 0;
@@ -121,9 +140,12 @@ int compareDates(std::string_view a, std::string_view b, const DateParser& parse
 int compareColumn(int column, const PasswordManagerRow& a, const PasswordManagerRow& b, const DateParser& parseDate,
                   char decimalSeparator) {
     switch (column) {
-        case ColVersion: return compareVersions(a.version, b.version, decimalSeparator);
-        case ColDate: return compareDates(a.date, b.date, parseDate);
-        default: return compareTexts(a.column(column), b.column(column));
+        case ColVersion:
+            return compareVersions(a.version, b.version, decimalSeparator);
+        case ColDate:
+            return compareDates(a.date, b.date, parseDate);
+        default:
+            return compareTexts(a.column(column), b.column(column));
     }
 }
 

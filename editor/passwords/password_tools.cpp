@@ -24,15 +24,16 @@ void bindPasswordTools(MainWindow& window, ConfigStore& config, std::function<vo
             settings.userPassword = values.password;
         }
     });
-    window.setActionHandler(ActionId::PasswordManager, [&window, &config, open = std::move(openPackage),
-                                                  id = std::move(openPackageId)] {
-        PasswordManagerOptions options;
-        options.groupingAvailable = window.groupingAvailable();
-        options.openPackage = open;
-        // The open package's entry is selected while its stored password is the one in force.
-        if (window.action(ActionId::DeletePassword)->isEnabled() && id) options.currentId = QString::fromStdString(id());
-        showPasswordManager(&window, config, passwordDatabase(), std::move(options));
-    });
+    window.setActionHandler(ActionId::PasswordManager,
+                            [&window, &config, open = std::move(openPackage), id = std::move(openPackageId)] {
+                                PasswordManagerOptions options;
+                                options.groupingAvailable = window.groupingAvailable();
+                                options.openPackage = open;
+                                // The open package's entry is selected while its stored password is the one in force.
+                                if (window.action(ActionId::DeletePassword)->isEnabled() && id)
+                                    options.currentId = QString::fromStdString(id());
+                                showPasswordManager(&window, config, passwordDatabase(), std::move(options));
+                            });
 }
 
 }  // namespace zord

@@ -14,8 +14,8 @@ namespace zord {
 
 QString passDBDamagedText(const DamagedFileReport& report) {
     return tx("Check passwords file for errors,") + QLatin1Char('\n') + errorText(report.error) + QLatin1Char('\n') +
-           tx("passwords file was stored as ") + QString::fromStdString(report.damagedCopy.string()) + QLatin1Char('\n') +
-           tx("empty passwords file was created.");
+           tx("passwords file was stored as ") + QString::fromStdString(report.damagedCopy.string()) +
+           QLatin1Char('\n') + tx("empty passwords file was created.");
 }
 
 void setupPasswordDatabaseFor(ConfigStore& config) {

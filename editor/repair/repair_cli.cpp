@@ -26,8 +26,10 @@ namespace {
 // What the user reads for a rebuild that the scanner refused.
 std::string failureText(const zord::RepairError& error) {
     switch (error.kind()) {
-    case zord::RepairError::Kind::MissingStream: return "No input or no output stream has been defined";
-    case zord::RepairError::Kind::ArchiveTooLarge: return "The repaired archive would be larger than 4 GB";
+        case zord::RepairError::Kind::MissingStream:
+            return "No input or no output stream has been defined";
+        case zord::RepairError::Kind::ArchiveTooLarge:
+            return "The repaired archive would be larger than 4 GB";
     }
     return error.what();
 }
@@ -67,7 +69,9 @@ public:
         if (map_) munmap(const_cast<std::uint8_t*>(map_), size_);
 #endif
     }
-    zord::ByteView view() const { return zord::ByteView(map_ ? map_ : copy_.data(), size_); }
+    zord::ByteView view() const {
+        return zord::ByteView(map_ ? map_ : copy_.data(), size_);
+    }
 
 private:
     const std::uint8_t* map_ = nullptr;
@@ -145,8 +149,10 @@ int main(int argc, char** argv) {
     std::fwrite(report.data(), 1, report.size(), stdout);
     if (!failure.empty() || !written || accepted == 0) {
         safeFile.discard();
-        if (!failure.empty()) std::cerr << "zord_repair_cli: " << failure << "\n";
-        else if (!written) std::cerr << "zord_repair_cli: cannot write " << output << "\n";
+        if (!failure.empty())
+            std::cerr << "zord_repair_cli: " << failure << "\n";
+        else if (!written)
+            std::cerr << "zord_repair_cli: cannot write " << output << "\n";
         return failure.empty() && written ? 1 : 2;
     }
     if (safeFile.commit()) {

@@ -68,13 +68,16 @@ private:
 
 const char* RepairError::what() const noexcept {
     switch (kind_) {
-    case Kind::MissingStream: return "RepairError: missing stream";
-    case Kind::ArchiveTooLarge: return "RepairError: archive too large";
+        case Kind::MissingStream:
+            return "RepairError: missing stream";
+        case Kind::ArchiveTooLarge:
+            return "RepairError: archive too large";
     }
     return "RepairError";
 }
 
-std::optional<std::uint64_t> findSignature(ByteView input, std::uint64_t p, std::uint32_t signature, std::uint64_t room) {
+std::optional<std::uint64_t> findSignature(ByteView input, std::uint64_t p, std::uint32_t signature,
+                                           std::uint64_t room) {
     if (signature == zip::kLocalSig) return search(input, p, signature, room, headerSkipTable());
     if (signature == zip::kDescriptorSig) return search(input, p, signature, room, descriptorSkipTable());
     return search(input, p, signature, room, buildSkipTable(signature));

@@ -31,7 +31,9 @@ public:
 class VectorSink final : public ByteSink {
 public:
     explicit VectorSink(std::vector<std::uint8_t>& target) : target_(target) {}
-    void write(const std::uint8_t* data, std::size_t size) override { target_.insert(target_.end(), data, data + size); }
+    void write(const std::uint8_t* data, std::size_t size) override {
+        target_.insert(target_.end(), data, data + size);
+    }
 
 private:
     std::vector<std::uint8_t>& target_;
@@ -77,7 +79,7 @@ struct FoundEntry {
     std::uint32_t localHeaderOffset = 0;  // in the damaged file while scanning, in the rebuilt archive after copying
     std::string name;
 
-    std::uint64_t sourceOffset = 0;  // the local header's offset in the damaged file (not limited to 32 bits)
+    std::uint64_t sourceOffset = 0;      // the local header's offset in the damaged file (not limited to 32 bits)
     std::uint32_t descriptorLength = 0;  // 16 when a data descriptor follows the data (flag bit 3)
 };
 
@@ -114,6 +116,7 @@ bool plausibleSizes(const FoundEntry& record);
 
 // Finds a 4-byte signature with its skip table. p names the last byte of the first window looked at; a
 // window counts only when room bytes starting at it lie inside the input. Returns the window's start.
-std::optional<std::uint64_t> findSignature(ByteView input, std::uint64_t p, std::uint32_t signature, std::uint64_t room);
+std::optional<std::uint64_t> findSignature(ByteView input, std::uint64_t p, std::uint32_t signature,
+                                           std::uint64_t room);
 
 }  // namespace zord

@@ -65,7 +65,9 @@ QString withNumbers(QString format, std::initializer_list<int> numbers) {
     return format;
 }
 
-int textLeft() { return kImageSize + kTextGap; }
+int textLeft() {
+    return kImageSize + kTextGap;
+}
 
 // Draws a line of candidateList: the accepted or rejected image at the left edge, then the name, struck out
 // when the entry was rejected.
@@ -93,7 +95,8 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         const QRect textRect(r.left() + textLeft(), r.top() + kTextTop, r.width() - textLeft(), r.height() - kTextTop);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
         painter->restore();
     }
 
@@ -115,7 +118,8 @@ QIcon RepairWindow::lineImage(bool accepted) {
     // Taken from the style once: every line is drawn with one of the two.
     QIcon& image = accepted ? acceptedImage() : rejectedImage();
     if (image.isNull())
-        image = QApplication::style()->standardIcon(accepted ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton);
+        image = QApplication::style()->standardIcon(accepted ? QStyle::SP_DialogApplyButton
+                                                             : QStyle::SP_DialogCancelButton);
     return image;
 }
 
@@ -190,8 +194,10 @@ bool RepairWindow::event(QEvent* event) {
     if (event->type() == QEvent::StatusTip) {
         // Hints of the window's own controls show in its status bar.
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
-        if (tip.isEmpty()) repairStatusBar->clearMessage();
-        else repairStatusBar->showMessage(tip);
+        if (tip.isEmpty())
+            repairStatusBar->clearMessage();
+        else
+            repairStatusBar->showMessage(tip);
         return true;
     }
     return QDialog::event(event);
@@ -218,8 +224,11 @@ void RepairWindow::startRepair() {
     QString failure;
     {
         RepairScanner zipFix;
-        zipFix.onFileFound = [this](RepairScanner*, const std::string& filename, bool ok) { showFoundEntry(filename, ok); };
-        const ByteView view(reinterpret_cast<const std::uint8_t*>(input_.constData()), static_cast<std::size_t>(input_.size()));
+        zipFix.onFileFound = [this](RepairScanner*, const std::string& filename, bool ok) {
+            showFoundEntry(filename, ok);
+        };
+        const ByteView view(reinterpret_cast<const std::uint8_t*>(input_.constData()),
+                            static_cast<std::size_t>(input_.size()));
         VectorSink sink(rebuilt_);
         try {
             zipFix.rebuild(&view, &sink);
@@ -232,8 +241,10 @@ void RepairWindow::startRepair() {
     candidateList->update();
     okButton->setEnabled(repaired_ > 0 && !rebuilt_.empty());
     cancelButton->setEnabled(true);
-    if (okButton->isEnabled()) okButton->setFocus();
-    else cancelButton->setFocus();
+    if (okButton->isEnabled())
+        okButton->setFocus();
+    else
+        cancelButton->setFocus();
     QApplication::restoreOverrideCursor();
     busy_ = false;
     if (!failure.isEmpty()) showError(this, failure);
@@ -258,7 +269,8 @@ bool RepairWindow::eventFilter(QObject* watched, QEvent* event) {
             const QRect rect = candidateList->visualItemRect(line);
             const int width = candidateList->fontMetrics().horizontalAdvance(line->text()) + textLeft();
             if (width > candidateList->viewport()->width()) {
-                QToolTip::showText(candidateList->viewport()->mapToGlobal(rect.topLeft()), line->text(), candidateList->viewport(), rect);
+                QToolTip::showText(candidateList->viewport()->mapToGlobal(rect.topLeft()), line->text(),
+                                   candidateList->viewport(), rect);
                 return true;
             }
         }
@@ -290,7 +302,8 @@ void RepairWindow::acceptAndSave() {
     // package, and a package replaced keeps its permissions. The folder must exist already: the save dialog
     // chose it, and a folder that vanished is not made again.
     qx::SafeFile out;
-    const bool saved = QFileInfo(target).absoluteDir().exists() && !out.open(QFile::encodeName(target).toStdString(), qx::FileAccess::KeepOrShared) &&
+    const bool saved = QFileInfo(target).absoluteDir().exists() &&
+                       !out.open(QFile::encodeName(target).toStdString(), qx::FileAccess::KeepOrShared) &&
                        !out.write(rebuilt_.data(), rebuilt_.size()) && !out.commit();
     if (!saved) {
         showError(this, tx("The repaired package could not be saved to %1.").arg(QDir::toNativeSeparators(target)));
@@ -316,8 +329,10 @@ void RepairWindow::closeEvent(QCloseEvent* event) {
 QString repairFailureText(const std::exception& error) {
     if (const auto* repair = dynamic_cast<const RepairError*>(&error)) {
         switch (repair->kind()) {
-        case RepairError::Kind::MissingStream: return tx("No input or no output stream has been defined");
-        case RepairError::Kind::ArchiveTooLarge: return tx("The repaired archive would be larger than 4 GB");
+            case RepairError::Kind::MissingStream:
+                return tx("No input or no output stream has been defined");
+            case RepairError::Kind::ArchiveTooLarge:
+                return tx("The repaired archive would be larger than 4 GB");
         }
     }
     return QString::fromStdString(error.what());
@@ -335,7 +350,8 @@ std::optional<QString> runRepair(QWidget* owner) {
     openDialog.setAcceptMode(QFileDialog::AcceptOpen);
     openDialog.setFileMode(QFileDialog::ExistingFile);
     openDialog.setDefaultSuffix(QStringLiteral("gsr"));
-    openDialog.setNameFilters({tx("3DGS Custom Resources") + QStringLiteral(" (*.GSR *.gsr)"), tx("All files") + QStringLiteral(" (*)")});
+    openDialog.setNameFilters(
+        {tx("3DGS Custom Resources") + QStringLiteral(" (*.GSR *.gsr)"), tx("All files") + QStringLiteral(" (*)")});
     if (openDialog.exec() != QDialog::Accepted || openDialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString damaged = openDialog.selectedFiles().constFirst();
     if (!QFileInfo(damaged).isFile()) return std::nullopt;

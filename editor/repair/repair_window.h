@@ -67,7 +67,7 @@ private:
 
     QString inputPath_;
     QString outputPath_;
-    QByteArray input_;                  // the damaged file
+    QByteArray input_;                   // the damaged file
     std::vector<std::uint8_t> rebuilt_;  // the rebuilt archive
     bool busy_ = false;
     bool started_ = false;

@@ -29,8 +29,12 @@ namespace {
 
 constexpr int kOpenDialogHelpContext = 1010;
 
-std::string toStd(const QString& text) { return text.toStdString(); }
-QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+std::string toStd(const QString& text) {
+    return text.toStdString();
+}
+QString fromStd(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // The standard package file dialog, when no hook answers it.
 QString packageFileDialog(QWidget* owner, const PackageSession::FileRequest& request) {
@@ -62,7 +66,8 @@ bool moveFileToTrash(const QString& path) {
 
 }  // namespace
 
-PackageSession::PackageSession(MainWindow& window, PackageArchive& zm, ConfigStore& config, Identity identity, QObject* parent)
+PackageSession::PackageSession(MainWindow& window, PackageArchive& zm, ConfigStore& config, Identity identity,
+                               QObject* parent)
     : QObject(parent),
       window_(window),
       zm_(zm),
@@ -85,7 +90,9 @@ PackageSession::PackageSession(MainWindow& window, PackageArchive& zm, ConfigSto
     bind(ActionId::TestPackage, &PackageSession::testPackage);
     bind(ActionId::Delete, &PackageSession::deleteSelection);
     bind(ActionId::Rename, &PackageSession::renameSelection);
-    window_.renameEntry = [this](const std::string& oldName, const std::string& newName) { renameEntry(oldName, newName); };
+    window_.renameEntry = [this](const std::string& oldName, const std::string& newName) {
+        renameEntry(oldName, newName);
+    };
     window_.isBusy = [this] { return zm_.busy(); };
     if (!zm_.OnDirUpdate) {
         zm_.OnDirUpdate = [this] { refreshList(); };
@@ -99,9 +106,9 @@ PackageSession::PackageSession(MainWindow& window, PackageArchive& zm, ConfigSto
 
 PackageSession::~PackageSession() {
     setPasswordActions(nullptr);
-    for (ActionId id : {ActionId::NewPackage, ActionId::OpenPackage, ActionId::ClosePackage, ActionId::MoveToTrash, ActionId::RepairPackage,
-                        ActionId::Properties, ActionId::AddFiles, ActionId::Extract, ActionId::ExtractTo, ActionId::TestPackage,
-                        ActionId::Delete})
+    for (ActionId id : {ActionId::NewPackage, ActionId::OpenPackage, ActionId::ClosePackage, ActionId::MoveToTrash,
+                        ActionId::RepairPackage, ActionId::Properties, ActionId::AddFiles, ActionId::Extract,
+                        ActionId::ExtractTo, ActionId::TestPackage, ActionId::Delete})
         window_.setActionHandler(id, nullptr);
     // Back to the window's own commands.
     MainWindow* window = &window_;
@@ -114,34 +121,47 @@ PackageSession::~PackageSession() {
 
 // --- state ---------------------------------------------------------------------------------------------
 
-QString PackageSession::packageFileName() const { return fromStd(zm_.zipFileName()); }
+QString PackageSession::packageFileName() const {
+    return fromStd(zm_.zipFileName());
+}
 
 bool PackageSession::setCurrentPassword(const QString& text) {
     return password_.set(toStd(text));
 }
 
-QString PackageSession::userPassword() const { return fromStd(password_.user()); }
+QString PackageSession::userPassword() const {
+    return fromStd(password_.user());
+}
 
 bool PackageSession::packageReady() const {
     return packageOpen() && QFileInfo::exists(packageFileName()) && zm_.count() > 0;
 }
 
-bool PackageSession::idle() const { return !zm_.busy(); }
+bool PackageSession::idle() const {
+    return !zm_.busy();
+}
 
 // The automated password steps run while AutomatePasswords is checked.
 bool PackageSession::autoManaged() const {
     return passwordActions_ && window_.action(ActionId::AutomatePasswords)->isChecked();
 }
 
-int PackageSession::textWidth(const QString& text) const { return QFontMetrics(window_.font()).horizontalAdvance(text); }
-
-QString PackageSession::shortened(const QString& path, int width) const {
-    return fromStd(shortenPath(toStd(path), width, [this](const std::string& text) { return textWidth(fromStd(text)); }));
+int PackageSession::textWidth(const QString& text) const {
+    return QFontMetrics(window_.font()).horizontalAdvance(text);
 }
 
-void PackageSession::refreshList() { window_.refreshFileList(zm_.entries()); }
+QString PackageSession::shortened(const QString& path, int width) const {
+    return fromStd(
+        shortenPath(toStd(path), width, [this](const std::string& text) { return textWidth(fromStd(text)); }));
+}
 
-void PackageSession::writeInfoBlock() { zm_.setComment(infoBlock_.toComment()); }
+void PackageSession::refreshList() {
+    window_.refreshFileList(zm_.entries());
+}
+
+void PackageSession::writeInfoBlock() {
+    zm_.setComment(infoBlock_.toComment());
+}
 
 void PackageSession::runWithoutProgress(const std::function<void()>& operation) {
     // Delete and rename run without the progress window; the handler comes back whatever happens.
@@ -163,9 +183,10 @@ void PackageSession::openPackage(const QString& fileName, bool open) {
         if (packageOpen() && addRecent) addRecent(packageFileName());
         zm_.setZipFileName(toStd(fileName));
         const PackageMarkCheck check = checkPackageMark(zm_, infoBlock_, identity_.creatorId, [this] {
-            showTaskMessage(&window_, tx("Information"), tx("ZORD mark not found in the package."),
-                            tx("ZORD mark was recreated.") + QLatin1Char('\n') + tx("Goto 'Properties' and review changes."),
-                            TaskOk, TaskIconInformation);
+            showTaskMessage(
+                &window_, tx("Information"), tx("ZORD mark not found in the package."),
+                tx("ZORD mark was recreated.") + QLatin1Char('\n') + tx("Goto 'Properties' and review changes."),
+                TaskOk, TaskIconInformation);
         });
         editable_ = check.editable;
         if (check.readable && !editable_) {
@@ -257,8 +278,10 @@ void PackageSession::movePackageToTrash() {
         !askConfirmation(&window_, tx("Are you sure you want to delete: ") + name + QLatin1Char('?')))
         return;
     // Silently: a failure is not reported and the package is closed all the same.
-    if (moveToTrash) moveToTrash(name);
-    else moveFileToTrash(name);
+    if (moveToTrash)
+        moveToTrash(name);
+    else
+        moveFileToTrash(name);
     if (removeRecent) removeRecent(name);
     zm_.setZipFileName({});
     window_.setPackage({}, editable_);
@@ -313,7 +336,8 @@ void PackageSession::extractSelection() {
     if (!packageReady() || !idle()) return;
     if (extractDestination_.isEmpty()) extractDestination_ = QFileInfo(packageFileName()).absolutePath();
     if (window_.mainSettings().confirmExtract &&
-        !askConfirmation(&window_, tx("Extract selected file(s) to the ") + QDir::toNativeSeparators(extractDestination_)))
+        !askConfirmation(&window_,
+                         tx("Extract selected file(s) to the ") + QDir::toNativeSeparators(extractDestination_)))
         return;
     std::vector<std::string> selected;
     for (const QString& name : window_.selectedNames()) selected.push_back(toStd(name));
@@ -332,7 +356,8 @@ void PackageSession::extractSelectionTo() {
         prepareDialog(&dialog, kOpenDialogHelpContext);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) folder = dialog.selectedFiles().front();
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            folder = dialog.selectedFiles().front();
     }
     if (folder.isEmpty()) return;
     extractDestination_ = folder;
@@ -392,7 +417,8 @@ void PackageSession::extractNamedEntries(const QStringList& targets, bool render
         return;
     }
     if (window_.mainSettings().confirmExtract &&
-        !askConfirmation(&window_, tx("Extract selected file(s) to the ") + QDir::toNativeSeparators(extractDestination_))) {
+        !askConfirmation(&window_,
+                         tx("Extract selected file(s) to the ") + QDir::toNativeSeparators(extractDestination_))) {
         extractDestination_.clear();
         return;
     }
@@ -414,7 +440,8 @@ void PackageSession::extractTo(std::vector<std::string> entries) {
 void PackageSession::setPasswordActions(PasswordActions* actions) {
     if (passwordActions_) {
         // Unbind the previous one: its commands and its part of the enabling input go.
-        for (ActionId id : {ActionId::StorePassword, ActionId::RetrievePassword, ActionId::DeletePassword}) window_.setActionHandler(id, nullptr);
+        for (ActionId id : {ActionId::StorePassword, ActionId::RetrievePassword, ActionId::DeletePassword})
+            window_.setActionHandler(id, nullptr);
         window_.fillEnablingInput = std::move(previousEnablingInput_);
         previousEnablingInput_ = nullptr;
     }

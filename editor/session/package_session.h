@@ -44,7 +44,8 @@ public:
     // its rename goes to the component and its closing is checked. The component's directory update is
     // left to whoever binds its events (the data module); the session refreshes the list itself after the
     // operations it runs.
-    PackageSession(MainWindow& window, PackageArchive& zm, ConfigStore& config, Identity identity, QObject* parent = nullptr);
+    PackageSession(MainWindow& window, PackageArchive& zm, ConfigStore& config, Identity identity,
+                   QObject* parent = nullptr);
     ~PackageSession() override;
 
     // --- hooks (unset ones fall back to the standard dialogs) -------------------------------------------

@@ -32,7 +32,9 @@ namespace zord {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QStringList toQt(const std::vector<std::string>& items) {
     QStringList list;
@@ -47,7 +49,9 @@ std::vector<std::string> toStd(const QStringList& items) {
 }
 
 // Shown values are right-aligned and followed by one blank.
-QString shown(const QString& value) { return value + QLatin1Char(' '); }
+QString shown(const QString& value) {
+    return value + QLatin1Char(' ');
+}
 
 // The date text without the mask's blanks and separators, empty when no digit was typed.
 bool hasDigits(const QString& text) {
@@ -61,7 +65,8 @@ bool hasDigits(const QString& text) {
 CompressionGauge compressionGauge(const PackageTotals& totals) {
     CompressionGauge gauge;
     if (totals.uncompressed == 0) return gauge;
-    const double percent = std::round(static_cast<double>(totals.compressed) * 100.0 / static_cast<double>(totals.uncompressed));
+    const double percent =
+        std::round(static_cast<double>(totals.compressed) * 100.0 / static_cast<double>(totals.uncompressed));
     // Encryption headers can make a package of stored files larger than its files: the gauge stays full.
     gauge.position = static_cast<int>(std::clamp(percent, 0.0, 100.0));
     gauge.saved = 100 - gauge.position;
@@ -102,8 +107,10 @@ PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext contex
         auto* caption = new QLabel(page);
         caption->setBuddy(field);
         captions_ << caption;
-        if (layout) form->addRow(caption, layout);
-        else form->addRow(caption, field);
+        if (layout)
+            form->addRow(caption, layout);
+        else
+            form->addRow(caption, field);
     };
     passwordEdit = new QLineEdit(page);
     passwordEdit->setObjectName(QStringLiteral("edPassword"));
@@ -230,10 +237,21 @@ void PropertiesDialog::retranslate() {
     setWindowTitle(tx("Custom Resource Properties"));
     pages->setTabText(0, tx("Properties"));
     pages->setTabText(1, tx("Information"));
-    const char* const captions[] = {"Password", "Author", "Copyrights", "Project Name", "Package Name",
-                                    "Package Version", "Package Date", "Short Description", "Additional Comments",
-                                    "Files in custom resource", "Uncompressed size, bytes", "Compressed size, bytes",
-                                    "Overall compression ratio", "Version", "File Id"};
+    const char* const captions[] = {"Password",
+                                    "Author",
+                                    "Copyrights",
+                                    "Project Name",
+                                    "Package Name",
+                                    "Package Version",
+                                    "Package Date",
+                                    "Short Description",
+                                    "Additional Comments",
+                                    "Files in custom resource",
+                                    "Uncompressed size, bytes",
+                                    "Compressed size, bytes",
+                                    "Overall compression ratio",
+                                    "Version",
+                                    "File Id"};
     for (int i = 0; i < captions_.size() && i < int(std::size(captions)); ++i) captions_[i]->setText(tx(captions[i]));
     totalsGroup_->setTitle(tx("Totals"));
     markGroup_->setTitle(tx("ZORD mark"));
@@ -243,12 +261,12 @@ void PropertiesDialog::retranslate() {
     packageEdit->setToolTip(names);
     okButton->setText(tx("OK"));
     okButton->setToolTip(tx("Save Properties.<br>") + QLatin1Char('\n') +
-                     tx("<b>Project Name</b> and <b>Package Name</b> must be filled!<br>") + QLatin1Char('\n') +
-                     tx("<i>Remark: Fill ALL fields, will be more easy to manage packages later.</i>"));
+                         tx("<b>Project Name</b> and <b>Package Name</b> must be filled!<br>") + QLatin1Char('\n') +
+                         tx("<i>Remark: Fill ALL fields, will be more easy to manage packages later.</i>"));
     cancelButton->setText(tx("Cancel"));
     const CompressionGauge gauge = compressionGauge(context_.totals);
-    ratioGauge->setToolTip(QString::asprintf(tx("<b>%d%%</b> of original size gone after compression.").toUtf8().constData(),
-                                          gauge.saved));
+    ratioGauge->setToolTip(QString::asprintf(
+        tx("<b>%d%%</b> of original size gone after compression.").toUtf8().constData(), gauge.saved));
 }
 
 void PropertiesDialog::loadFromPackage() {
@@ -267,14 +285,16 @@ void PropertiesDialog::loadFromPackage() {
     if (!ok) number = QLocale::c().toDouble(version, &ok);
     versionSpin->setValue(ok ? number : 1.0);
     const QString date = qs(block.field(qx::kFieldDate));
-    if (!date.trimmed().isEmpty()) dateEdit->setText(date);
-    else if (context_.editable) dateEdit->setText(locale.toString(QDate::currentDate(), packageDateFormat()));
+    if (!date.trimmed().isEmpty())
+        dateEdit->setText(date);
+    else if (context_.editable)
+        dateEdit->setText(locale.toString(QDate::currentDate(), packageDateFormat()));
     descriptionEdit->setPlainText(qs(block.field(qx::kFieldDescription)));
     commentsEdit->setPlainText(qs(block.field(qx::kFieldComments)));
 
     if (!context_.editable) {
-        for (QWidget* w : std::initializer_list<QWidget*>{passwordEdit, generatorButton, authorEdit, copyrightEdit, projectEdit, packageEdit,
-                                                          versionSpin, dateEdit})
+        for (QWidget* w : std::initializer_list<QWidget*>{passwordEdit, generatorButton, authorEdit, copyrightEdit,
+                                                          projectEdit, packageEdit, versionSpin, dateEdit})
             w->setEnabled(false);
         descriptionEdit->setReadOnly(true);
         commentsEdit->setReadOnly(true);
@@ -297,7 +317,7 @@ void PropertiesDialog::loadFromPackage() {
 
 void PropertiesDialog::updateOkButton() {
     okButton->setEnabled(context_.editable && !projectEdit->text().trimmed().isEmpty() &&
-                     !packageEdit->text().trimmed().isEmpty());
+                         !packageEdit->text().trimmed().isEmpty());
 }
 
 void PropertiesDialog::generatePassword() {
@@ -333,7 +353,8 @@ void PropertiesDialog::accept() {
         }
     }
     block.setField(qx::kFieldVersion, versionSpin->textFromValue(versionSpin->value()).toStdString());
-    block.setField(qx::kFieldDate, hasDigits(dateEdit->text()) ? dateEdit->text().trimmed().toStdString() : std::string());
+    block.setField(qx::kFieldDate,
+                   hasDigits(dateEdit->text()) ? dateEdit->text().trimmed().toStdString() : std::string());
     block.setField(qx::kFieldDescription, descriptionEdit->toPlainText().toStdString());
     block.setField(qx::kFieldComments, commentsEdit->toPlainText().toStdString());
     if (context_.writeInfoBlock) context_.writeInfoBlock();

@@ -55,8 +55,8 @@ QStringList withHistoryEntry(QStringList history, const QString& text, int limit
 
 struct PropertiesContext {
     qx::InfoBlock* infoBlock = nullptr;  // the main window's block (required)
-    bool editable = false;                  // the open package may be edited by this installation
-    QString userPassword;                   // userPassword() of the session
+    bool editable = false;               // the open package may be edited by this installation
+    QString userPassword;                // userPassword() of the session
     PackageTotals totals;
     // setCurrentPassword of the session; false when the text cannot be a package password.
     std::function<bool(const QString&)> setCurrentPassword;

@@ -12,7 +12,8 @@ namespace zord {
 
 // --- current password --------------------------------------------------------------------------------
 
-CurrentPassword::CurrentPassword(std::string defaultPackagePassword) : defaultPassword_(std::move(defaultPackagePassword)) {
+CurrentPassword::CurrentPassword(std::string defaultPackagePassword)
+    : defaultPassword_(std::move(defaultPackagePassword)) {
     set({});
 }
 
@@ -45,10 +46,14 @@ std::optional<std::vector<std::uint8_t>> parseGuid(std::string_view text) {
             continue;
         }
         int value;
-        if (c >= '0' && c <= '9') value = c - '0';
-        else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            value = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+        else
+            return std::nullopt;
         current = static_cast<std::uint8_t>((current << 4) | value);
         if (++nibbles % 2 == 0) {
             bytes.push_back(current);

@@ -69,14 +69,14 @@ struct TestResult {
 };
 TestResult testResult(int fileEntries, int folderEntries, int successes);
 
-// The entry list (ExtractRequest::entries) of an extract of the selection: empty (every entry) when every entry or none is
-// selected, else the selected names from the last to the first.
+// The entry list (ExtractRequest::entries) of an extract of the selection: empty (every entry) when every entry or none
+// is selected, else the selected names from the last to the first.
 std::vector<std::string> selectionSpec(const std::vector<std::string>& selectedInListOrder, int entryCount);
 
 // The plan of extractNamedEntries for a list of target paths (target folder + entry name each).
 struct NamedExtractPlan {
-    std::string destination;         // folder part of the first path
-    std::vector<std::string> spec;   // file-name parts, last to first; empty for every entry
+    std::string destination;        // folder part of the first path
+    std::vector<std::string> spec;  // file-name parts, last to first; empty for every entry
 };
 std::optional<NamedExtractPlan> planNamedExtract(const std::vector<std::string>& targets, int entryCount);
 

@@ -23,7 +23,8 @@ namespace {
 
 class AnsweringMessages final : public zord::MessageService {
 public:
-    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int, int) override {
+    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int,
+                        int) override {
         std::fprintf(stderr, "%s: %s %s\n", qPrintable(caption), qPrintable(instruction), qPrintable(content));
         return zord::ResultOk;
     }
@@ -47,8 +48,8 @@ int main(int argc, char** argv) {
     zord::installMessageService(std::make_unique<AnsweringMessages>());
 
     QTemporaryDir configFolder;
-    const zord::Installation installation =
-        zord::loadInstallation(QCoreApplication::applicationDirPath().toStdString(), configFolder.path().toStdString() + "/");
+    const zord::Installation installation = zord::loadInstallation(QCoreApplication::applicationDirPath().toStdString(),
+                                                                   configFolder.path().toStdString() + "/");
     zord::ConfigStore config;
     zord::PasswordProtector::Options protection;
     protection.keyFile = configFolder.path().toStdString() + "/zordProtect.key";
@@ -57,7 +58,9 @@ int main(int argc, char** argv) {
 
     zord::PackageArchive zm;
     zord::MainWindow window;
-    zord::PackageSession session(window, zm, config, {installation.defaultPackagePassword, installation.creatorId, zord::version::kEditorVersion});
+    zord::PackageSession session(
+        window, zm, config,
+        {installation.defaultPackagePassword, installation.creatorId, zord::version::kEditorVersion});
     session.choosePackageFile = [&](const zord::PackageSession::FileRequest&) { return package; };
     session.showAddFiles = [&](zord::AddRequest& component) {
         component.rootFolder = source.toStdString();

@@ -29,10 +29,13 @@ constexpr std::array<std::pair<RegistryRoot, const char*>, 3> kRoots = {{
     {RegistryRoot::LocalMachine, "HKEY_LOCAL_MACHINE"},
 }};
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
 // Key names are split at "\"; empty names (doubled or outer separators) are dropped.
@@ -51,7 +54,9 @@ std::vector<std::string> splitPath(std::string_view path) {
     return names;
 }
 
-bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 Key* child(Key& parent, std::string_view name) {
     for (auto& c : parent.children) {
@@ -67,7 +72,9 @@ Key* childOrNew(Key& parent, std::string_view name) {
     return parent.children.back().get();
 }
 
-Key* rootKey(Key& top, RegistryRoot root) { return childOrNew(top, registryRootName(root)); }
+Key* rootKey(Key& top, RegistryRoot root) {
+    return childOrNew(top, registryRootName(root));
+}
 
 Key* find(Key& top, RegistryRoot root, std::string_view path) {
     Key* key = rootKey(top, root);
@@ -94,7 +101,8 @@ std::unique_ptr<Key> detach(Key& top, RegistryRoot root, std::string_view path, 
         if (!parent) return nullptr;
     }
     auto& siblings = parent->children;
-    const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return sameName(c->name, names.back()); });
+    const auto it =
+        std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return sameName(c->name, names.back()); });
     if (it == siblings.end()) return nullptr;
     if (onlyWithoutSubkeys && !(*it)->children.empty()) return nullptr;
     auto removed = std::move(*it);
@@ -106,12 +114,23 @@ std::string quote(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     return out + "\"";
@@ -139,7 +158,8 @@ std::optional<std::string> unquoteAt(std::string_view line, std::size_t& pos) {
 
 void writeKey(std::ostream& out, const Key& key, const std::string& path) {
     out << "\r\n[" << path << "]\r\n";
-    for (const auto& [name, value] : key.values) out << (name.empty() ? std::string("@") : quote(name)) << '=' << quote(value) << "\r\n";
+    for (const auto& [name, value] : key.values)
+        out << (name.empty() ? std::string("@") : quote(name)) << '=' << quote(value) << "\r\n";
     for (const auto& c : key.children) writeKey(out, *c, path + '\\' + c->name);
 }
 
@@ -177,7 +197,8 @@ std::unique_ptr<Key> FileRegistryHive::load() const {
             current = nullptr;
             const auto names = splitPath(std::string_view(line).substr(1, line.size() - 2));
             if (names.empty()) continue;
-            const auto root = std::find_if(kRoots.begin(), kRoots.end(), [&](const auto& r) { return sameName(r.second, names[0]); });
+            const auto root =
+                std::find_if(kRoots.begin(), kRoots.end(), [&](const auto& r) { return sameName(r.second, names[0]); });
             if (root == kRoots.end()) continue;
             current = rootKey(*top, root->first);
             for (std::size_t i = 1; i < names.size(); ++i) current = childOrNew(*current, names[i]);
@@ -219,7 +240,8 @@ bool FileRegistryHive::keyExists(RegistryRoot root, std::string_view path) {
     return find(*top, root, path) != nullptr;
 }
 
-std::optional<std::string> FileRegistryHive::readValue(RegistryRoot root, std::string_view path, std::string_view name) {
+std::optional<std::string> FileRegistryHive::readValue(RegistryRoot root, std::string_view path,
+                                                       std::string_view name) {
     auto top = load();
     const Key* key = find(*top, root, path);
     if (!key) return std::nullopt;
@@ -237,7 +259,8 @@ bool FileRegistryHive::createKey(RegistryRoot root, std::string_view path) {
     return save(*top);
 }
 
-bool FileRegistryHive::writeValue(RegistryRoot root, std::string_view path, std::string_view name, std::string_view value) {
+bool FileRegistryHive::writeValue(RegistryRoot root, std::string_view path, std::string_view name,
+                                  std::string_view value) {
     if (hasLineBreak(path)) return false;
     auto top = load();
     setValue(*findOrCreate(*top, root, path), name, value);
@@ -248,7 +271,8 @@ bool FileRegistryHive::deleteValue(RegistryRoot root, std::string_view path, std
     auto top = load();
     Key* key = find(*top, root, path);
     if (!key) return false;
-    const auto it = std::find_if(key->values.begin(), key->values.end(), [&](const auto& v) { return sameName(v.first, name); });
+    const auto it =
+        std::find_if(key->values.begin(), key->values.end(), [&](const auto& v) { return sameName(v.first, name); });
     if (it == key->values.end()) return false;
     key->values.erase(it);
     return save(*top);

@@ -30,7 +30,8 @@ public:
     // Creates the key with every missing parent.
     virtual bool createKey(RegistryRoot root, std::string_view path) = 0;
     // Creates the key when needed and sets the named value. False when the hive cannot be written.
-    virtual bool writeValue(RegistryRoot root, std::string_view path, std::string_view name, std::string_view value) = 0;
+    virtual bool writeValue(RegistryRoot root, std::string_view path, std::string_view name,
+                            std::string_view value) = 0;
     virtual bool deleteValue(RegistryRoot root, std::string_view path, std::string_view name) = 0;
     // Deletes one key; refused (false) while it still has subkeys, or when it does not exist.
     virtual bool deleteKey(RegistryRoot root, std::string_view path) = 0;
@@ -40,7 +41,9 @@ public:
     virtual std::vector<std::string> subkeys(RegistryRoot root, std::string_view path) = 0;
 
     bool hasSubkeys(RegistryRoot root, std::string_view path) { return !subkeys(root, path).empty(); }
-    std::optional<std::string> readDefault(RegistryRoot root, std::string_view path) { return readValue(root, path, ""); }
+    std::optional<std::string> readDefault(RegistryRoot root, std::string_view path) {
+        return readValue(root, path, "");
+    }
 };
 
 // A hive kept in a text file in the layout of a registry export:

@@ -51,9 +51,13 @@ void installWhatsThisFilter() {
 
 }  // namespace
 
-void setHelpHandler(HelpHandler handler) { helpHandler() = std::move(handler); }
+void setHelpHandler(HelpHandler handler) {
+    helpHandler() = std::move(handler);
+}
 
-bool helpAvailable() { return static_cast<bool>(helpHandler()); }
+bool helpAvailable() {
+    return static_cast<bool>(helpHandler());
+}
 
 void showHelpContext(int context) {
     if (helpHandler() && context > 0) helpHandler()(context);
@@ -77,7 +81,9 @@ int helpContextOf(const QWidget* window) {
     return 0;
 }
 
-void addDialogHook(DialogHook hook) { dialogHooks().push_back(std::move(hook)); }
+void addDialogHook(DialogHook hook) {
+    dialogHooks().push_back(std::move(hook));
+}
 
 void prepareDialog(QWidget* dialog, int helpContext) {
     setHelpContext(dialog, helpContext);

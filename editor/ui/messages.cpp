@@ -27,34 +27,55 @@ QMessageBox::StandardButtons standardButtons(int buttons, bool taskButtons) {
 
 int resultOf(int pressed) {
     switch (pressed) {
-        case QMessageBox::Ok: return ResultOk;
-        case QMessageBox::Yes: return ResultYes;
-        case QMessageBox::No: return ResultNo;
-        case QMessageBox::Retry: return ResultRetry;
-        case QMessageBox::Abort: return ResultAbort;
-        case QMessageBox::Close: return ResultAbort;  // the two-level message's Close gives 3 as well
-        case QMessageBox::Cancel: return ResultCancel;
-        default: return ResultCancel;
+        case QMessageBox::Ok:
+            return ResultOk;
+        case QMessageBox::Yes:
+            return ResultYes;
+        case QMessageBox::No:
+            return ResultNo;
+        case QMessageBox::Retry:
+            return ResultRetry;
+        case QMessageBox::Abort:
+            return ResultAbort;
+        case QMessageBox::Close:
+            return ResultAbort;  // the two-level message's Close gives 3 as well
+        case QMessageBox::Cancel:
+            return ResultCancel;
+        default:
+            return ResultCancel;
     }
 }
 
 QMessageBox::Icon iconOfTask(int icon) {
     switch (icon) {
-        case TaskIconInformation: return QMessageBox::Information;
-        case TaskIconWarning: case TaskIconWarning2: return QMessageBox::Warning;
-        case TaskIconError: case TaskIconError2: return QMessageBox::Critical;
-        case TaskIconQuestion: case TaskIconQuestion2: return QMessageBox::Question;
-        default: return QMessageBox::NoIcon;
+        case TaskIconInformation:
+            return QMessageBox::Information;
+        case TaskIconWarning:
+        case TaskIconWarning2:
+            return QMessageBox::Warning;
+        case TaskIconError:
+        case TaskIconError2:
+            return QMessageBox::Critical;
+        case TaskIconQuestion:
+        case TaskIconQuestion2:
+            return QMessageBox::Question;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
 QMessageBox::Icon iconOfKind(MessageKind kind) {
     switch (kind) {
-        case MessageKind::Warning: return QMessageBox::Warning;
-        case MessageKind::Error: return QMessageBox::Critical;
-        case MessageKind::Information: return QMessageBox::Information;
-        case MessageKind::Confirmation: return QMessageBox::Question;
-        case MessageKind::Plain: return QMessageBox::NoIcon;
+        case MessageKind::Warning:
+            return QMessageBox::Warning;
+        case MessageKind::Error:
+            return QMessageBox::Critical;
+        case MessageKind::Information:
+            return QMessageBox::Information;
+        case MessageKind::Confirmation:
+            return QMessageBox::Question;
+        case MessageKind::Plain:
+            return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
@@ -67,7 +88,8 @@ public:
         box.setInformativeText(content);
         return resultOf(box.exec());
     }
-    int messageBox(QWidget* owner, const QString& caption, const QString& text, MessageKind kind, int buttons) override {
+    int messageBox(QWidget* owner, const QString& caption, const QString& text, MessageKind kind,
+                   int buttons) override {
         QMessageBox box(iconOfKind(kind), caption, text, standardButtons(buttons, false), owner);
         return resultOf(box.exec());
     }
@@ -80,9 +102,13 @@ std::unique_ptr<MessageService>& current() {
 
 }  // namespace
 
-std::unique_ptr<MessageService> makeDialogMessageService() { return std::make_unique<DialogMessageService>(); }
+std::unique_ptr<MessageService> makeDialogMessageService() {
+    return std::make_unique<DialogMessageService>();
+}
 
-MessageService& messages() { return *current(); }
+MessageService& messages() {
+    return *current();
+}
 
 std::unique_ptr<MessageService> installMessageService(std::unique_ptr<MessageService> service) {
     auto previous = std::move(current());
@@ -112,7 +138,12 @@ int showTaskMessage(QWidget* owner, const QString& caption, const QString& instr
     const int result = messages().showTaskMessage(owner, cutTaskText(caption), cutTaskText(instruction),
                                                   cutTaskText(flatContent), buttons, icon);
     switch (result) {
-        case ResultNone: case ResultOk: case ResultRetry: case ResultYes: case ResultNo: case ResultAbort:
+        case ResultNone:
+        case ResultOk:
+        case ResultRetry:
+        case ResultYes:
+        case ResultNo:
+        case ResultAbort:
             return result;
         default:
             return ResultCancel;
@@ -120,7 +151,8 @@ int showTaskMessage(QWidget* owner, const QString& caption, const QString& instr
 }
 
 bool askConfirmation(QWidget* owner, const QString& text) {
-    return messages().messageBox(owner, tx("Confirm"), text, MessageKind::Confirmation, ButtonYes | ButtonNo) == ResultYes;
+    return messages().messageBox(owner, tx("Confirm"), text, MessageKind::Confirmation, ButtonYes | ButtonNo) ==
+           ResultYes;
 }
 
 void showError(QWidget* owner, const QString& text) {

@@ -13,15 +13,36 @@ namespace zord {
 // Buttons of showTaskMessage, as a set of flags.
 enum TaskButton : int { TaskOk = 1, TaskYes = 2, TaskNo = 4, TaskCancel = 8, TaskRetry = 16, TaskClose = 32 };
 // Icons of showTaskMessage: system icon codes.
-enum TaskIcon : int { TaskIconInformation = 81, TaskIconWarning = 84, TaskIconWarning2 = 107, TaskIconError = 98,
-                      TaskIconError2 = 105, TaskIconQuestion = 99, TaskIconQuestion2 = 104 };
+enum TaskIcon : int {
+    TaskIconInformation = 81,
+    TaskIconWarning = 84,
+    TaskIconWarning2 = 107,
+    TaskIconError = 98,
+    TaskIconError2 = 105,
+    TaskIconQuestion = 99,
+    TaskIconQuestion2 = 104
+};
 // Results of both kinds of box.
-enum MessageResult : int { ResultNone = 0, ResultOk = 1, ResultCancel = 2, ResultAbort = 3, ResultRetry = 4,
-                           ResultYes = 6, ResultNo = 7 };
+enum MessageResult : int {
+    ResultNone = 0,
+    ResultOk = 1,
+    ResultCancel = 2,
+    ResultAbort = 3,
+    ResultRetry = 4,
+    ResultYes = 6,
+    ResultNo = 7
+};
 // Kinds of the ordinary message box.
 enum class MessageKind { Warning, Error, Information, Confirmation, Plain };
 // Buttons of the ordinary message box, as a set of flags.
-enum MessageButton : int { ButtonOk = 1, ButtonYes = 2, ButtonNo = 4, ButtonCancel = 8, ButtonRetry = 16, ButtonAbort = 32 };
+enum MessageButton : int {
+    ButtonOk = 1,
+    ButtonYes = 2,
+    ButtonNo = 4,
+    ButtonCancel = 8,
+    ButtonRetry = 16,
+    ButtonAbort = 32
+};
 
 class MessageService {
 public:
@@ -30,7 +51,8 @@ public:
     virtual int showTaskMessage(QWidget* owner, const QString& caption, const QString& instruction,
                                 const QString& content, int buttons, int icon) = 0;
     // The ordinary message box; returns the button pressed (MessageResult).
-    virtual int messageBox(QWidget* owner, const QString& caption, const QString& text, MessageKind kind, int buttons) = 0;
+    virtual int messageBox(QWidget* owner, const QString& caption, const QString& text, MessageKind kind,
+                           int buttons) = 0;
 };
 
 // The service in force. Never null: a QMessageBox service is used until another one is installed.

@@ -20,6 +20,8 @@ QString tx(const char* text) {
     return QString::fromUtf8(text);
 }
 
-void setCatalogLookup(CatalogLookup lookup) { catalogLookup() = std::move(lookup); }
+void setCatalogLookup(CatalogLookup lookup) {
+    catalogLookup() = std::move(lookup);
+}
 
 }  // namespace zord

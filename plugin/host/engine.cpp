@@ -42,7 +42,9 @@ Engine::Engine(std::function<void(const char*)> sink) : sink_(std::move(sink)) {
     block_.callscript = &Engine::callScript;
 }
 
-Engine::~Engine() { g_engine = nullptr; }
+Engine::~Engine() {
+    g_engine = nullptr;
+}
 
 A6String* Engine::newString(const std::string& text) {
     auto object = std::make_unique<StringObject>();
@@ -84,9 +86,13 @@ A6String* Engine::stringAt(const A6Text* text, std::int32_t i) {
     return array[i];
 }
 
-void Engine::defineVar(const std::string& name, var value) { vars_[name] = std::make_unique<var>(value); }
+void Engine::defineVar(const std::string& name, var value) {
+    vars_[name] = std::make_unique<var>(value);
+}
 
-void Engine::defineString(const std::string& name, const std::string& text) { namedStrings_[name] = newString(text); }
+void Engine::defineString(const std::string& name, const std::string& text) {
+    namedStrings_[name] = newString(text);
+}
 
 void Engine::defineFunction(const std::string& name, ScriptFunction function) {
     functions_[name] = std::make_unique<Function>(Function{name, std::move(function)});

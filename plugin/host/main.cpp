@@ -84,12 +84,15 @@ int main(int argc, char** argv) {
             if (!next(pluginPath)) return usage("--plugin needs a path");
         } else if (arg == "--var" || arg == "--str") {
             Definition definition{arg[2], {}, {}};
-            if (!next(value) || !splitDefinition(value, definition.name, definition.value)) return usage(arg + " needs NAME=VALUE");
+            if (!next(value) || !splitDefinition(value, definition.name, definition.value))
+                return usage(arg + " needs NAME=VALUE");
             if (definition.kind == 'v') {
                 try {
                     std::size_t used = 0;
                     const long long number = std::stoll(definition.value, &used);
-                    if (used != definition.value.size() || number > (INT32_MAX >> 10) || number < -(INT32_MAX >> 10) - 1) throw std::out_of_range("var");
+                    if (used != definition.value.size() || number > (INT32_MAX >> 10) ||
+                        number < -(INT32_MAX >> 10) - 1)
+                        throw std::out_of_range("var");
                 } catch (const std::exception&) {
                     return usage("--var needs an integer in the var range: " + value);
                 }
@@ -109,7 +112,8 @@ int main(int argc, char** argv) {
     qxhost::Engine engine([&out](const char* text) { out.write(text); });
     for (const Definition& definition : definitions) {
         if (definition.kind == 'v') {
-            engine.defineVar(definition.name, static_cast<var>(static_cast<std::uint32_t>(std::stoll(definition.value)) << 10));
+            engine.defineVar(definition.name,
+                             static_cast<var>(static_cast<std::uint32_t>(std::stoll(definition.value)) << 10));
         } else {
             engine.defineString(definition.name, definition.value);
         }
@@ -138,7 +142,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (plugin.start(engine.block()) != 630) {
-        std::fprintf(stderr, "qxhost: %s is not an engine plug-in (A6_DLLAPI missing or refused)\n", pluginPath.c_str());
+        std::fprintf(stderr, "qxhost: %s is not an engine plug-in (A6_DLLAPI missing or refused)\n",
+                     pluginPath.c_str());
         return 1;
     }
     const bool ran = qxhost::ScriptRunner(engine, plugin, out).run(*script, error);

@@ -23,7 +23,9 @@ bool PluginModule::load(const std::string& path, std::string& error) {
     return true;
 }
 
-void* PluginModule::symbol(const char* name) const { return handle_ != nullptr ? dlsym(handle_, name) : nullptr; }
+void* PluginModule::symbol(const char* name) const {
+    return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
+}
 
 void PluginModule::notify(int reason) {
     using Notify = int (*)(int);

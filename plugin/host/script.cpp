@@ -37,11 +37,11 @@ struct Export {
 };
 
 constexpr Export kExports[] = {
-    {"QX_open_", "SS"},     {"QX_close_", "S"},      {"QX_getfcount_", "S"},    {"QX_getflist_", "ST"},
-    {"QX_itemexists_", "SS"}, {"QX_busy_", ""},        {"QX_add_", "ST"},         {"QX_addone_", "SS"},
-    {"QX_addn_", "SV"},     {"QX_addall_", "S"},     {"QX_del_", "ST"},         {"QX_delone_", "SS"},
-    {"QX_deln_", "SV"},     {"QX_delall_", "S"},     {"QX_extract_", "SST"},    {"QX_extractone_", "SSS"},
-    {"QX_extractn_", "SSV"}, {"QX_extractall_", "SS"},
+    {"QX_open_", "SS"},       {"QX_close_", "S"},       {"QX_getfcount_", "S"}, {"QX_getflist_", "ST"},
+    {"QX_itemexists_", "SS"}, {"QX_busy_", ""},         {"QX_add_", "ST"},      {"QX_addone_", "SS"},
+    {"QX_addn_", "SV"},       {"QX_addall_", "S"},      {"QX_del_", "ST"},      {"QX_delone_", "SS"},
+    {"QX_deln_", "SV"},       {"QX_delall_", "S"},      {"QX_extract_", "SST"}, {"QX_extractone_", "SSS"},
+    {"QX_extractn_", "SSV"},  {"QX_extractall_", "SS"},
 };
 
 constexpr std::int64_t kVarLimit = INT32_MAX >> 10;
@@ -52,7 +52,9 @@ void skipBlanks(const std::string& line, std::size_t& pos) {
 
 std::string bareWord(const std::string& line, std::size_t& pos) {
     const std::size_t start = pos;
-    while (pos < line.size() && !std::isspace(static_cast<unsigned char>(line[pos])) && line[pos] != '[' && line[pos] != ']') ++pos;
+    while (pos < line.size() && !std::isspace(static_cast<unsigned char>(line[pos])) && line[pos] != '[' &&
+           line[pos] != ']')
+        ++pos;
     return line.substr(start, pos - start);
 }
 
@@ -80,7 +82,9 @@ bool parseArguments(const std::string& line, std::size_t pos, std::vector<Argume
                     std::string item;
                     if (!parseQuoted(line, pos, item, error)) return false;
                     argument.items.emplace_back(std::move(item));
-                } else if (line[pos] == '-' && (pos + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[pos + 1])) || line[pos + 1] == ']')) {
+                } else if (line[pos] == '-' &&
+                           (pos + 1 == line.size() || std::isspace(static_cast<unsigned char>(line[pos + 1])) ||
+                            line[pos + 1] == ']')) {
                     argument.items.emplace_back(std::nullopt);
                     ++pos;
                 } else {
@@ -127,9 +131,12 @@ bool parseArguments(const std::string& line, std::size_t pos, std::vector<Argume
 bool accepts(char kind, const Argument& argument) {
     using K = Argument::Kind;
     switch (kind) {
-    case 'S': return argument.kind == K::String || argument.kind == K::Absent;
-    case 'T': return argument.kind == K::Text || argument.kind == K::List || argument.kind == K::Absent;
-    case 'V': return argument.kind == K::Number;
+        case 'S':
+            return argument.kind == K::String || argument.kind == K::Absent;
+        case 'T':
+            return argument.kind == K::Text || argument.kind == K::List || argument.kind == K::Absent;
+        case 'V':
+            return argument.kind == K::Number;
     }
     return false;
 }
@@ -148,43 +155,66 @@ bool parseQuoted(const std::string& text, std::size_t& pos, std::string& value, 
         if (pos >= text.size()) break;
         c = text[pos++];
         switch (c) {
-        case 'n': value += '\n'; break;
-        case 't': value += '\t'; break;
-        case 'r': value += '\r'; break;
-        case 'a': value += '\a'; break;
-        case 'b': value += '\b'; break;
-        case 'f': value += '\f'; break;
-        case 'v': value += '\v'; break;
-        case '\\': value += '\\'; break;
-        case '"': value += '"'; break;
-        case '\'': value += '\''; break;
-        case '?': value += '?'; break;
-        case 'x': {
-            int byte = 0;
-            int digits = 0;
-            while (pos < text.size() && digits < 2 && std::isxdigit(static_cast<unsigned char>(text[pos]))) {
-                const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(text[pos++])));
-                byte = byte * 16 + (h <= '9' ? h - '0' : h - 'a' + 10);
-                ++digits;
-            }
-            if (digits == 0) {
-                error = "\\x needs hexadecimal digits";
-                return false;
-            }
-            value += static_cast<char>(byte);
-            break;
-        }
-        default:
-            if (c >= '0' && c <= '7') {
-                int byte = c - '0';
-                for (int digits = 1; digits < 3 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7'; ++digits) {
-                    byte = byte * 8 + (text[pos++] - '0');
+            case 'n':
+                value += '\n';
+                break;
+            case 't':
+                value += '\t';
+                break;
+            case 'r':
+                value += '\r';
+                break;
+            case 'a':
+                value += '\a';
+                break;
+            case 'b':
+                value += '\b';
+                break;
+            case 'f':
+                value += '\f';
+                break;
+            case 'v':
+                value += '\v';
+                break;
+            case '\\':
+                value += '\\';
+                break;
+            case '"':
+                value += '"';
+                break;
+            case '\'':
+                value += '\'';
+                break;
+            case '?':
+                value += '?';
+                break;
+            case 'x': {
+                int byte = 0;
+                int digits = 0;
+                while (pos < text.size() && digits < 2 && std::isxdigit(static_cast<unsigned char>(text[pos]))) {
+                    const char h = static_cast<char>(std::tolower(static_cast<unsigned char>(text[pos++])));
+                    byte = byte * 16 + (h <= '9' ? h - '0' : h - 'a' + 10);
+                    ++digits;
                 }
-                value += static_cast<char>(byte & 0xFF);
-            } else {
-                error = std::string("unknown escape \\") + c;
-                return false;
+                if (digits == 0) {
+                    error = "\\x needs hexadecimal digits";
+                    return false;
+                }
+                value += static_cast<char>(byte);
+                break;
             }
+            default:
+                if (c >= '0' && c <= '7') {
+                    int byte = c - '0';
+                    for (int digits = 1; digits < 3 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7';
+                         ++digits) {
+                        byte = byte * 8 + (text[pos++] - '0');
+                    }
+                    value += static_cast<char>(byte & 0xFF);
+                } else {
+                    error = std::string("unknown escape \\") + c;
+                    return false;
+                }
         }
     }
     if (pos >= text.size()) {
@@ -254,7 +284,8 @@ bool ScriptRunner::runLine(const std::string& line, std::string& error) {
     bool matches = arguments.size() == signature.size();
     for (std::size_t i = 0; matches && i < arguments.size(); ++i) matches = accepts(signature[i], arguments[i]);
     if (!matches) {
-        error = std::string(target->name) + " takes (" + signature + "): S a \"string\" or -, T a [text], list N or -, V a number";
+        error = std::string(target->name) + " takes (" + signature +
+                "): S a \"string\" or -, T a [text], list N or -, V a number";
         return false;
     }
 
@@ -265,22 +296,27 @@ bool ScriptRunner::runLine(const std::string& line, std::string& error) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const Argument& argument = arguments[i];
         switch (argument.kind) {
-        case Argument::Kind::String: objects[i] = engine_.newString(argument.text); break;
-        case Argument::Kind::Absent: break;
-        case Argument::Kind::Number: numbers[i] = static_cast<var>(static_cast<std::uint32_t>(argument.number) << 10); break;
-        case Argument::Kind::Text: {
-            std::vector<A6String*> strings;
-            for (const auto& item : argument.items) strings.push_back(item ? engine_.newString(*item) : nullptr);
-            objects[i] = engine_.newText(strings);
-            break;
-        }
-        case Argument::Kind::List: {
-            std::vector<A6String*> strings;
-            for (std::int32_t n = 0; n < argument.number; ++n) strings.push_back(engine_.newString(""));
-            objects[i] = engine_.newText(strings);
-            printed.push_back(static_cast<A6Text*>(objects[i]));
-            break;
-        }
+            case Argument::Kind::String:
+                objects[i] = engine_.newString(argument.text);
+                break;
+            case Argument::Kind::Absent:
+                break;
+            case Argument::Kind::Number:
+                numbers[i] = static_cast<var>(static_cast<std::uint32_t>(argument.number) << 10);
+                break;
+            case Argument::Kind::Text: {
+                std::vector<A6String*> strings;
+                for (const auto& item : argument.items) strings.push_back(item ? engine_.newString(*item) : nullptr);
+                objects[i] = engine_.newText(strings);
+                break;
+            }
+            case Argument::Kind::List: {
+                std::vector<A6String*> strings;
+                for (std::int32_t n = 0; n < argument.number; ++n) strings.push_back(engine_.newString(""));
+                objects[i] = engine_.newText(strings);
+                printed.push_back(static_cast<A6Text*>(objects[i]));
+                break;
+            }
         }
     }
 

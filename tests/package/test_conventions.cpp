@@ -4,7 +4,9 @@
 
 namespace {
 
-qx::StoredKindSet allKinds() { return qx::StoredKindSet().set(); }
+qx::StoredKindSet allKinds() {
+    return qx::StoredKindSet().set();
+}
 
 TEST(StoredSuffixes, AllKindsGiveTheTableSuffixesInKindOrder) {
     const auto suffixes = qx::storedSuffixSet(allKinds(), "");
@@ -18,7 +20,8 @@ TEST(StoredSuffixes, CustomListItemsAreNormalised) {
     qx::StoredKindSet kinds;
     kinds.set(qx::kCustomSuffixKind);
     kinds.set(1);  // PNG
-    EXPECT_EQ(qx::storedSuffixSet(kinds, ".OGG, wav;;Tga: .x"), (std::vector<std::string>{".png", ".ogg", ".wav", ".tga", ".x"}));
+    EXPECT_EQ(qx::storedSuffixSet(kinds, ".OGG, wav;;Tga: .x"),
+              (std::vector<std::string>{".png", ".ogg", ".wav", ".tga", ".x"}));
     kinds.reset(qx::kCustomSuffixKind);
     EXPECT_EQ(qx::storedSuffixSet(kinds, ".ogg"), (std::vector<std::string>{".png"}));
 }
@@ -29,8 +32,8 @@ TEST(StoredSuffixes, MatchingTable) {
         const char* name;
         bool stored;
     } cases[] = {
-        {"photo.JPG", true}, {"pack.7z", false}, {"pack.7zp", true}, {"show.dvr-ms", true}, {"a.z", true},
-        {"readme.txt", false}, {"gif", false}, {"archive.tar.GZ", true}, {"zip", false},
+        {"photo.JPG", true},   {"pack.7z", false}, {"pack.7zp", true},       {"show.dvr-ms", true}, {"a.z", true},
+        {"readme.txt", false}, {"gif", false},     {"archive.tar.GZ", true}, {"zip", false},
     };
     for (const auto& c : cases) EXPECT_EQ(qx::hasStoredSuffix(c.name, suffixes), c.stored) << c.name;
 }

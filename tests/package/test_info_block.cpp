@@ -79,10 +79,13 @@ TEST(InfoBlock, WritesTheDocumentLineByLineWithCrLf) {
         "<QXINFO>\r\n"
         "  <ZORD>Custom resource file. Created by ZORD tool, n</ZORD>\r\n"
         "  <ZORDVersion>1.3</ZORDVersion>\r\n"
-        "  <ZORDId>" + kCreator + "</ZORDId>\r\n"
+        "  <ZORDId>" +
+        kCreator +
+        "</ZORDId>\r\n"
         "  <Id/>\r\n"
         "  <Author>Ann &amp; &lt;Bob&gt;</Author>\r\n"
-        "  <Copyrights/>\r\n  <Project/>\r\n  <Package/>\r\n  <Version/>\r\n  <Date/>\r\n  <Description/>\r\n  <Comments/>\r\n"
+        "  <Copyrights/>\r\n  <Project/>\r\n  <Package/>\r\n  <Version/>\r\n  <Date/>\r\n  <Description/>\r\n  "
+        "<Comments/>\r\n"
         "</QXINFO>\r\n";
     EXPECT_EQ(block.documentText(), expected);
     EXPECT_EQ(block.toComment(), packedComment(expected));
@@ -91,8 +94,14 @@ TEST(InfoBlock, WritesTheDocumentLineByLineWithCrLf) {
 TEST(InfoBlock, CommentRoundTripKeepsEveryFieldIncludingReservedCharacters) {
     qx::InfoBlock writer(kCreator, "1.3");
     writer.recreate();
-    const std::string values[] = {"Ann & Bob", "(c) <2026>", "a>b<c&d;", "Pack \"one\" 'x'", "   ", "15.12.2026",
-                                  "line one\r\nline two\ttab", "Caf\xC3\xA9 \xE2\x82\xAC"};
+    const std::string values[] = {"Ann & Bob",
+                                  "(c) <2026>",
+                                  "a>b<c&d;",
+                                  "Pack \"one\" 'x'",
+                                  "   ",
+                                  "15.12.2026",
+                                  "line one\r\nline two\ttab",
+                                  "Caf\xC3\xA9 \xE2\x82\xAC"};
     for (int i = 0; i < 8; ++i) writer.setField(qx::kFieldAuthor + i, values[i]);
     const std::string comment = writer.toComment();
     ASSERT_TRUE(comment.starts_with("QXBL9712"));
@@ -161,14 +170,23 @@ TEST(InfoBlock, MutatedCommentsAreEitherRefusedOrRoundTrip) {
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = random() % (text.size() + 1);
             switch (random() % 4) {
-            case 0: if (at < text.size()) text[at] = static_cast<char>(random()); break;
-            case 1: text.insert(at, 1, "<>&/\"!?x0"[random() % 10]); break;
-            case 2: text.erase(at, random() % 8); break;
-            default: text.insert(at, text.substr(random() % text.size(), random() % 16)); break;
+                case 0:
+                    if (at < text.size()) text[at] = static_cast<char>(random());
+                    break;
+                case 1:
+                    text.insert(at, 1, "<>&/\"!?x0"[random() % 10]);
+                    break;
+                case 2:
+                    text.erase(at, random() % 8);
+                    break;
+                default:
+                    text.insert(at, text.substr(random() % text.size(), random() % 16));
+                    break;
             }
         }
         std::string comment = packedComment(text);
-        if (round % 5 == 0 && comment.size() > 8) comment[8 + random() % (comment.size() - 8)] = static_cast<char>(random());
+        if (round % 5 == 0 && comment.size() > 8)
+            comment[8 + random() % (comment.size() - 8)] = static_cast<char>(random());
         qx::InfoBlock block(kCreator, "1.0");
         block.fromComment(comment);
         if (!block.valid()) {
@@ -232,7 +250,8 @@ TEST(InfoBlock, RecreateGivesAFreshGuidAndClearsFields) {
 TEST(InfoBlock, GuidTextForm) {
     EXPECT_TRUE(qx::isGuidText(kCreator));
     for (const char* bad : {"", "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", "{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}",
-                            "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F}", "{0F1E2D3C 4B5A-6978-8796-A5B4C3D2E1F0}", "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1FG}"}) {
+                            "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F}", "{0F1E2D3C 4B5A-6978-8796-A5B4C3D2E1F0}",
+                            "{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1FG}"}) {
         EXPECT_FALSE(qx::isGuidText(bad)) << bad;
     }
 }
@@ -255,7 +274,8 @@ TEST(CodePage, FieldValuesAreWindows1252Bytes) {
 TEST(CodePage, PasswordBytesTakeCyrillicFromWindows1251) {
     bool lossless = false;
     // "пароль" in Windows-1251.
-    EXPECT_EQ(qx::passwordBytes("\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C", &lossless), "\xEF\xE0\xF0\xEE\xEB\xFC");
+    EXPECT_EQ(qx::passwordBytes("\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C", &lossless),
+              "\xEF\xE0\xF0\xEE\xEB\xFC");
     EXPECT_TRUE(lossless);
     // Ё ё Ї ї Є є І і from the generator's extended set.
     EXPECT_EQ(qx::passwordBytes("\xD0\x81\xD1\x91\xD0\x87\xD1\x97\xD0\x84\xD1\x94\xD0\x86\xD1\x96", &lossless),
@@ -279,25 +299,35 @@ TEST(CodePage, Utf16ConversionsRoundTrip) {
 
 TEST(XmlText, ElementNamesBeginningWithADigitLoadAndWriteBack) {
     pugi::xml_document document;
-    const std::string text = "<?xml version=\"1.0\"?><R><7Zp>TRUE</7Zp><-a><.b/></-a><!-- <7 --><c><![CDATA[<9>]]></c></R>";
+    const std::string text =
+        "<?xml version=\"1.0\"?><R><7Zp>TRUE</7Zp><-a><.b/></-a><!-- <7 --><c><![CDATA[<9>]]></c></R>";
     ASSERT_FALSE(qx::xml::load(document, text));
     EXPECT_EQ(qx::xml::elementText(document.child("R").child(qx::xml::internalName("7Zp").c_str())), "TRUE");
     EXPECT_EQ(qx::xml::write(document),
-              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<R>\r\n  <7Zp>TRUE</7Zp>\r\n  <-a>\r\n    <.b/>\r\n  </-a>\r\n  <c>&lt;9&gt;</c>\r\n</R>\r\n");
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<R>\r\n  <7Zp>TRUE</7Zp>\r\n  <-a>\r\n    <.b/>\r\n  "
+              "</-a>\r\n  <c>&lt;9&gt;</c>\r\n</R>\r\n");
 }
 
 TEST(XmlText, NameBeginningWithTheMarkByteSurvivesRepeatedSaves) {
-    std::string text = "<R><\xFF\xFF" "7a>v</\xFF\xFF" "7a></R>";
+    std::string text =
+        "<R><\xFF\xFF"
+        "7a>v</\xFF\xFF"
+        "7a></R>";
     for (int round = 0; round < 3; ++round) {
         pugi::xml_document document;
         ASSERT_FALSE(qx::xml::load(document, text));
         text = qx::xml::write(document);
-        EXPECT_NE(text.find("<\xFF\xFF" "7a>v</\xFF\xFF" "7a>"), std::string::npos) << round;
+        EXPECT_NE(text.find("<\xFF\xFF"
+                            "7a>v</\xFF\xFF"
+                            "7a>"),
+                  std::string::npos)
+            << round;
     }
 }
 
 TEST(XmlText, EscapedValuesReadBackUnchanged) {
-    const std::string values[] = {"a&b<c>d\"e'f\rg\nh\ti\x01j", " ", "   ", "\t\n", "\r\n", "  lead and trail  ", "\nx\n"};
+    const std::string values[] = {"a&b<c>d\"e'f\rg\nh\ti\x01j", " ",    "   ", "\t\n", "\r\n",
+                                  "  lead and trail  ",         "\nx\n"};
     for (const auto& value : values) {
         pugi::xml_document document;
         qx::xml::setElementText(document.append_child("R").append_child("V"), value);

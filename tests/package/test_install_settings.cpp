@@ -20,7 +20,8 @@ TEST(InstallSettings, TextIsTheSectionThenOneLinePerValue) {
 }
 
 TEST(InstallSettings, MalformedDefaultPasswordIsIgnored) {
-    for (const char* bad : {"", "0123456789abcdef0123456789abcdef", "0123456789ABCDEF", "0123456789ABCDEF0123456789ABCDEG"}) {
+    for (const char* bad :
+         {"", "0123456789abcdef0123456789abcdef", "0123456789ABCDEF", "0123456789ABCDEF0123456789ABCDEG"}) {
         qx::InstallSettings settings;
         settings.setValue(qx::kDefaultPackagePasswordKey, bad);
         EXPECT_EQ(settings.defaultPackagePassword(), "") << bad;

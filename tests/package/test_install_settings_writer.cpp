@@ -102,15 +102,18 @@ TEST_F(InstallSettingsWriter, ConcurrentWritersNeverCorruptTheFile) {
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (statuses[i] != -1) continue;
             int status = 0;
-            if (::waitpid(children[i], &status, WNOHANG) == children[i]) statuses[i] = status;
-            else running = true;
+            if (::waitpid(children[i], &status, WNOHANG) == children[i])
+                statuses[i] = status;
+            else
+                running = true;
         }
         const std::string text = readAll(path);
         ++checks;
         if (std::find(expected.begin(), expected.end(), text) == expected.end()) ++mixed;
     }
     EXPECT_EQ(mixed, 0) << "reads that found no writer's whole file, of " << checks;
-    for (const int status : statuses) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed to save";
+    for (const int status : statuses)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer failed to save";
     EXPECT_GT(checks, 0);
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"qxinstall.ini"});
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);

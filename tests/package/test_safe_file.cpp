@@ -14,8 +14,8 @@ namespace {
 class SafeFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("safefile-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() / ("safefile-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -60,7 +60,7 @@ TEST_F(SafeFileTest, ModeFollowsTheRequestedAccess) {
         qx::FileAccess access;
         fs::perms expected;
     } cases[] = {
-        {"settings", true, qx::FileAccess::Private, rw},           // secrets never keep a looser mode
+        {"settings", true, qx::FileAccess::Private, rw},  // secrets never keep a looser mode
         {"new-key", false, qx::FileAccess::KeepOrPrivate, rw},
         {"package", true, qx::FileAccess::KeepOrShared, shared},  // a replaced package keeps its mode
         {"kept-private", true, qx::FileAccess::KeepOrPrivate, shared},

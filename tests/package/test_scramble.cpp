@@ -10,7 +10,8 @@ TEST(Scramble, FollowsTheFormulaByteForByte) {
     ASSERT_EQ(scrambled.size(), plain.size());
     const unsigned length = static_cast<unsigned>(plain.size());
     for (unsigned i = 0; i < length; ++i) {
-        const unsigned expected = (static_cast<unsigned char>(plain[i]) + qx::kScrambleTable[(i + 1) % 15] + i + 1 + length) % 256;
+        const unsigned expected =
+            (static_cast<unsigned char>(plain[i]) + qx::kScrambleTable[(i + 1) % 15] + i + 1 + length) % 256;
         EXPECT_EQ(static_cast<unsigned char>(scrambled[i]), expected) << "position " << i;
     }
 }

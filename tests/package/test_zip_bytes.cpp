@@ -17,7 +17,9 @@ namespace zip = qx::zip;
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::uint8_t* bytesOf(const std::string& s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+const std::uint8_t* bytesOf(const std::string& s) {
+    return reinterpret_cast<const std::uint8_t*>(s.data());
+}
 
 Bytes sample(std::size_t size, unsigned seed) {
     Bytes b(size);
@@ -30,9 +32,9 @@ Bytes sample(std::size_t size, unsigned seed) {
 }
 
 TEST(ZipBytesFields, LittleEndianRoundTripAtTheBoundaries) {
-    for (const std::uint64_t v : {0ull, 1ull, 0x7Full, 0x80ull, 0xFFull, 0x100ull, 0x7FFFull, 0x8000ull, 0xFFFFull, 0x10000ull,
-                                  0x7FFFFFFFull, 0x80000000ull, 0xFFFFFFFFull, 0x100000000ull, 0x7FFFFFFFFFFFFFFFull,
-                                  0x8000000000000000ull, 0xFFFFFFFFFFFFFFFFull}) {
+    for (const std::uint64_t v : {0ull, 1ull, 0x7Full, 0x80ull, 0xFFull, 0x100ull, 0x7FFFull, 0x8000ull, 0xFFFFull,
+                                  0x10000ull, 0x7FFFFFFFull, 0x80000000ull, 0xFFFFFFFFull, 0x100000000ull,
+                                  0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull, 0xFFFFFFFFFFFFFFFFull}) {
         std::string out;
         zip::put16(out, static_cast<std::uint16_t>(v));
         zip::put32(out, static_cast<std::uint32_t>(v));
@@ -102,8 +104,9 @@ TEST(ZipBytesRecords, EndRecordsTurnToZip64WhenACountSizeOrOffsetDoesNotFit) {
         std::uint64_t count, offset, size;
         bool zip64;
     };
-    for (const Case c : {Case{3, 1000, 200, false}, Case{0xFFFE, 0xFFFFFFFEull, 0xFFFFFFFEull, false},
-                         Case{0xFFFF, 1000, 200, true}, Case{3, 0xFFFFFFFFull, 200, true}, Case{3, 1000, 0x100000000ull, true}}) {
+    for (const Case c :
+         {Case{3, 1000, 200, false}, Case{0xFFFE, 0xFFFFFFFEull, 0xFFFFFFFEull, false}, Case{0xFFFF, 1000, 200, true},
+          Case{3, 0xFFFFFFFFull, 200, true}, Case{3, 1000, 0x100000000ull, true}}) {
         std::string out;
         const std::uint64_t endOffset = c.offset + c.size;
         zip::appendEnd(out, c.count, c.offset, c.size, endOffset, "note");
@@ -134,15 +137,17 @@ TEST(ZipBytesCrc, StandardCheckValueAndContinuation) {
     // A CRC continued over pieces equals the CRC of the whole.
     const Bytes data = sample(100000, 7);
     std::uint32_t crc = 0;
-    for (std::size_t at = 0; at < data.size(); at += 777) crc = zip::crc32(crc, data.data() + at, std::min<std::size_t>(777, data.size() - at));
+    for (std::size_t at = 0; at < data.size(); at += 777)
+        crc = zip::crc32(crc, data.data() + at, std::min<std::size_t>(777, data.size() - at));
     EXPECT_EQ(crc, zip::crc32(0, data.data(), data.size()));
 }
 
 // An entry written by Info-ZIP zip 3.0 ("zip -0 -P 'pass word'" of a 19-byte text file): its data as stored,
 // the 12-byte encryption header and the encrypted text. zip wrote it with a data descriptor, so the check
 // byte is the high byte of its time stamp 0x645C.
-const Bytes kInfoZipEntry = {0xca, 0x81, 0x25, 0x3b, 0x67, 0xf9, 0x97, 0x08, 0x7a, 0xa4, 0xc8, 0x01, 0x22, 0xc0, 0x43, 0xfa,
-                             0x30, 0xe9, 0xde, 0xd9, 0xa7, 0x2d, 0xdd, 0xfb, 0x62, 0xca, 0xd0, 0x75, 0x60, 0x02, 0xd8};
+const Bytes kInfoZipEntry = {0xca, 0x81, 0x25, 0x3b, 0x67, 0xf9, 0x97, 0x08, 0x7a, 0xa4, 0xc8,
+                             0x01, 0x22, 0xc0, 0x43, 0xfa, 0x30, 0xe9, 0xde, 0xd9, 0xa7, 0x2d,
+                             0xdd, 0xfb, 0x62, 0xca, 0xd0, 0x75, 0x60, 0x02, 0xd8};
 const std::string kInfoZipText = "zord cipher vector\n";
 constexpr std::uint16_t kInfoZipFlags = zip::kFlagEncrypted | zip::kFlagDescriptor;
 constexpr std::uint16_t kInfoZipTime = 0x645C;

@@ -52,7 +52,8 @@ private:
 
 std::string rawDeflate(const std::string& data) {
     z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
+    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
     std::string out(deflateBound(&z, data.size()) + 16, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     z.avail_in = static_cast<uInt>(data.size());
@@ -66,7 +67,9 @@ std::string rawDeflate(const std::string& data) {
 
 }  // namespace
 
-std::string cipherKeyOf(const std::string& password) { return qx::cipherKey(qx::scramble(password)); }
+std::string cipherKeyOf(const std::string& password) {
+    return qx::cipherKey(qx::scramble(password));
+}
 
 void writePackage(const fs::path& path, const std::vector<Entry>& entries, const std::string& password) {
     zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
@@ -74,7 +77,8 @@ void writePackage(const fs::path& path, const std::vector<Entry>& entries, const
     const std::string key = cipherKeyOf(password);
     std::mt19937 random(1234);
     for (const Entry& entry : entries) {
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size()));
+        const uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size()));
         std::string body = entry.deflate ? rawDeflate(entry.data) : entry.data;
         if (entry.encrypted) {
             std::string header(12, '\0');

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 inline constexpr const char* kDefaultPassword = "00112233445566778899AABBCCDDEEFF";
 
 // 2021-06-15 13:45:30 as a ZIP date and time.
-inline constexpr std::uint32_t kSampleDosTime = ((2021u - 1980u) << 25) | (6u << 21) | (15u << 16) | (13u << 11) | (45u << 5) | 15u;
+inline constexpr std::uint32_t kSampleDosTime =
+    ((2021u - 1980u) << 25) | (6u << 21) | (15u << 16) | (13u << 11) | (45u << 5) | 15u;
 
 struct Entry {
     std::string name;

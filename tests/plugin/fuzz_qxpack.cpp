@@ -70,10 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QX_addn_(name, 1 << 10);
 
     session.output.clear();
-    if ((QX_addall_(name) >> 10) == 0) check(countLines(session.output, "\nQX Engine: + ") == static_cast<std::size_t>(count), "addall", session.output);
+    if ((QX_addall_(name) >> 10) == 0)
+        check(countLines(session.output, "\nQX Engine: + ") == static_cast<std::size_t>(count), "addall",
+              session.output);
     session.output.clear();
     if ((QX_extractall_(name, engine.newString((session.folder / "out").string())) >> 10) == 0)
-        check(countLines(session.output, "\nQX Engine: x ") == static_cast<std::size_t>(count), "extractall", session.output);
+        check(countLines(session.output, "\nQX Engine: x ") == static_cast<std::size_t>(count), "extractall",
+              session.output);
     QX_close_(name);
     return 0;
 }

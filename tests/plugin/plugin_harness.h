@@ -71,8 +71,12 @@ protected:
         return code(QX_EXPORT(QX_open_)(S(package.string()), password ? S(password) : nullptr));
     }
     int addall(const fs::path& package) { return code(QX_EXPORT(QX_addall_)(S(package.string()))); }
-    int addone(const fs::path& package, const std::string& item) { return code(QX_EXPORT(QX_addone_)(S(package.string()), S(item))); }
-    int delone(const fs::path& package, const std::string& item) { return code(QX_EXPORT(QX_delone_)(S(package.string()), S(item))); }
+    int addone(const fs::path& package, const std::string& item) {
+        return code(QX_EXPORT(QX_addone_)(S(package.string()), S(item)));
+    }
+    int delone(const fs::path& package, const std::string& item) {
+        return code(QX_EXPORT(QX_delone_)(S(package.string()), S(item)));
+    }
     std::string registered(const std::string& name) const {
         const auto file = engine->file(name);
         if (!file) return "<not registered>";

@@ -42,8 +42,8 @@ protected:
 TEST_F(Extraction, ExtractAllWritesBaseNamesWithTheirStoredTimes) {
     EXPECT_EQ(code(QX_EXPORT(QX_extractall_)(p, S(out_dir.string()))), 0);
     const std::string d = out_dir.string() + "/";
-    EXPECT_EQ(take(), head("QX_extractall_ ") + kLine + "x " + d + "readme.txt" + kLine + "x " + d + "x.bin" + kLine + "x " + d +
-                          "x.bin" + kLine + "x " + d + "empty.dat");
+    EXPECT_EQ(take(), head("QX_extractall_ ") + kLine + "x " + d + "readme.txt" + kLine + "x " + d + "x.bin" + kLine +
+                          "x " + d + "x.bin" + kLine + "x " + d + "empty.dat");
     EXPECT_EQ(readFile(out_dir / "readme.txt"), sampleData(500, 1));
     EXPECT_EQ(readFile(out_dir / "x.bin"), sampleData(9000, 2)) << "the later entry of the same base name remains";
     EXPECT_TRUE(fs::exists(out_dir / "empty.dat"));
@@ -135,7 +135,8 @@ TEST_F(Extraction, AWrongPasswordLeavesNoStoredTimeAndReportsTheEntry) {
         ASSERT_EQ(open(other, "wrong"), 0);
         take();
         EXPECT_LT(code(QX_EXPORT(QX_extractall_)(S(other.string()), S(out_dir.string()))), 0);
-        EXPECT_EQ(take(), kLine + "QX_extractall_ " + other.string() + kLine + "a.txt is corrupted in " + other.string() + "\n");
+        EXPECT_EQ(take(), kLine + "QX_extractall_ " + other.string() + kLine + "a.txt is corrupted in " +
+                              other.string() + "\n");
         EXPECT_NE(mtimeOf(out_dir / "a.txt"), localEpochOfDosTime(kSampleDosTime));
         EXPECT_NE(readFile(out_dir / "a.txt"), sampleData(4000, 4));
     }

@@ -37,7 +37,8 @@ protected:
         };
         EXPECT_EQ(module.start(engine->block()), 630);
         onDiag = nullptr;
-        const std::string before = kStartup + kLine + "Resource file is resource.gsr" + kLine + "Empty password was given" + kLine + "+ ";
+        const std::string before =
+            kStartup + kLine + "Resource file is resource.gsr" + kLine + "Empty password was given" + kLine + "+ ";
         const std::string all = take();
         EXPECT_EQ(all.substr(0, before.size()), before);
         return all.substr(std::min(before.size(), all.size()));
@@ -55,7 +56,8 @@ TEST_F(Lifecycle, NotificationsPrintStartUpBindOnceAndUnload) {
     EXPECT_EQ(engine->lookupCount("QX_CustomPassword_str"), 1);
     module.threadAttach();
     module.threadAttach();
-    EXPECT_EQ(take(), kLine + " Support for custom resources re-engaged." + kLine + " Support for custom resources re-engaged.");
+    EXPECT_EQ(take(), kLine + " Support for custom resources re-engaged." + kLine +
+                          " Support for custom resources re-engaged.");
     EXPECT_EQ(engine->lookupCount("QX_AutoLoadPackage"), 1) << "nothing is bound again";
     module.stop();
     EXPECT_EQ(take(), " (QX engine unloaded)");
@@ -110,7 +112,8 @@ TEST_F(Lifecycle, EmptyPassFunctionResultMeansTheDefaultPasswordEverywhere) {
     engine->defineVar("QX_AutoLoadPackage", 1 << 10);
     definePassFunction("");
     ASSERT_EQ(module.start(engine->block()), 630);
-    EXPECT_EQ(take(), kStartup + kLine + "Resource file is resource.gsr" + kLine + "Empty password was given" + kLine + "+ a.txt");
+    EXPECT_EQ(take(), kStartup + kLine + "Resource file is resource.gsr" + kLine + "Empty password was given" + kLine +
+                          "+ a.txt");
     ASSERT_EQ(open(dir / "more.gsr", "not used"), 0);
     EXPECT_EQ(take(), kLine + "QX_open_ " + (dir / "more.gsr").string() + kLine + "QX_open_ Empty password was given");
     EXPECT_EQ(addall(dir / "more.gsr"), 0);
@@ -133,20 +136,22 @@ TEST_F(Lifecycle, AnAutoLoadPackageThatDoesNotOpenLeavesTheTableEmpty) {
     writeFile(dir / "resource.gsr", "garbage");
     engine->defineVar("QX_AutoLoadPackage", 1 << 10);
     ASSERT_EQ(module.start(engine->block()), 630);
-    EXPECT_EQ(take(), kStartup + kLine + "Resource file is resource.gsr" + kLine + "bad file or file does not exists\n");
+    EXPECT_EQ(take(),
+              kStartup + kLine + "Resource file is resource.gsr" + kLine + "bad file or file does not exists\n");
     EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S("resource.gsr"))), -102);
 }
 
 TEST_F(Lifecycle, AutoLoadStopsAtTheFirstFailingEntryAndKeepsThePackageOpen) {
-    writePackage(dir / "resource.gsr", {{"a.txt", "alpha"}, {"b.txt", sampleData(5000, 4)}, {"c.txt", "gamma"}}, kDefaultPassword);
+    writePackage(dir / "resource.gsr", {{"a.txt", "alpha"}, {"b.txt", sampleData(5000, 4)}, {"c.txt", "gamma"}},
+                 kDefaultPassword);
     std::string bytes = readFile(dir / "resource.gsr");
     const std::size_t at = bytes.find("b.txt") + 5 + 100;
     for (std::size_t i = 0; i < 300; ++i) bytes[at + i] = static_cast<char>(i * 91);
     writeFile(dir / "resource.gsr", bytes);
     engine->defineVar("QX_AutoLoadPackage", 1 << 10);
     ASSERT_EQ(module.start(engine->block()), 630);
-    EXPECT_EQ(take(), kStartup + kLine + "Resource file is resource.gsr" + kLine + "Empty password was given" + kLine + "+ a.txt" +
-                          kLine + "b.txt is corrupted in resource.gsr\n");
+    EXPECT_EQ(take(), kStartup + kLine + "Resource file is resource.gsr" + kLine + "Empty password was given" + kLine +
+                          "+ a.txt" + kLine + "b.txt is corrupted in resource.gsr\n");
     EXPECT_EQ(registered("a.txt"), "alpha");
     EXPECT_FALSE(engine->file("c.txt"));
     EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S("resource.gsr"))), 3);
@@ -156,7 +161,8 @@ TEST_F(Lifecycle, AutoLoadStopsAtTheFirstFailingEntryAndKeepsThePackageOpen) {
 // ends it and keeps the package it opened; running out of memory ends it silently, any other cause is
 // reported on the auto-load's error line.
 TEST_F(Lifecycle, AnExceptionEndsTheAutoLoadWithItsOwnCause) {
-    EXPECT_EQ(autoLoadRaising([] { throw std::runtime_error("engine refused the name"); }), kLine + "engine refused the name\n");
+    EXPECT_EQ(autoLoadRaising([] { throw std::runtime_error("engine refused the name"); }),
+              kLine + "engine refused the name\n");
     EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S("resource.gsr"))), 2) << "the package stays open";
 }
 

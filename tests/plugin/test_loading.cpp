@@ -24,7 +24,8 @@ protected:
 
 TEST_F(Loading, AddAllLoadsEveryEntryUnderItsBaseName) {
     EXPECT_EQ(addall(package), 0);
-    EXPECT_EQ(take(), head("QX_addall_ ") + kLine + "+ readme.txt" + kLine + "+ ship.mdl" + kLine + "+ wall.png" + kLine + "+ empty.dat");
+    EXPECT_EQ(take(), head("QX_addall_ ") + kLine + "+ readme.txt" + kLine + "+ ship.mdl" + kLine + "+ wall.png" +
+                          kLine + "+ empty.dat");
     EXPECT_EQ(registered("readme.txt"), sampleData(500, 1));
     EXPECT_EQ(registered("ship.mdl"), sampleData(20000, 2));
     EXPECT_EQ(registered("wall.png"), sampleData(3000, 3));
@@ -46,7 +47,8 @@ TEST_F(Loading, AddNthCountsInStoredOrderAndRefusesIndicesOutOfRangeSilently) {
     EXPECT_EQ(code(QX_EXPORT(QX_addn_)(p, 2 << 10)), 0);
     EXPECT_EQ(take(), head("QX_addn_ ") + kLine + "+ wall.png");
     for (int index : {4, -1, 2097151, -2097152}) {
-        EXPECT_EQ(code(QX_EXPORT(QX_addn_)(p, static_cast<var>(static_cast<std::uint32_t>(index) << 10))), -102) << index;
+        EXPECT_EQ(code(QX_EXPORT(QX_addn_)(p, static_cast<var>(static_cast<std::uint32_t>(index) << 10))), -102)
+            << index;
         EXPECT_EQ(take(), head("QX_addn_ ")) << index;
     }
     EXPECT_EQ(code(QX_EXPORT(QX_deln_)(p, 2 << 10)), 0);
@@ -91,13 +93,14 @@ TEST_F(Loading, ListsLoadInOrderAndStopAtTheFirstFailure) {
     // An absent list or a list without strings delegates to the all-entries function before its own line.
     for (A6Text* list : {static_cast<A6Text*>(nullptr), T({})}) {
         EXPECT_EQ(code(QX_EXPORT(QX_add_)(p, list)), 0);
-        EXPECT_EQ(take(), head("QX_addall_ ") + kLine + "+ readme.txt" + kLine + "+ ship.mdl" + kLine + "+ wall.png" + kLine +
-                              "+ empty.dat");
+        EXPECT_EQ(take(), head("QX_addall_ ") + kLine + "+ readme.txt" + kLine + "+ ship.mdl" + kLine + "+ wall.png" +
+                              kLine + "+ empty.dat");
     }
     EXPECT_EQ(code(QX_EXPORT(QX_del_)(p, T({S(""), nullptr}))), 0);
     EXPECT_EQ(take(), head("QX_del_ "));
     EXPECT_EQ(code(QX_EXPORT(QX_del_)(p, T({S("readme.txt"), S("nothing.txt"), S("empty.dat")}))), -100);
-    EXPECT_EQ(take(), head("QX_del_ ") + kLine + "- readme.txt" + kLine + "nothing.txt was not found in " + package.string() + "\n");
+    EXPECT_EQ(take(), head("QX_del_ ") + kLine + "- readme.txt" + kLine + "nothing.txt was not found in " +
+                          package.string() + "\n");
     EXPECT_FALSE(engine->file("readme.txt"));
     EXPECT_TRUE(engine->file("empty.dat")) << "the list stopped before the third name";
 }
@@ -129,7 +132,8 @@ TEST_F(Loading, AWrongPasswordFailsACompressedEntryWithTheDecompressorsCode) {
     take();
     const int result = addall(other);
     EXPECT_LT(result, 0);
-    EXPECT_EQ(take(), kLine + "QX_addall_ " + other.string() + kLine + "a.txt is corrupted in " + other.string() + "\n");
+    EXPECT_EQ(take(),
+              kLine + "QX_addall_ " + other.string() + kLine + "a.txt is corrupted in " + other.string() + "\n");
     EXPECT_FALSE(engine->file("a.txt"));
     EXPECT_FALSE(engine->file("b.txt")) << "the walk stopped at the failing entry";
 }
@@ -141,7 +145,8 @@ TEST_F(Loading, AWrongPasswordFailsAStoredEntryOnItsChecksum) {
     ASSERT_EQ(open(stored, "wrong"), 0);
     take();
     EXPECT_EQ(addall(stored), -105);
-    EXPECT_EQ(take(), kLine + "QX_addall_ " + stored.string() + kLine + "a.png is corrupted in " + stored.string() + "\n");
+    EXPECT_EQ(take(),
+              kLine + "QX_addall_ " + stored.string() + kLine + "a.png is corrupted in " + stored.string() + "\n");
     EXPECT_FALSE(engine->file("a.png"));
     EXPECT_FALSE(engine->file("b.png"));
 }
@@ -159,8 +164,8 @@ TEST_F(Loading, DamagedEntryDataIsReportedNotLoaded) {
     take();
     const int result = addall(damaged);
     EXPECT_NE(result, 0);
-    EXPECT_EQ(take(), kLine + "QX_addall_ " + damaged.string() + kLine + "+ ok.txt" + kLine + "big.txt is corrupted in " +
-                          damaged.string() + "\n");
+    EXPECT_EQ(take(), kLine + "QX_addall_ " + damaged.string() + kLine + "+ ok.txt" + kLine +
+                          "big.txt is corrupted in " + damaged.string() + "\n");
     EXPECT_FALSE(engine->file("big.txt"));
 }
 
@@ -175,8 +180,9 @@ TEST_F(Loading, RecordedSizesDecideHowManyBytesAreRead) {
         std::string loaded;
         std::string data = "0123456789";
     };
-    for (const Case& c : {Case{false, 16, 10, ""}, Case{true, 16, 10, ""}, Case{false, 4, -105, ""}, Case{true, 4, -105, ""},
-                          Case{true, 0x7FFFFF00u, 10, ""}, Case{true, 10, -3, "", ""}, Case{false, 10, -3, "", ""}}) {
+    for (const Case& c :
+         {Case{false, 16, 10, ""}, Case{true, 16, 10, ""}, Case{false, 4, -105, ""}, Case{true, 4, -105, ""},
+          Case{true, 0x7FFFFF00u, 10, ""}, Case{true, 10, -3, "", ""}, Case{false, 10, -3, "", ""}}) {
         SCOPED_TRACE(std::to_string(c.deflate) + " " + std::to_string(c.recorded));
         const fs::path liar = dir / ("liar" + std::to_string(c.deflate) + std::to_string(c.recorded) + c.data + ".gsr");
         writePackage(liar, {{"a.bin", c.data, c.deflate}}, "pw");
@@ -193,7 +199,8 @@ TEST_F(Loading, RecordedSizesDecideHowManyBytesAreRead) {
         if (c.code == 0) {
             EXPECT_EQ(registered("a.bin"), c.loaded);
         } else {
-            EXPECT_EQ(take(), kLine + "QX_addall_ " + liar.string() + kLine + "a.bin is corrupted in " + liar.string() + "\n");
+            EXPECT_EQ(take(),
+                      kLine + "QX_addall_ " + liar.string() + kLine + "a.bin is corrupted in " + liar.string() + "\n");
         }
     }
 }
@@ -203,9 +210,10 @@ TEST_F(Loading, ManyEntriesOfMixedKindsLoadAndExtractExactly) {
     std::vector<Entry> entries;
     std::string expectedLines;
     for (int i = 0; i < 60; ++i) {
-        const std::size_t size = static_cast<std::size_t>((i * 7919) % 5 == 0 ? (i * 104729) % 400000 : (i * 7919) % 9000);
-        entries.push_back({"dir" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".bin", sampleData(size, static_cast<unsigned>(i)),
-                           i % 4 != 1, i % 11 != 5});
+        const std::size_t size =
+            static_cast<std::size_t>((i * 7919) % 5 == 0 ? (i * 104729) % 400000 : (i * 7919) % 9000);
+        entries.push_back({"dir" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".bin",
+                           sampleData(size, static_cast<unsigned>(i)), i % 4 != 1, i % 11 != 5});
         expectedLines += kLine + "+ f" + std::to_string(i) + ".bin";
     }
     const fs::path many = dir / "many.gsr";
@@ -226,7 +234,8 @@ TEST_F(Loading, ManyEntriesOfMixedKindsLoadAndExtractExactly) {
 
 TEST_F(Loading, ADamagedDirectoryRecordEndsTheWalkAfterTheEntriesBeforeIt) {
     std::vector<Entry> entries;
-    for (int i = 0; i < 12; ++i) entries.push_back({"e" + std::to_string(i) + ".dat", sampleData(20000 + 500 * i, static_cast<unsigned>(i))});
+    for (int i = 0; i < 12; ++i)
+        entries.push_back({"e" + std::to_string(i) + ".dat", sampleData(20000 + 500 * i, static_cast<unsigned>(i))});
     const fs::path broken = dir / "broken.gsr";
     writePackage(broken, entries, "pw");
     std::string bytes = readFile(broken);
@@ -248,7 +257,8 @@ TEST_F(Loading, ADamagedDirectoryRecordEndsTheWalkAfterTheEntriesBeforeIt) {
 // Counts the lines of a call's output that begin with the given mark ("+ ", "x ").
 std::size_t countLines(const std::string& output, const std::string& mark) {
     std::size_t count = 0;
-    for (std::size_t at = output.find(kLine + mark); at != std::string::npos; at = output.find(kLine + mark, at + 1)) ++count;
+    for (std::size_t at = output.find(kLine + mark); at != std::string::npos; at = output.find(kLine + mark, at + 1))
+        ++count;
     return count;
 }
 

@@ -95,9 +95,9 @@ TEST_F(PackageCalls, EmptyItemTextsAndAbsentListsAreWrongParameters) {
     EXPECT_EQ(code(QX_EXPORT(QX_delone_)(p, nullptr)), -102);
     EXPECT_EQ(code(QX_EXPORT(QX_extractone_)(p, nullptr, S(""))), -102);
     EXPECT_EQ(code(QX_EXPORT(QX_getflist_)(p, nullptr)), -102);
-    EXPECT_EQ(take(), kLine + "QX_itemexists_ wrong parameter(s)\n" + kLine + "QX_itemexists_ wrong parameter(s)\n" + kLine +
-                          "QX_addone_ wrong parameter(s)\n" + kLine + "QX_delone_ wrong parameter(s)\n" + kLine +
-                          "QX_extractone_ wrong parameter(s)\n" + kLine + "QX_getflist_ wrong parameter(s)\n");
+    EXPECT_EQ(take(), kLine + "QX_itemexists_ wrong parameter(s)\n" + kLine + "QX_itemexists_ wrong parameter(s)\n" +
+                          kLine + "QX_addone_ wrong parameter(s)\n" + kLine + "QX_delone_ wrong parameter(s)\n" +
+                          kLine + "QX_extractone_ wrong parameter(s)\n" + kLine + "QX_getflist_ wrong parameter(s)\n");
 }
 
 TEST_F(PackageCalls, EmptyOrAbsentPasswordUsesTheInstallationDefault) {
@@ -133,7 +133,9 @@ TEST_F(PackageCalls, FileCountAndListGiveBaseNamesInStoredOrder) {
     A6Text* tooShort = T({S("a"), S("b"), S("c")});
     EXPECT_EQ(code(QX_EXPORT(QX_getflist_)(p, tooShort)), -102);
     EXPECT_EQ(take(), kLine + "QX_getflist_ " + package.string() + kLine + "QX_getflist_ wrong parameter(s)\n");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(qxhost::Engine::textOf(qxhost::Engine::stringAt(tooShort, i)), std::string(1, static_cast<char>('a' + i)));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(qxhost::Engine::textOf(qxhost::Engine::stringAt(tooShort, i)),
+                  std::string(1, static_cast<char>('a' + i)));
 }
 
 TEST_F(PackageCalls, ItemLookupUsesTheFullStoredNameInAnyLetterCase) {
@@ -144,8 +146,8 @@ TEST_F(PackageCalls, ItemLookupUsesTheFullStoredNameInAnyLetterCase) {
     EXPECT_EQ(code(QX_EXPORT(QX_itemexists_)(p, S("tex\\WALL.png"))), 0);
     EXPECT_EQ(take(), kLine + "QX_itemexists_ " + package.string() + kLine + "QX_itemexists_ " + package.string());
     EXPECT_EQ(code(QX_EXPORT(QX_itemexists_)(p, S("ship.mdl"))), -100);
-    EXPECT_EQ(take(), kLine + "QX_itemexists_ " + package.string() + kLine + "QX_itemexists_ ship.mdl was not found in the " +
-                          package.string());
+    EXPECT_EQ(take(), kLine + "QX_itemexists_ " + package.string() + kLine +
+                          "QX_itemexists_ ship.mdl was not found in the " + package.string());
 }
 
 TEST_F(PackageCalls, CloseUnloadsAndRemovesTheRecord) {
@@ -154,8 +156,8 @@ TEST_F(PackageCalls, CloseUnloadsAndRemovesTheRecord) {
     take();
     EXPECT_EQ(code(QX_EXPORT(QX_close_)(S(package.string()))), 0);
     const std::string p = package.string();
-    EXPECT_EQ(take(), kLine + "QX_close_ " + p + kLine + "QX_delall_ " + p + kLine + "- readme.txt" + kLine + "- ship.mdl" + kLine +
-                          "- wall.png" + kLine + "- empty.dat");
+    EXPECT_EQ(take(), kLine + "QX_close_ " + p + kLine + "QX_delall_ " + p + kLine + "- readme.txt" + kLine +
+                          "- ship.mdl" + kLine + "- wall.png" + kLine + "- empty.dat");
     EXPECT_TRUE(engine->files().empty());
     EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S(p))), -102);
 }
@@ -185,7 +187,8 @@ TEST_F(PackageCalls, AnExceptionEndsTheCallWithItsOwnCause) {
     };
     const Case cases[] = {
         {[] { throw std::bad_alloc(); }, -4, ""},
-        {[] { throw std::runtime_error("engine refused the name"); }, -2, kLine + "QX_addall_ engine refused the name\n"},
+        {[] { throw std::runtime_error("engine refused the name"); }, -2,
+         kLine + "QX_addall_ engine refused the name\n"},
         {[] { throw 42; }, -2, kLine + "QX_addall_ unknown exception\n"},
     };
     for (const Case& c : cases) {
@@ -225,11 +228,12 @@ TEST_F(PackageCalls, ACallDuringAnotherIsRefusedAndChangesNothing) {
     EXPECT_EQ(addall(package), 0);
     EXPECT_EQ(busyDuring, std::vector<int>{1});
     EXPECT_EQ(nested, (std::vector<int>{-104, -104}));
-    EXPECT_EQ(nestedOutput, kLine + "QX_delall_ was called while other routine in progress, CHECK YOUR CODE!!!\n" + kLine +
-                                "QX_open_ was called while other routine in progress, CHECK YOUR CODE!!!\n");
+    EXPECT_EQ(nestedOutput, kLine + "QX_delall_ was called while other routine in progress, CHECK YOUR CODE!!!\n" +
+                                kLine + "QX_open_ was called while other routine in progress, CHECK YOUR CODE!!!\n");
     EXPECT_EQ(code(QX_EXPORT(QX_busy_)()), 0);
     EXPECT_EQ(engine->files().size(), 4u) << "the refused unload changed nothing";
-    EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S((dir / "other.gsr").string()))), -102) << "the refused open added nothing";
+    EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S((dir / "other.gsr").string()))), -102)
+        << "the refused open added nothing";
 }
 
 TEST_F(PackageCalls, NamesOfAnyLengthAreHandledWhole) {

@@ -30,7 +30,8 @@ protected:
 };
 
 TEST_F(Qxhost, ScriptOutputIsTheDiagTextWithOneCodeLinePerCall) {
-    writePackage(dir / "pack.gsr", {{"readme.txt", "hello\n", true, true}, {"gfx/logo.png", sampleData(700, 1), false}}, "s3cret");
+    writePackage(dir / "pack.gsr", {{"readme.txt", "hello\n", true, true}, {"gfx/logo.png", sampleData(700, 1), false}},
+                 "s3cret");
     writeFile(dir / "logo.ref", sampleData(700, 1));
     fs::create_directory(dir / "out");
     const ProcessResult result = host({}, R"(# a comment, then a blank line
@@ -50,20 +51,25 @@ files
 QX_busy_
 )");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    const std::string expected = kStartup +
-                                 "\nQX Engine: QX_open_ pack.gsr\n= 0\n"
-                                 "\nQX Engine: QX_getflist_ pack.gsr\n= 0\n[0] readme.txt\n[1] logo.png\n[2] \n"
-                                 "\nQX Engine: QX_itemexists_ pack.gsr\nQX Engine: QX_itemexists_ logo.png was not found in the pack.gsr\n= -100\n"
-                                 "\nQX Engine: QX_addall_ pack.gsr\nQX Engine: + readme.txt\nQX Engine: + logo.png\n= 0\n"
-                                 "logo.png 700\nreadme.txt 6\n"
-                                 "logo.png 700 " + sha256sum(dir / "logo.ref") + "\n"
-                                 "missing.txt is not registered\n"
-                                 "\nQX Engine: QX_extractone_ pack.gsr\nQX Engine: x out/logo.png\n= 0\n"
-                                 "\nQX Engine: QX_addn_ pack.gsr\n= -102\n"
-                                 "\nQX Engine:  Support for custom resources re-engaged.\n"
-                                 "QX Engine: QX_close_ pack.gsr\nQX Engine: QX_delall_ pack.gsr\nQX Engine: - readme.txt\nQX Engine: - logo.png\n= 0\n"
-                                 "= 0\n"
-                                 " (QX engine unloaded)\n";
+    const std::string expected =
+        kStartup +
+        "\nQX Engine: QX_open_ pack.gsr\n= 0\n"
+        "\nQX Engine: QX_getflist_ pack.gsr\n= 0\n[0] readme.txt\n[1] logo.png\n[2] \n"
+        "\nQX Engine: QX_itemexists_ pack.gsr\nQX Engine: QX_itemexists_ logo.png was not found in the pack.gsr\n= "
+        "-100\n"
+        "\nQX Engine: QX_addall_ pack.gsr\nQX Engine: + readme.txt\nQX Engine: + logo.png\n= 0\n"
+        "logo.png 700\nreadme.txt 6\n"
+        "logo.png 700 " +
+        sha256sum(dir / "logo.ref") +
+        "\n"
+        "missing.txt is not registered\n"
+        "\nQX Engine: QX_extractone_ pack.gsr\nQX Engine: x out/logo.png\n= 0\n"
+        "\nQX Engine: QX_addn_ pack.gsr\n= -102\n"
+        "\nQX Engine:  Support for custom resources re-engaged.\n"
+        "QX Engine: QX_close_ pack.gsr\nQX Engine: QX_delall_ pack.gsr\nQX Engine: - readme.txt\nQX Engine: - "
+        "logo.png\n= 0\n"
+        "= 0\n"
+        " (QX engine unloaded)\n";
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(readFile(dir / "out" / "logo.png"), sampleData(700, 1));
 }
@@ -82,15 +88,17 @@ TEST_F(Qxhost, PackagesWrittenByInfoZipLoadAndExtract) {
     writeFile(dir / "level.wmb", sampleData(50000, 2));
     writeFile(dir / "skin.png", sampleData(4000, 3));
     writeFile(dir / "note.txt", "");
-    const ProcessResult zip = runProcess({"/usr/bin/zip", "-q", "-9", "-j", "-n", ".png", "-P", cipherKeyOf(password), "info.gsr",
-                                          "level.wmb", "skin.png", "note.txt"},
+    const ProcessResult zip = runProcess({"/usr/bin/zip", "-q", "-9", "-j", "-n", ".png", "-P", cipherKeyOf(password),
+                                          "info.gsr", "level.wmb", "skin.png", "note.txt"},
                                          dir.path());
     ASSERT_EQ(zip.exitCode, 0) << zip.err;
     fs::create_directory(dir / "out");
-    const ProcessResult result = host({}, "QX_open_ \"info.gsr\" \"" + password + "\"\nQX_addall_ \"info.gsr\"\ndump level.wmb\ndump skin.png\n"
-                                          "QX_extractall_ \"info.gsr\" \"out/\"\n");
+    const ProcessResult result = host({}, "QX_open_ \"info.gsr\" \"" + password +
+                                              "\"\nQX_addall_ \"info.gsr\"\ndump level.wmb\ndump skin.png\n"
+                                              "QX_extractall_ \"info.gsr\" \"out/\"\n");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("level.wmb 50000 " + sha256sum(dir / "level.wmb") + "\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("level.wmb 50000 " + sha256sum(dir / "level.wmb") + "\n"), std::string::npos)
+        << result.out;
     EXPECT_NE(result.out.find("skin.png 4000 " + sha256sum(dir / "skin.png") + "\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\nQX Engine: + note.txt\n= 0\n"), std::string::npos) << result.out;
     EXPECT_EQ(readFile(dir / "out" / "level.wmb"), sampleData(50000, 2));
@@ -99,23 +107,27 @@ TEST_F(Qxhost, PackagesWrittenByInfoZipLoadAndExtract) {
         return std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(file).time_since_epoch()).count();
     };
     EXPECT_LE(std::abs(seconds(dir / "out" / "skin.png") - seconds(dir / "skin.png")), 2);
-    EXPECT_EQ(fs::last_write_time(dir / "out" / "skin.png").time_since_epoch() % std::chrono::seconds(1), std::chrono::seconds(0));
+    EXPECT_EQ(fs::last_write_time(dir / "out" / "skin.png").time_since_epoch() % std::chrono::seconds(1),
+              std::chrono::seconds(0));
 }
 
 std::string fromHex(const std::string& hex) {
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
 }
 
 TEST_F(Qxhost, CipherPasswordOpensPackagesInInfoZipUnzip) {
     writePackage(dir / "pack.gsr", {{"a/data.bin", sampleData(30000, 4)}, {"b.txt", "bee", false}}, "s3cret");
-    const ProcessResult cipher = runProcess({(binDir() / "qxhost").string(), "--cipher-password", "  s3cret "}, dir.path());
+    const ProcessResult cipher =
+        runProcess({(binDir() / "qxhost").string(), "--cipher-password", "  s3cret "}, dir.path());
     ASSERT_EQ(cipher.exitCode, 0);
     ASSERT_EQ(cipher.out.back(), '\n');
     const std::string key = fromHex(cipher.out.substr(0, cipher.out.size() - 1));
     EXPECT_EQ(key, cipherKeyOf("s3cret")) << "blanks around a package password are not part of it";
-    const ProcessResult unzip = runProcess({"/usr/bin/unzip", "-p", "-P", key, "pack.gsr", "a/data.bin", "b.txt"}, dir.path());
+    const ProcessResult unzip =
+        runProcess({"/usr/bin/unzip", "-p", "-P", key, "pack.gsr", "a/data.bin", "b.txt"}, dir.path());
     EXPECT_EQ(unzip.exitCode, 0) << unzip.err;
     EXPECT_EQ(unzip.out, sampleData(30000, 4) + "bee");
 
@@ -131,7 +143,10 @@ TEST_F(Qxhost, AutoLoadFollowsTheScriptObjectsGivenOnTheCommandLine) {
                                        "QX_CustomPassword_str=not-this", "--passfunc", "fn"},
                                       "files\n");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, kStartup + "\nQX Engine: Resource file is start.gsr\nQX Engine: + boot.wdl\nboot.wdl 4\n (QX engine unloaded)\n");
+    EXPECT_EQ(
+        result.out,
+        kStartup +
+            "\nQX Engine: Resource file is start.gsr\nQX Engine: + boot.wdl\nboot.wdl 4\n (QX engine unloaded)\n");
 }
 
 TEST_F(Qxhost, ScriptAndCommandLineErrorsStopTheHost) {
@@ -161,8 +176,10 @@ TEST_F(Qxhost, ScriptAndCommandLineErrorsStopTheHost) {
 
 TEST_F(Qxhost, QuotedArgumentsTakeCEscapes) {
     writePackage(dir / "odd name.gsr", {{"tab\tname.txt", "t"}}, "p\"w");
-    const ProcessResult result = host({}, "QX_open_ \"odd name.gsr\" \"p\\\"w\"\nQX_addone_ \"odd name.gsr\" \"tab\\x09name.txt\"\n"
-                                          "QX_getflist_ \"odd name.gsr\" [ - ]\n");
+    const ProcessResult result =
+        host({},
+             "QX_open_ \"odd name.gsr\" \"p\\\"w\"\nQX_addone_ \"odd name.gsr\" \"tab\\x09name.txt\"\n"
+             "QX_getflist_ \"odd name.gsr\" [ - ]\n");
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("\nQX Engine: + tab\tname.txt\n= 0\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\nQX Engine: QX_getflist_ odd name.gsr\n= 0\n"), std::string::npos) << result.out;

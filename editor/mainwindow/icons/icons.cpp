@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
-static void registerIconResources() { Q_INIT_RESOURCE(icons); }
+static void registerIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
 
 namespace zord {
 void initIcons() {

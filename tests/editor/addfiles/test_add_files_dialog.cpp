@@ -52,7 +52,8 @@ protected:
     }
 
     static bool waitForListing(AddFilesDialog* dialog, int rows) {
-        return QTest::qWaitFor([&] { return dialog->fileModel()->rowCount(dialog->folderView->rootIndex()) == rows; }, 5000);
+        return QTest::qWaitFor([&] { return dialog->fileModel()->rowCount(dialog->folderView->rootIndex()) == rows; },
+                               5000);
     }
 
     static void selectNames(AddFilesDialog* dialog, const QStringList& names) {
@@ -60,7 +61,8 @@ protected:
         for (int row = 0; row < dialog->fileModel()->rowCount(root); ++row) {
             const QModelIndex index = dialog->fileModel()->index(row, 0, root);
             if (names.contains(dialog->fileModel()->fileName(index)))
-                dialog->folderView->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                dialog->folderView->selectionModel()->select(index,
+                                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
 

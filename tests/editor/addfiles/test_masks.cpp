@@ -18,24 +18,24 @@ TEST(matchesMaskList, WildcardSemantics) {
     const MaskCase cases[] = {
         {"readme.txt", "*.*", true},
         {"a.b.c", "*.*", true},
-        {"readme", "*.*", false},           // no dot, no match for *.*
+        {"readme", "*.*", false},  // no dot, no match for *.*
         {"", "*", true},
         {"anything.at.all", "*", true},
-        {"ab", "ab?", true},                 // ? at the end of the name consumes nothing
+        {"ab", "ab?", true},  // ? at the end of the name consumes nothing
         {"abc", "ab?", true},
         {"abcd", "ab?", false},
         {"ac", "a?c", false},
         {"abc", "a?c", true},
-        {"notes.txt", "*.TXT", true},        // case is ignored
+        {"notes.txt", "*.TXT", true},  // case is ignored
         {"NOTES.TXT", "*.txt", true},
-        {"docs\\a.txt", "*.txt", true},      // a star crosses folder separators
+        {"docs\\a.txt", "*.txt", true},  // a star crosses folder separators
         {"model.mdl", "*.fx,*.mdl", true},
         {"model.mdl", "*.fx *.mdl", true},
         {"model.wmb", "*.fx,*.mdl", false},
         {"my file.txt", "\"my file.txt\"", true},
-        {"my file.txt", "my file.txt", false}, // unquoted blank separates two masks
+        {"my file.txt", "my file.txt", false},  // unquoted blank separates two masks
         {"file.txt", "my file.txt", true},
-        {"", "*.txt,", true},                // the trailing comma adds an empty mask
+        {"", "*.txt,", true},  // the trailing comma adds an empty mask
         {"x", "*.txt,", false},
         {"x", "", false},
         {"x", "   ", false},
@@ -43,11 +43,11 @@ TEST(matchesMaskList, WildcardSemantics) {
         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*b", false},
         {"abc", "***c", true},
         {"abc", "a**", true},
-        {"tex\xC3\xA4.dds", "tex?.dds", true},   // a two-byte character is one character
+        {"tex\xC3\xA4.dds", "tex?.dds", true},  // a two-byte character is one character
         {"TEX\xC3\x84.DDS", "*.dds", true},
         {"a.b", "a*.b", true},
-        {"abab", "*ab", true},              // a later star position can still match
-        {"ab", "a*?b", false},              // the star gives "?" nothing left to pair "b" with
+        {"abab", "*ab", true},  // a later star position can still match
+        {"ab", "a*?b", false},  // the star gives "?" nothing left to pair "b" with
     };
     for (const MaskCase& c : cases)
         EXPECT_EQ(matchesMaskList(c.name, c.list), c.expected) << '"' << c.name << "\" against \"" << c.list << '"';

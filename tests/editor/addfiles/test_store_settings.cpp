@@ -13,7 +13,8 @@ namespace {
 
 // The dialog's preset read from a real settings file, through the store.
 TEST(StoreSettingsAccess, PresetFromASettingsFile) {
-    const auto folder = std::filesystem::temp_directory_path() / ("zord-addfiles-" + std::to_string(std::random_device{}()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("zord-addfiles-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(folder);
     const auto file = folder / "zord.xml";
     {

@@ -14,7 +14,9 @@ namespace {
 class ErrorLog final : public MessageService {
 public:
     explicit ErrorLog(QStringList* log) : log_(log) {}
-    int showTaskMessage(QWidget*, const QString&, const QString&, const QString&, int, int) override { return ResultOk; }
+    int showTaskMessage(QWidget*, const QString&, const QString&, const QString&, int, int) override {
+        return ResultOk;
+    }
     int messageBox(QWidget*, const QString& caption, const QString& text, MessageKind kind, int) override {
         if (kind == MessageKind::Error) log_->append(caption + ": " + text);
         return ResultOk;

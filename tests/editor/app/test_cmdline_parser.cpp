@@ -113,8 +113,8 @@ TEST(commandLineParser, AbsolutePathsAreArgumentsNotSwitches) {
         std::string parameter;
         bool isPath;
     } cases[] = {
-        {tmp.str(), true},     {newPackage, true},         {"/tmp", true},          {"/Pmy/pass", false},
-        {"/@/tmp/list.txt", false}, {"/tmpzz-nowhere", false}, {"/P", false},       {"/pkg.gsr", false},
+        {tmp.str(), true},          {newPackage, true},        {"/tmp", true}, {"/Pmy/pass", false},
+        {"/@/tmp/list.txt", false}, {"/tmpzz-nowhere", false}, {"/P", false},  {"/pkg.gsr", false},
     };
     for (const Case& c : cases) {
         const auto parser = parserOf({c.parameter});
@@ -168,17 +168,17 @@ protected:
 TEST_F(CollectFilesTest, ArgumentsAreQualifiedExpandedAndThePackageSkipped) {
     cwd.mkdir("data");
     cwd.mkdir("sub/deeper");
-    const Params params = {"A",        "pkg.gsr",   "readme.txt", "data",  "sub/a.txt", "sub/deeper",
-                           "second.GSR", "-Psecret", "-PROJ",     "",      "Z",         cwd.str() + "/data/"};
+    const Params params = {"A",          "pkg.gsr",  "readme.txt", "data", "sub/a.txt", "sub/deeper",
+                           "second.GSR", "-Psecret", "-PROJ",      "",     "Z",         cwd.str() + "/data/"};
     std::vector<std::string> files = {"stale"};
     parserOf(params, cwd.str()).collectFiles(&files);
     const std::vector<std::string> expected = {
-        at("readme.txt"),     // no folder part: the current folder goes in front, whether or not it exists
-        at("data/*.*"),       // an existing folder is expanded
-        "sub/a.txt",          // a relative folder part stays relative
-        "sub/deeper/*.*",     // ... and is expanded when it names an existing folder
-        at("second.GSR"),     // only the first package argument is the package
-        at("data/*.*"),       // a trailing separator is not doubled
+        at("readme.txt"),  // no folder part: the current folder goes in front, whether or not it exists
+        at("data/*.*"),    // an existing folder is expanded
+        "sub/a.txt",       // a relative folder part stays relative
+        "sub/deeper/*.*",  // ... and is expanded when it names an existing folder
+        at("second.GSR"),  // only the first package argument is the package
+        at("data/*.*"),    // a trailing separator is not doubled
     };
     EXPECT_EQ(files, expected);
 }
@@ -190,8 +190,8 @@ TEST_F(CollectFilesTest, ListFileEntriesFollowTheArguments) {
     parserOf({"A", "pkg.gsr", "extra.txt", "-@lists/files.txt"}, cwd.str()).collectFiles(&files);
     const std::vector<std::string> expected = {
         at("extra.txt"), at("one.txt"), at("data/*.*"),
-        "/abs/x.gsr",    // list lines are not checked for the package suffix
-        at("Z"),         // nor for one-character length
+        "/abs/x.gsr",  // list lines are not checked for the package suffix
+        at("Z"),       // nor for one-character length
         "sub/b.txt",
     };
     EXPECT_EQ(files, expected);

@@ -32,10 +32,14 @@ protected:
 
     void setIcon(const std::optional<std::string>& value) {
         hive.deleteTree(RegistryRoot::ClassesRoot, kEngineIconKey);
-        if (value) hive.writeValue(RegistryRoot::ClassesRoot, kEngineIconKey, "", *value);
-        else hive.createKey(RegistryRoot::ClassesRoot, kEngineIconKey);
+        if (value)
+            hive.writeValue(RegistryRoot::ClassesRoot, kEngineIconKey, "", *value);
+        else
+            hive.createKey(RegistryRoot::ClassesRoot, kEngineIconKey);
     }
-    void setCommand(const std::string& value) { hive.writeValue(RegistryRoot::ClassesRoot, kEngineEditorCommandKey, "", value); }
+    void setCommand(const std::string& value) {
+        hive.writeValue(RegistryRoot::ClassesRoot, kEngineEditorCommandKey, "", value);
+    }
 };
 
 TEST_F(EngineFolderTest, IconKeyGivesTheFolderOfTheIconFile) {
@@ -49,8 +53,8 @@ TEST_F(EngineFolderTest, CommandKeyIsTriedWhenTheIconLeadsNowhere) {
     const std::string gs = tmp.mkdir("Game Studio");
     const std::string command = "\"" + gs + "/SED.EXE\" \"%1\"";
     // The icon's folder is gone, the icon key has no value, or there is no icon key at all.
-    for (const std::optional<std::string>& icon : {std::optional<std::string>(tmp.str() + "/gone/WED.EXE,0"),
-                                                   std::optional<std::string>()}) {
+    for (const std::optional<std::string>& icon :
+         {std::optional<std::string>(tmp.str() + "/gone/WED.EXE,0"), std::optional<std::string>()}) {
         setIcon(icon);
         setCommand(command);
         EXPECT_EQ(findEngineFolder(hive), gs + "/") << icon.value_or("(no value)");

@@ -35,7 +35,8 @@ protected:
 };
 
 TEST_F(InstallationTest, CreatorIdIsProvisionedOnceBesideTheProgram) {
-    const std::string settingsFile = tmp.write("bin/qxinstall.ini", std::string("[Installation]\nDefaultPackagePassword=") + kPassword + "\n");
+    const std::string settingsFile =
+        tmp.write("bin/qxinstall.ini", std::string("[Installation]\nDefaultPackagePassword=") + kPassword + "\n");
     const Installation first = loadInstallation(programDir, userData);
     EXPECT_EQ(first.defaultPackagePassword, kPassword);
     EXPECT_TRUE(isGuidText(first.creatorId)) << first.creatorId;

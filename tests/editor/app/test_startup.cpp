@@ -53,9 +53,10 @@ MainWindow* findMainWindow() {
 class ScriptedMessages final : public MessageService {
 public:
     explicit ScriptedMessages(std::vector<Shown>* log) : log_(log) {}
-    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int buttons,
-                        int) override {
-        log_->push_back({caption, instruction + "\n" + content, MessageKind::Plain, buttons, findMainWindow() != nullptr});
+    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content,
+                        int buttons, int) override {
+        log_->push_back(
+            {caption, instruction + "\n" + content, MessageKind::Plain, buttons, findMainWindow() != nullptr});
         return ResultOk;
     }
     int messageBox(QWidget*, const QString& caption, const QString& text, MessageKind kind, int buttons) override {
@@ -96,7 +97,8 @@ protected:
 
     void SetUp() override {
         tmp.mkdir("bin");
-        settingsFile = tmp.write("bin/qxinstall.ini", "[Installation]\nDefaultPackagePassword=00112233445566778899AABBCCDDEEFF\n");
+        settingsFile =
+            tmp.write("bin/qxinstall.ini", "[Installation]\nDefaultPackagePassword=00112233445566778899AABBCCDDEEFF\n");
         setenv(qx::kInstallSettingsEnv, settingsFile.c_str(), 1);
         fs::create_directories(userData);
         options.programPath = QString::fromStdString(tmp.str() + "/bin/zord");
@@ -145,8 +147,10 @@ protected:
                 seen.saturation = dm->skins.saturation();
                 seen.language = dm->language();
             }
-            if (mf) mf->close();
-            else QApplication::quit();  // keeps a wrong start from hanging the test
+            if (mf)
+                mf->close();
+            else
+                QApplication::quit();  // keeps a wrong start from hanging the test
         });
         closer.start(0);
         *exitCode = runProgram(options);
@@ -157,7 +161,8 @@ protected:
 TEST_F(StartupTest, WithoutParametersTheMainWindowComesUp) {
     const std::string engine = tmp.mkdir("Game Studio");
     tmp.write("config/Varnok/ZORD/registry.reg",
-              "[HKEY_CLASSES_ROOT\\Applications\\sed.exe\\shell\\open\\command]\n@=\"\\\"" + engine + "/SED.EXE\\\" \\\"%1\\\"\"\n");
+              "[HKEY_CLASSES_ROOT\\Applications\\sed.exe\\shell\\open\\command]\n@=\"\\\"" + engine +
+                  "/SED.EXE\\\" \\\"%1\\\"\"\n");
     int exitCode = -1;
     const Observed seen = run(&exitCode);
     EXPECT_EQ(exitCode, 0);
@@ -242,7 +247,8 @@ TEST_F(StartupTest, MainWindowSettingsWrittenByHandTakeEffect) {
     std::ofstream(userData + "zord.xml", std::ios::binary)
         << "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration><Confirmation><Exit>TRUE</Exit>"
            "<Extract>TRUE</Extract><Destroy>FALSE</Destroy></Confirmation><Visual><FileList><SortColumn>-3</SortColumn>"
-           "<GridLines>TRUE</GridLines></FileList></Visual><Managers><Passwords><AutoManage>FALSE</AutoManage></Passwords>"
+           "<GridLines>TRUE</GridLines></FileList></Visual><Managers><Passwords><AutoManage>FALSE</AutoManage></"
+           "Passwords>"
            "</Managers></Configuration>\r\n";
     whileRunning = [](MainWindow& window) {
         window.action(ActionId::Exit)->trigger();  // asks first; the scripted answer is not Yes, so it stays open
@@ -262,7 +268,7 @@ TEST_F(StartupTest, MainWindowSettingsWrittenByHandTakeEffect) {
 
 TEST_F(StartupTest, MainWindowSettingsChangedInTheWindowSurviveARestart) {
     whileRunning = [](MainWindow& window) {
-        QCoreApplication::processEvents();  // the window enables its actions when it is idle
+        QCoreApplication::processEvents();                      // the window enables its actions when it is idle
         window.action(ActionId::AutomatePasswords)->trigger();  // on by default
     };
     int exitCode = -1;
@@ -396,8 +402,8 @@ TEST(SkinManager, HueAndSaturationTransform) {
     };
     for (const auto& c : cases) {
         const QColor got = SkinManager::transform(c.in, c.hue, c.saturation);
-        EXPECT_EQ(got.rgb(), c.out.rgb()) << c.in.name().toStdString() << " " << c.hue << " " << c.saturation << " gave "
-                                          << got.name().toStdString();
+        EXPECT_EQ(got.rgb(), c.out.rgb())
+            << c.in.name().toStdString() << " " << c.hue << " " << c.saturation << " gave " << got.name().toStdString();
     }
     SkinManager skins;
     skins.setHueOffset(400);

@@ -20,8 +20,8 @@ class RecordingService final : public MessageService {
 public:
     TaskCall last;
     int answer = ResultOk;
-    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int buttons,
-                        int icon) override {
+    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content,
+                        int buttons, int icon) override {
         last = {caption, instruction, content, buttons, icon};
         return answer;
     }
@@ -40,7 +40,8 @@ protected:
 };
 
 TEST_F(TaskMessageTest, ContentLineBreaksBecomeBlanksAndEveryTextIsCut) {
-    showTaskMessage(nullptr, "Caption", "Line one\r\nstays", "first\r\nsecond\nthird\r", TaskYes | TaskNo, TaskIconQuestion);
+    showTaskMessage(nullptr, "Caption", "Line one\r\nstays", "first\r\nsecond\nthird\r", TaskYes | TaskNo,
+                    TaskIconQuestion);
     EXPECT_EQ(service->last.caption, "Caption");
     EXPECT_EQ(service->last.instruction, "Line one\r\nstays");
     EXPECT_EQ(service->last.content, "first second third");
@@ -48,7 +49,8 @@ TEST_F(TaskMessageTest, ContentLineBreaksBecomeBlanksAndEveryTextIsCut) {
     EXPECT_EQ(service->last.icon, TaskIconQuestion);
 
     const QString longText(3000, QLatin1Char('w'));
-    showTaskMessage(nullptr, longText, longText, QString(1000, 'a') + "\r\n" + QString(1100, 'b'), TaskOk, TaskIconInformation);
+    showTaskMessage(nullptr, longText, longText, QString(1000, 'a') + "\r\n" + QString(1100, 'b'), TaskOk,
+                    TaskIconInformation);
     EXPECT_EQ(service->last.caption.size(), kTaskTextLimit);
     EXPECT_EQ(service->last.instruction.size(), kTaskTextLimit);
     // Line breaks become a blank before the cut: 2101 characters remain, cut to 2050.
@@ -64,8 +66,8 @@ TEST_F(TaskMessageTest, ResultsOutsideTheTaskSetReadAsCancel) {
     const struct {
         int answer;
         int expected;
-    } cases[] = {{ResultNone, 0}, {ResultOk, 1}, {ResultCancel, 2}, {ResultAbort, 3}, {ResultRetry, 4},
-                 {ResultYes, 6},  {ResultNo, 7}, {5, 2},              {-1, 2},          {99, 2}};
+    } cases[] = {{ResultNone, 0}, {ResultOk, 1}, {ResultCancel, 2}, {ResultAbort, 3}, {ResultRetry, 4}, {ResultYes, 6},
+                 {ResultNo, 7},   {5, 2},        {-1, 2},           {99, 2}};
     for (const auto& c : cases) {
         service->answer = c.answer;
         EXPECT_EQ(showTaskMessage(nullptr, "c", "i", "t", TaskOk, 0), c.expected) << c.answer;
@@ -88,8 +90,10 @@ BoxOutcome clickInTaskBox(int buttons, QMessageBox::StandardButton click, const 
         outcome.informative = box->informativeText();
         outcome.title = box->windowTitle();
         outcome.buttons = box->standardButtons();
-        if (QAbstractButton* b = box->button(click)) b->click();
-        else box->reject();
+        if (QAbstractButton* b = box->button(click))
+            b->click();
+        else
+            box->reject();
     });
     outcome.result = showTaskMessage(nullptr, "Caption", "Instruction", content, buttons, TaskIconWarning);
     return outcome;

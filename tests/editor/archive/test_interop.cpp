@@ -58,15 +58,16 @@ TEST_F(InteropTest, InfoZipUnzipReadsComponentPackages) {
 TEST_F(InteropTest, ComponentReadsInfoZipPackages) {
     const fs::path zipped = root / "infozip.gsr";
     std::string output;
-    ASSERT_EQ(run({"zip", "-q", "-9", "-j", "-P", cipherPassword(), "-n", ".png", zipped.string(), "level1.wmb", "skin.png",
-                   "empty.txt", "sub/script.c", "noise.bin"},
+    ASSERT_EQ(run({"zip", "-q", "-9", "-j", "-P", cipherPassword(), "-n", ".png", zipped.string(), "level1.wmb",
+                   "skin.png", "empty.txt", "sub/script.c", "noise.bin"},
                   &output, src.string()),
               0)
         << output;
     zm.setZipFileName(zipped.string());
     EXPECT_FALSE(events.errors()) << events.all();
     ASSERT_EQ(zm.count(), 5);
-    EXPECT_TRUE(std::all_of(zm.entries().begin(), zm.entries().end(), [](const ArchiveEntry& e) { return e.encrypted; }));
+    EXPECT_TRUE(
+        std::all_of(zm.entries().begin(), zm.entries().end(), [](const ArchiveEntry& e) { return e.encrypted; }));
     EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::Ok) << events.all();
     EXPECT_EQ(zm.successCount(), 5);
     extracting.destination = out.string();
@@ -90,7 +91,9 @@ TEST_F(InteropTest, ComponentReadsInfoZipPackages) {
 TEST_F(InteropTest, FolderEntriesOfForeignArchivesAreCountedAndRecreated) {
     const fs::path zipped = root / "tree.zip";
     std::string output;
-    ASSERT_EQ(run({"zip", "-q", "-r", "-P", cipherPassword(), zipped.string(), "sub", "skin.png"}, &output, src.string()), 0) << output;
+    ASSERT_EQ(
+        run({"zip", "-q", "-r", "-P", cipherPassword(), zipped.string(), "sub", "skin.png"}, &output, src.string()), 0)
+        << output;
     zm.setZipFileName(zipped.string());
     EXPECT_EQ(zm.count(), 2);
     EXPECT_EQ(zm.folderEntryCount(), 1);
@@ -111,12 +114,10 @@ TEST_F(InteropTest, EnginePluginLoadsAndExtractsComponentPackages) {
     const fs::path script = root / "script.txt";
     const fs::path dest = root / "engine-out";
     fs::create_directories(dest);
-    writeAll(script, "QX_open_ \"" + package.string() + "\" \"" + plain + "\"\n" +
-                          "QX_getfcount_ \"" + package.string() + "\"\n" +
-                          "QX_addall_ \"" + package.string() + "\"\n" +
-                          "files\n" +
-                          "QX_extractall_ \"" + package.string() + "\" \"" + dest.string() + "/\"\n" +
-                          "QX_close_ \"" + package.string() + "\"\n");
+    writeAll(script, "QX_open_ \"" + package.string() + "\" \"" + plain + "\"\n" + "QX_getfcount_ \"" +
+                         package.string() + "\"\n" + "QX_addall_ \"" + package.string() + "\"\n" + "files\n" +
+                         "QX_extractall_ \"" + package.string() + "\" \"" + dest.string() + "/\"\n" + "QX_close_ \"" +
+                         package.string() + "\"\n");
     std::string output;
     EXPECT_EQ(run({(fs::path(bin) / "qxhost").string(), script.string()}, &output), 0) << output;
     for (const auto& name : files) {
@@ -159,11 +160,13 @@ TEST_F(InteropTest, PluginAgreesOnDefaultPasswordAndZeroBytes) {
         const fs::path dest = root / (std::string(c.what) + "-out");
         fs::create_directories(dest);
         writeAll(root / "s.txt", "QX_open_ \"" + pack.string() + "\" \"" + c.scriptPassword + "\"\nQX_extractall_ \"" +
-                                      pack.string() + "\" \"" + dest.string() + "/\"\n");
+                                     pack.string() + "\" \"" + dest.string() + "/\"\n");
         EXPECT_EQ(run({(fs::path(bin) / "qxhost").string(), (root / "s.txt").string()}, &output), 0) << c.what;
         EXPECT_TRUE(readAll(dest / "level1.wmb") == readAll(src / "level1.wmb")) << c.what << "\n" << output;
-        EXPECT_EQ(run({"unzip", "-tq", "-P", qx::cipherKey(qx::scramble(c.packagePassword)), pack.string()}, &output), 0)
-            << c.what << "\n" << output;
+        EXPECT_EQ(run({"unzip", "-tq", "-P", qx::cipherKey(qx::scramble(c.packagePassword)), pack.string()}, &output),
+                  0)
+            << c.what << "\n"
+            << output;
     }
 }
 

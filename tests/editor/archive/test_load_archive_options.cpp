@@ -46,11 +46,8 @@ TEST_F(LoadArchiveOptionsTest, LevelsAndModesAreClamped) {
         unsigned expectAddMode, expectExtractMode;
     };
     const Case cases[] = {
-        {-2, 7, 5, 0, AddUpdate, ExtrUpdate},
-        {12, -1, -3, 9, 0, 0},
-        {5, 1, 1, 5, AddMove, ExtrFreshen},
-        {1, 2, 2, 1, AddFreshen, ExtrUpdate},
-        {0, 3, 0, 0, AddUpdate, 0},
+        {-2, 7, 5, 0, AddUpdate, ExtrUpdate}, {12, -1, -3, 9, 0, 0},      {5, 1, 1, 5, AddMove, ExtrFreshen},
+        {1, 2, 2, 1, AddFreshen, ExtrUpdate}, {0, 3, 0, 0, AddUpdate, 0},
     };
     for (const auto& c : cases) {
         config.writeInteger("Compression\\Add\\Level", c.level);
@@ -80,7 +77,8 @@ TEST_F(LoadArchiveOptionsTest, SuffixKindsCustomListExclusionRecursionAndOverwri
     EXPECT_FALSE(options.extractOptions & ExtrOverWrite);
 
     // What the add makes of it: a.gif deflated, x.pak and y.dat stored, z.bak left out.
-    for (const char* name : {"a.gif", "x.pak", "y.dat", "z.bak"}) archive_test::writeAll(src / name, archive_test::text(3000));
+    for (const char* name : {"a.gif", "x.pak", "y.dat", "z.bak"})
+        archive_test::writeAll(src / name, archive_test::text(3000));
     adding = options.add;
     adding.password = password;
     ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();

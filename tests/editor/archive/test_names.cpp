@@ -11,26 +11,36 @@ TEST(ArchiveNames, WildcardsMatchWithoutRegardToCase) {
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "readme", true},     {"*.*", "a.b.c", true},      {"*", "x", true},
-        {"*.TXT", "notes.txt", true}, {"*.txt", "notes.txt.bak", false}, {"a?c.png", "ABC.PNG", true},
-        {"a?c.png", "ac.png", false}, {"*.bak", "x.bak", true},   {"tex*s.*", "textures.pak", true},
-        {"exact.wmb", "exact.wmb", true}, {"exact.wmb", "xexact.wmb", false},
+        {"*.*", "readme", true},
+        {"*.*", "a.b.c", true},
+        {"*", "x", true},
+        {"*.TXT", "notes.txt", true},
+        {"*.txt", "notes.txt.bak", false},
+        {"a?c.png", "ABC.PNG", true},
+        {"a?c.png", "ac.png", false},
+        {"*.bak", "x.bak", true},
+        {"tex*s.*", "textures.pak", true},
+        {"exact.wmb", "exact.wmb", true},
+        {"exact.wmb", "xexact.wmb", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(zord::matchesWildcard(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(zord::matchesWildcard(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
 }
 
 TEST(ArchiveNames, NewEntryNamesFollowTheRenameRules) {
     EXPECT_EQ(zord::validNewEntryName("  level1.wmb "), "level1.wmb");
     EXPECT_EQ(zord::validNewEntryName("a.b.c"), "a.b.c");
     EXPECT_EQ(zord::validNewEntryName(".hidden.txt"), ".hidden.txt");
-    for (const char* bad : {"", "   ", ".txt", "a\\b", "a/b", "c:x", "what?", "st*r", "q\"uote", "<x>", "a|b", "tab\there"})
+    for (const char* bad :
+         {"", "   ", ".txt", "a\\b", "a/b", "c:x", "what?", "st*r", "q\"uote", "<x>", "a|b", "tab\there"})
         EXPECT_FALSE(zord::validNewEntryName(bad)) << bad;
 }
 
 TEST(ArchiveNames, StorableNamesExcludeSeparatorsAndReservedCharacters) {
     EXPECT_TRUE(zord::isStorableEntryName("photo.JPG"));
     EXPECT_TRUE(zord::isStorableEntryName(".config"));
-    for (const char* bad : {"", "..", "a/b", "a\\b", "a:b", "a*b", "line\nbreak"}) EXPECT_FALSE(zord::isStorableEntryName(bad)) << bad;
+    for (const char* bad : {"", "..", "a/b", "a\\b", "a:b", "a*b", "line\nbreak"})
+        EXPECT_FALSE(zord::isStorableEntryName(bad)) << bad;
 }
 
 TEST(ArchiveNames, ExtractPathsNeverLeaveTheDestination) {

@@ -475,7 +475,7 @@ TEST_F(ArchiveTest, EntryCommentsAreListedAndSurviveRewrites) {
 TEST_F(ArchiveTest, ExtractionStaysInsideTheDestination) {
     const fs::path evil = root / "evil.zip";
     writeAll(evil, storedArchive({"../escape1.txt", "/tmp/zord-abs-escape.txt", "C:\\win.txt", "a/../../escape2.txt",
-                                    "sub/ok.txt", "link/through.txt"}));
+                                  "sub/ok.txt", "link/through.txt"}));
     fs::create_directories(out);
     fs::create_directories(root / "elsewhere");
     fs::create_symlink(root / "elsewhere", out / "link");
@@ -534,7 +534,8 @@ TEST_F(ArchiveTest, ProgressReportsEveryEntryOnTheCallingThread) {
     ASSERT_EQ(zm.add(adding), ZipError::Ok);
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen[0], std::make_tuple(ProgressKind::TotalSize, package.filename().string(), stored));
-    const auto totalFiles = std::find(seen.begin(), seen.end(), std::make_tuple(ProgressKind::TotalFiles, std::string(), std::int64_t{1}));
+    const auto totalFiles =
+        std::find(seen.begin(), seen.end(), std::make_tuple(ProgressKind::TotalFiles, std::string(), std::int64_t{1}));
     ASSERT_NE(totalFiles, seen.end());
     EXPECT_EQ(*std::prev(totalFiles), std::make_tuple(ProgressKind::Update, package.filename().string(), stored));
 }

@@ -25,7 +25,8 @@ using archive_test::writeAll;
 // Records every box and answers from a queue (No when it is empty).
 class RecordedMessages final : public MessageService {
 public:
-    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int, int) override {
+    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int,
+                        int) override {
         shown << caption + QLatin1Char('|') + instruction + QLatin1Char('|') + content;
         return next();
     }
@@ -56,7 +57,8 @@ protected:
         auto service = std::make_unique<RecordedMessages>();
         boxes = service.get();
         previous = installMessageService(std::move(service));
-        events = std::make_unique<ArchiveEvents>(zm, &window, [this] { return &mainWindow; }, [this] { ++refreshes; });
+        events = std::make_unique<ArchiveEvents>(
+            zm, &window, [this] { return &mainWindow; }, [this] { ++refreshes; });
         events->attach();
     }
     void TearDown() override {
@@ -93,7 +95,8 @@ TEST_F(ProgressWindowTest, AddShowsTheWindowDuringTheBatchAndClosesItAfter) {
         inner(kind, name, number);
         visibleDuring |= window.isVisible();
         animating |= window.animation->running();
-        if (kind == ProgressKind::Update && window.model().total.position == 10001) totalAtLastFile = window.totalGauge->text();
+        if (kind == ProgressKind::Update && window.model().total.position == 10001)
+            totalAtLastFile = window.totalGauge->text();
     };
     ASSERT_EQ(addFiles({"a.txt", "b.txt", "c.txt"}), ZipError::Ok);
     EXPECT_TRUE(visibleDuring);
@@ -126,7 +129,8 @@ TEST_F(ProgressWindowTest, AbortCancelsARunningAddAndOnlyHidesWhenIdle) {
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(readAll(package) == before);
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(boxes->shown.isEmpty()) << boxes->shown.join("\n").toStdString();  // no error box for the user's own cancel
+    EXPECT_TRUE(boxes->shown.isEmpty())
+        << boxes->shown.join("\n").toStdString();  // no error box for the user's own cancel
 
     // Idle: Abort only hides the window; the component is not told to cancel its next operation.
     window.show();
@@ -149,7 +153,8 @@ TEST_F(ProgressWindowTest, ErrorsAreShownWordedAndNotesAreNot) {
     error.subject = "/games/levels.gsr";
     error.detail = ErrorDetail::fromErrno(ENOSPC);
     events->showArchiveMessage(error);
-    ASSERT_EQ(boxes->shown, QStringList{"Error!|Cannot write the package /games/levels.gsr: " + QString::fromStdString(std::strerror(ENOSPC))});
+    ASSERT_EQ(boxes->shown, QStringList{"Error!|Cannot write the package /games/levels.gsr: " +
+                                        QString::fromStdString(std::strerror(ENOSPC))});
     EXPECT_EQ(boxes->kinds.back(), MessageKind::Error);
     EXPECT_EQ(boxes->buttonSets.back(), int(ButtonOk));
 
@@ -175,20 +180,27 @@ TEST(archiveErrorText, SentencesWithTheirNamesAndDetails) {
     EXPECT_EQ(archiveErrorText(make(ZipError::NotArchive, ArchiveStep::ReadDirectory, "p.gsr",
                                     {ErrorCause::ReaderReason, {}, {}, DirectoryProblem::NoEndRecord})),
               "The file p.gsr is not a readable ZIP archive: no end of central directory record was found.");
-    EXPECT_EQ(archiveErrorText(make(ZipError::ReadError, ArchiveStep::DeleteRewrite, "p.gsr", {ErrorCause::DamagedEntry, {}, "a.txt"})),
+    EXPECT_EQ(archiveErrorText(make(ZipError::ReadError, ArchiveStep::DeleteRewrite, "p.gsr",
+                                    {ErrorCause::DamagedEntry, {}, "a.txt"})),
               "Cannot delete from the package p.gsr: the entry a.txt is damaged");
-    EXPECT_EQ(archiveErrorText(make(ZipError::ReadError, ArchiveStep::RenameRewrite, "p.gsr", {ErrorCause::UnreadablePackage, {}, {}})),
+    EXPECT_EQ(archiveErrorText(make(ZipError::ReadError, ArchiveStep::RenameRewrite, "p.gsr",
+                                    {ErrorCause::UnreadablePackage, {}, {}})),
               "Cannot rename in the package p.gsr: the package cannot be read");
-    EXPECT_EQ(archiveErrorText(make(ZipError::BadName, ArchiveStep::RenameBadName, "what?")), "The name \"what?\" cannot be an entry name.");
-    EXPECT_EQ(archiveErrorText(make(ZipError::NothingToDo, ArchiveStep::AddNothingFound, {})), "No files to add were found.");
-    EXPECT_EQ(archiveErrorText(make(ZipError::WriteError, ArchiveStep::AddWriteSizes, "p.gsr")), "Cannot write the package p.gsr.");
+    EXPECT_EQ(archiveErrorText(make(ZipError::BadName, ArchiveStep::RenameBadName, "what?")),
+              "The name \"what?\" cannot be an entry name.");
+    EXPECT_EQ(archiveErrorText(make(ZipError::NothingToDo, ArchiveStep::AddNothingFound, {})),
+              "No files to add were found.");
+    EXPECT_EQ(archiveErrorText(make(ZipError::WriteError, ArchiveStep::AddWriteSizes, "p.gsr")),
+              "Cannot write the package p.gsr.");
     ArchiveError duplicate = make(ZipError::Ok, ArchiveStep::AddDuplicate, "/b/x.txt");
     duplicate.name = "x.txt";
     duplicate.other = "/a/X.TXT";
-    EXPECT_EQ(archiveErrorText(duplicate), "The file /b/x.txt was not added: an entry named x.txt is added from /a/X.TXT.");
+    EXPECT_EQ(archiveErrorText(duplicate),
+              "The file /b/x.txt was not added: an entry named x.txt is added from /a/X.TXT.");
     ArchiveError reduced = make(ZipError::Ok, ArchiveStep::ExtractNameReduced, "../%1.txt");
     reduced.name = "%1.txt";
-    EXPECT_EQ(archiveErrorText(reduced), "The entry ../%1.txt points outside the destination; it is extracted as %1.txt.");
+    EXPECT_EQ(archiveErrorText(reduced),
+              "The entry ../%1.txt points outside the destination; it is extracted as %1.txt.");
 }
 
 TEST_F(ProgressWindowTest, CrcQuestionDecidesWhetherABadEntryIsWritten) {
@@ -213,7 +225,8 @@ TEST(shortenPath, FolderPartsGiveWayToDotsFirst) {
     const QFontMetrics metrics(QApplication::font());
     const QString path = "/home/user/games/project/resources/textures/wall_brick.png";
     EXPECT_EQ(shortenPathToWidth(path, metrics, 10000), path);
-    const QString mid = shortenPathToWidth(path, metrics, metrics.horizontalAdvance("/.../textures/wall_brick.png") + 2);
+    const QString mid =
+        shortenPathToWidth(path, metrics, metrics.horizontalAdvance("/.../textures/wall_brick.png") + 2);
     EXPECT_EQ(mid, "/.../textures/wall_brick.png");
     const QString tight = shortenPathToWidth(path, metrics, metrics.horizontalAdvance(".../wall_brick.png") + 1);
     EXPECT_EQ(tight, ".../wall_brick.png");

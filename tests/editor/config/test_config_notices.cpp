@@ -19,7 +19,8 @@ struct Shown {
 class RecordingMessages : public zord::MessageService {
 public:
     explicit RecordingMessages(std::vector<Shown>& shown) : shown_(shown) {}
-    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int, int) override {
+    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int,
+                        int) override {
         shown_.push_back({caption, instruction, content});
         return zord::ResultOk;
     }
@@ -113,9 +114,10 @@ TEST(ConfigNotices, FailedSavesAreLogged) {
     zord::logWriteErrors(store);
     static QStringList logged;
     logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtWarningMsg) logged.push_back(text);
-    });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg) logged.push_back(text);
+        });
     EXPECT_FALSE(store.writeString("A", "x"));
     qInstallMessageHandler(previous);
     ASSERT_EQ(logged.size(), 1);

@@ -189,7 +189,8 @@ TEST_F(ConfigStoreTest, KeyTableHoldsEveryKeyWithItsTypeDefaultAndRange) {
         {"MainWnd\\TMF.FavManager", KeyType::NumberedList, "", 1, 0},
     };
     std::map<std::string, zord::KeyInfo> table;
-    for (const auto& key : zord::keyTable()) EXPECT_TRUE(table.emplace(key.path, key).second) << "duplicate " << key.path;
+    for (const auto& key : zord::keyTable())
+        EXPECT_TRUE(table.emplace(key.path, key).second) << "duplicate " << key.path;
     for (const auto& e : expected) {
         const auto it = table.find(e.path);
         ASSERT_NE(it, table.end()) << e.path;
@@ -216,10 +217,18 @@ TEST_F(ConfigStoreTest, RangesClampOnReadingWhileTheFileKeepsTheValue) {
         int stored;
         int applied;
     } cases[] = {
-        {keys::FavoritesCapacity, 80, 50},        {keys::FavoritesCapacity, -5, 0},      {keys::FavoritesCapacity, 20, 20},
-        {keys::RecentDocsCapacity, 51, 50},       {keys::VisualPauseHint, 100, 900},     {keys::VisualPauseHint, 20000, 15000},
-        {keys::VisualSkinHueOffset, 400, 360},    {keys::VisualSkinSaturation, -1, 0},   {keys::AddLevel, 12, 9},
-        {keys::GeneralDefaultQuickAction, 5, 4},  {keys::FileListSortColumn, -3, -3},    {keys::ExtractMode, 3, 2},
+        {keys::FavoritesCapacity, 80, 50},
+        {keys::FavoritesCapacity, -5, 0},
+        {keys::FavoritesCapacity, 20, 20},
+        {keys::RecentDocsCapacity, 51, 50},
+        {keys::VisualPauseHint, 100, 900},
+        {keys::VisualPauseHint, 20000, 15000},
+        {keys::VisualSkinHueOffset, 400, 360},
+        {keys::VisualSkinSaturation, -1, 0},
+        {keys::AddLevel, 12, 9},
+        {keys::GeneralDefaultQuickAction, 5, 4},
+        {keys::FileListSortColumn, -3, -3},
+        {keys::ExtractMode, 3, 2},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(store.setValue(c.key, c.stored));

@@ -28,8 +28,9 @@ PasswordProtector::Options fileKey(const fs::path& keyFile) {
 TEST(Protect, RoundTripsThroughTheMarkerForm) {
     zord::test::TempFolder temp;
     PasswordProtector protector(fileKey(temp.path() / "zordProtect.key"));
-    const std::string passwords[] = {"a", "correct horse battery staple", "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C",
-                                     std::string("with\0zero", 9), std::string(300, 'x')};
+    const std::string passwords[] = {"a", "correct horse battery staple",
+                                     "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C", std::string("with\0zero", 9),
+                                     std::string(300, 'x')};
     for (const auto& password : passwords) {
         const auto stored = protector.protect(password);
         ASSERT_TRUE(stored);
@@ -87,7 +88,8 @@ TEST(Protect, ValuesFromAnotherKeyOrDamagedAreUnusable) {
     const std::string stored = *theirs.protect("their secret");
     std::string flipped = *mine.protect("my secret");
     flipped[10] = flipped[10] == 'A' ? 'B' : 'A';
-    const std::string cases[] = {stored, flipped, "{ZP1}", "{ZP1}not base64!", "{ZP1}AAAA", "{ZP1}" + std::string(64, 'A')};
+    const std::string cases[] = {
+        stored, flipped, "{ZP1}", "{ZP1}not base64!", "{ZP1}AAAA", "{ZP1}" + std::string(64, 'A')};
     for (const auto& value : cases) {
         const auto result = mine.unprotect(value);
         EXPECT_FALSE(result.usable) << value;
@@ -136,8 +138,8 @@ TEST(Protect, ProtectedListLeavesOutItemsThatCannotBeOpened) {
     zord::XmlStore store("Configuration", zord::ReloadPolicy::EveryAccess);
     store.attach(temp.path() / "zord.xml");
     store.setProtector(&mine);
-    ASSERT_TRUE(store.writeStringList("History\\DefaultPasswords",
-                                      {*mine.protect("one"), *theirs.protect("foreign"), qx::encodeInfoText("legacy"), ""}));
+    ASSERT_TRUE(store.writeStringList("History\\DefaultPasswords", {*mine.protect("one"), *theirs.protect("foreign"),
+                                                                    qx::encodeInfoText("legacy"), ""}));
     std::vector<std::string> list;
     int unusable = -1;
     ASSERT_TRUE(store.readProtectedList("History\\DefaultPasswords", list, &unusable));
@@ -167,7 +169,8 @@ TEST(Protect, UnansweringSessionBusFallsBackToTheKeyFile) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
 
-    for (const std::string& bus : {"unix:path=" + (temp.path() / "no-such-bus").string(), "unix:path=" + socketPath.string()}) {
+    for (const std::string& bus :
+         {"unix:path=" + (temp.path() / "no-such-bus").string(), "unix:path=" + socketPath.string()}) {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
         PasswordProtector::Options options = fileKey(temp.path() / "zordProtect.key");
         options.useSecretService = true;

@@ -18,9 +18,7 @@ using zord::test::writeAll;
 
 class XmlStoreTest : public ::testing::Test {
 protected:
-    XmlStoreTest() : file(temp.path() / "Varnok" / "ZORD" / "zord.xml") {
-        EXPECT_FALSE(store.attach(file));
-    }
+    XmlStoreTest() : file(temp.path() / "Varnok" / "ZORD" / "zord.xml") { EXPECT_FALSE(store.attach(file)); }
     std::string fileText() { return readAll(file); }
 
     zord::test::TempFolder temp;
@@ -81,9 +79,10 @@ TEST_F(XmlStoreTest, BooleanReadingRules) {
         bool whenDefaultFalse;
         bool whenDefaultTrue;
     } cases[] = {
-        {"TRUE", true, true},   {"true", true, true},    {"YES", true, true},    {"y", true, true},       {"1", true, true},
-        {"-3", true, true},     {" Yes ", true, true},   {"FALSE", false, false}, {"no", false, false},    {"N", false, false},
-        {"0", false, false},    {"maybe", false, true},  {"", false, true},       {"1.5", false, true},    {"yess", false, true},
+        {"TRUE", true, true}, {"true", true, true}, {"YES", true, true},   {"y", true, true},
+        {"1", true, true},    {"-3", true, true},   {" Yes ", true, true}, {"FALSE", false, false},
+        {"no", false, false}, {"N", false, false},  {"0", false, false},   {"maybe", false, true},
+        {"", false, true},    {"1.5", false, true}, {"yess", false, true},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(store.writeString("Flags\\Value", c.text));
@@ -98,13 +97,22 @@ TEST_F(XmlStoreTest, BooleanReadingRules) {
 TEST_F(XmlStoreTest, IntegerAndFloatConversions) {
     const struct {
         const char* text;
-        int integer;  // read with default 42
+        int integer;    // read with default 42
         double number;  // read with default 0.25
     } cases[] = {
-        {"17", 17, 17},           {"-5", -5, -5},           {" 8 ", 8, 8},            {"+3", 3, 3},
-        {"2147483647", 2147483647, 2147483647.0},           {"2147483648", 42, 2147483648.0},
-        {"99999999999999999999999", 42, 1e23},              {"12.5", 42, 12.5},       {"1e3", 42, 1000},
-        {"abc", 42, 0.25},        {"", 42, 0.25},           {"0x10", 42, 0.25},       {"12,5", 42, 0.25},
+        {"17", 17, 17},
+        {"-5", -5, -5},
+        {" 8 ", 8, 8},
+        {"+3", 3, 3},
+        {"2147483647", 2147483647, 2147483647.0},
+        {"2147483648", 42, 2147483648.0},
+        {"99999999999999999999999", 42, 1e23},
+        {"12.5", 42, 12.5},
+        {"1e3", 42, 1000},
+        {"abc", 42, 0.25},
+        {"", 42, 0.25},
+        {"0x10", 42, 0.25},
+        {"12,5", 42, 0.25},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(store.writeString("N\\V", c.text));
@@ -114,7 +122,8 @@ TEST_F(XmlStoreTest, IntegerAndFloatConversions) {
     const struct {
         double value;
         const char* text;
-    } written[] = {{12, "12"}, {-3, "-3"}, {0.1, "0.1"}, {2.5, "2.5"}, {1e20, "1e+20"}, {1.0 / 3, "0.3333333333333333"}};
+    } written[] = {{12, "12"},   {-3, "-3"},      {0.1, "0.1"},
+                   {2.5, "2.5"}, {1e20, "1e+20"}, {1.0 / 3, "0.3333333333333333"}};
     for (const auto& w : written) {
         ASSERT_TRUE(store.writeFloat("N\\F", w.value));
         EXPECT_EQ(store.readString("N\\F"), w.text);
@@ -157,8 +166,15 @@ TEST_F(XmlStoreTest, LeadingRootNameAndEmptyNamesAreSkipped) {
 }
 
 TEST_F(XmlStoreTest, ValuesWithReservedAndNonAsciiCharactersReadBackUnchanged) {
-    const std::string values[] = {"/home/me/R&D <old>/pack.gsr", "quote \" and ' apostrophe", "  padded  ", " ", "\t", "line1\r\nline2\n",
-                                  "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x82\xAC", "]]> not CDATA", "&amp; literally"};
+    const std::string values[] = {"/home/me/R&D <old>/pack.gsr",
+                                  "quote \" and ' apostrophe",
+                                  "  padded  ",
+                                  " ",
+                                  "\t",
+                                  "line1\r\nline2\n",
+                                  "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE2\x82\xAC",
+                                  "]]> not CDATA",
+                                  "&amp; literally"};
     for (const auto& value : values) {
         ASSERT_TRUE(store.writeString("History\\Add\\DefaultFolder", value));
         EXPECT_EQ(store.readString("History\\Add\\DefaultFolder"), value);
@@ -169,7 +185,9 @@ TEST_F(XmlStoreTest, ValuesWithReservedAndNonAsciiCharactersReadBackUnchanged) {
 
 TEST_F(XmlStoreTest, ReadsOlderWindows1252Bytes) {
     fs::create_directories(file.parent_path());
-    writeAll(file, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration><History><P>C:\\R\xE9sum\xE9 \x80</P></History></Configuration>");
+    writeAll(file,
+             "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration><History><P>C:\\R\xE9sum\xE9 "
+             "\x80</P></History></Configuration>");
     EXPECT_EQ(store.readString("History\\P"), "C:\\R\xC3\xA9sum\xC3\xA9 \xE2\x82\xAC");
 }
 
@@ -189,7 +207,8 @@ TEST_F(XmlStoreTest, ListRewrittenShorterLeavesNoStaleItems) {
     std::vector<std::string> read = {"kept?"};
     ASSERT_TRUE(store.readStringList("History\\Author", read));
     EXPECT_EQ(read, (std::vector<std::string>{"x", "y"}));
-    EXPECT_NE(fileText().find("    <Author>\r\n      <Count>2</Count>\r\n      <Item0>x</Item0>\r\n      <Item1>y</Item1>\r\n    </Author>\r\n"),
+    EXPECT_NE(fileText().find("    <Author>\r\n      <Count>2</Count>\r\n      <Item0>x</Item0>\r\n      "
+                              "<Item1>y</Item1>\r\n    </Author>\r\n"),
               std::string::npos)
         << fileText();
     ASSERT_TRUE(store.writeStringList("History\\Author", {}));
@@ -231,7 +250,9 @@ TEST_F(XmlStoreTest, NumberedItemsWithoutCount) {
     ASSERT_TRUE(store.writeNumberedItems("MainWnd\\TMF.MRUManager", {"/p/b & c.gsr"}));
     EXPECT_EQ(store.readNumberedItems("MainWnd\\TMF.MRUManager"), std::vector<std::string>{"/p/b & c.gsr"});
     const std::string text = fileText();
-    EXPECT_NE(text.find("<TMF.MRUManager>\r\n      <Item_0>/p/b &amp; c.gsr</Item_0>\r\n    </TMF.MRUManager>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<TMF.MRUManager>\r\n      <Item_0>/p/b &amp; c.gsr</Item_0>\r\n    </TMF.MRUManager>"),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("Count"), std::string::npos);
     EXPECT_TRUE(store.readNumberedItems("MainWnd\\TMF.FavManager").empty());
 }
@@ -362,7 +383,8 @@ TEST_F(XmlStoreTest, UnwritableFolderFailsTheWriteAndKeepsTheOldFile) {
     EXPECT_EQ(reported->detail, std::errc::permission_denied);
     fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::replace);
     EXPECT_EQ(fileText(), before);
-    for (const auto& entry : fs::directory_iterator(file.parent_path())) EXPECT_EQ(entry.path(), file) << "a temporary was left";
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        EXPECT_EQ(entry.path(), file) << "a temporary was left";
 }
 
 TEST_F(XmlStoreTest, UncreatableFolderFailsTheWrite) {
@@ -403,7 +425,8 @@ TEST(XmlStoreLoadOnce, LoadsAtAttachAndSavesEveryWrite) {
 }
 
 TEST(XmlStoreRecovery, DamagedFileIsMovedAsideAndTheStoreStartsEmpty) {
-    const std::string inputs[] = {"not xml at all", "<Configuration><A>", std::string("\x00\x01\x02garbage", 10), "<a/><", std::string(5, '\xFF')};
+    const std::string inputs[] = {"not xml at all", "<Configuration><A>", std::string("\x00\x01\x02garbage", 10),
+                                  "<a/><", std::string(5, '\xFF')};
     for (const auto& damaged : inputs) {
         zord::test::TempFolder temp;
         const fs::path file = temp.path() / "zord.xml";
@@ -458,16 +481,18 @@ TEST(XmlStoreRecovery, FolderInPlaceOfTheFileIsNeitherReadNorReplaced) {
 TEST(XmlStoreRecovery, ElementNamesOfEveryShapeLoad) {
     zord::test::TempFolder temp;
     const fs::path file = temp.path() / "zord.xml";
-    zord::test::writeAll(file,
-                         "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<!DOCTYPE Configuration>\r\n<!-- <7 comment -->\r\n"
-                         "<Configuration version=\"2\"><7Zp>1</7Zp><-x>2</-x><.y>3</.y><a:b>4</a:b><_9>5</_9>"
-                         "<N\xC3\xA9>6</N\xC3\xA9><Mixed>t<Inner>7</Inner></Mixed><?pi data?><C><![CDATA[<8>]]></C></Configuration>");
+    zord::test::writeAll(
+        file,
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<!DOCTYPE Configuration>\r\n<!-- <7 comment -->\r\n"
+        "<Configuration version=\"2\"><7Zp>1</7Zp><-x>2</-x><.y>3</.y><a:b>4</a:b><_9>5</_9>"
+        "<N\xC3\xA9>6</N\xC3\xA9><Mixed>t<Inner>7</Inner></Mixed><?pi data?><C><![CDATA[<8>]]></C></Configuration>");
     XmlStore store("Configuration", ReloadPolicy::EveryAccess);
     ASSERT_FALSE(zord::openWithRecovery(store, file, temp.path() / "zordOld.xml"));
     const struct {
         const char* path;
         const char* value;
-    } cases[] = {{"7Zp", "1"}, {"-x", "2"}, {".y", "3"}, {"a:b", "4"}, {"_9", "5"}, {"Mixed\\Inner", "7"}, {"C", "<8>"}};
+    } cases[] = {{"7Zp", "1"}, {"-x", "2"},           {".y", "3"}, {"a:b", "4"},
+                 {"_9", "5"},  {"Mixed\\Inner", "7"}, {"C", "<8>"}};
     for (const auto& c : cases) EXPECT_EQ(store.readString(c.path), c.value) << c.path;
     // A write keeps every element, whatever its name.
     ASSERT_TRUE(store.writeString("New", "9"));

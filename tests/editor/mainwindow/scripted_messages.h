@@ -13,7 +13,8 @@ namespace zord::test {
 
 class ScriptedMessages final : public MessageService {
 public:
-    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int, int) override {
+    int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content, int,
+                        int) override {
         shown << caption + QLatin1Char('|') + instruction + QLatin1Char('|') + content;
         return next();
     }

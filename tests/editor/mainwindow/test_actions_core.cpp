@@ -30,8 +30,9 @@ TEST(MenuTitles, AccessKeysMoveOffTheAltShortcuts) {
 
 TEST(ComputeEnabling, PackageStatesTable) {
     using A = ActionId;
-    const A entryCommands[] = {A::TestPackage, A::AddFiles, A::Extract, A::ExtractTo, A::CopyReportToClipboard,
-                               A::Delete, A::Rename, A::CopyToClipboard, A::ExtractAndOpen, A::AddFavorite};
+    const A entryCommands[] = {A::TestPackage,           A::AddFiles,   A::Extract, A::ExtractTo,
+                               A::CopyReportToClipboard, A::Delete,     A::Rename,  A::CopyToClipboard,
+                               A::ExtractAndOpen,        A::AddFavorite};
     EnablingInput none;
     const ActionEnabling closed = computeEnabling(none);
     for (A id : entryCommands) EXPECT_FALSE(enabledIn(closed, id)) << actionInfo(id).name;
@@ -53,7 +54,8 @@ TEST(ComputeEnabling, PackageStatesTable) {
 
     open.selectedCount = 1;
     const ActionEnabling one = computeEnabling(open);
-    for (A id : {A::Delete, A::Rename, A::CopyToClipboard, A::ExtractAndOpen}) EXPECT_TRUE(enabledIn(one, id)) << actionInfo(id).name;
+    for (A id : {A::Delete, A::Rename, A::CopyToClipboard, A::ExtractAndOpen})
+        EXPECT_TRUE(enabledIn(one, id)) << actionInfo(id).name;
 
     open.selectedCount = 2;
     const ActionEnabling two = computeEnabling(open);
@@ -77,8 +79,9 @@ TEST(ComputeEnabling, PackageStatesTable) {
 TEST(ComputeEnabling, ServicesOfOtherWindows) {
     EnablingInput in;
     ActionEnabling on = computeEnabling(in);
-    for (ActionId id : {ActionId::PasswordManager, ActionId::OrganizeFavorites, ActionId::HelpContents, ActionId::HelpFaq,
-                        ActionId::GroupByType, ActionId::StorePassword, ActionId::RetrievePassword, ActionId::DeletePassword})
+    for (ActionId id :
+         {ActionId::PasswordManager, ActionId::OrganizeFavorites, ActionId::HelpContents, ActionId::HelpFaq,
+          ActionId::GroupByType, ActionId::StorePassword, ActionId::RetrievePassword, ActionId::DeletePassword})
         EXPECT_FALSE(enabledIn(on, id)) << actionInfo(id).name;
     in.passwordEntries = 1;
     in.favoritesCount = 1;
@@ -86,8 +89,8 @@ TEST(ComputeEnabling, ServicesOfOtherWindows) {
     in.groupingAvailable = true;
     in.retrievePassAllowed = true;
     on = computeEnabling(in);
-    for (ActionId id : {ActionId::PasswordManager, ActionId::OrganizeFavorites, ActionId::HelpContents, ActionId::HelpFaq,
-                        ActionId::GroupByType, ActionId::RetrievePassword})
+    for (ActionId id : {ActionId::PasswordManager, ActionId::OrganizeFavorites, ActionId::HelpContents,
+                        ActionId::HelpFaq, ActionId::GroupByType, ActionId::RetrievePassword})
         EXPECT_TRUE(enabledIn(on, id)) << actionInfo(id).name;
     EXPECT_FALSE(enabledIn(on, ActionId::StorePassword));
 }

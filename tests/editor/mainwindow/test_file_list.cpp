@@ -14,15 +14,16 @@ TEST(RatioText, BankersRoundingAndEdges) {
         const char* expected;
     };
     const Case cases[] = {
-        {0, 0, "0%"},    {5, 0, "0%"},       {120, 100, "120%"}, {1, 3, "33%"},  {2, 3, "67%"},
-        {1, 8, "12%"},   // 12.5 rounds to the even 12
-        {3, 8, "38%"},   // 37.5 rounds to the even 38
-        {1, 200, "0%"},  // 0.5 rounds to 0
-        {3, 200, "2%"},  // 1.5 rounds to 2
-        {100, 100, "100%"},
-        {0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, "100%"},
+        {0, 0, "0%"},       {5, 0, "0%"},
+        {120, 100, "120%"}, {1, 3, "33%"},
+        {2, 3, "67%"},      {1, 8, "12%"},  // 12.5 rounds to the even 12
+        {3, 8, "38%"},                      // 37.5 rounds to the even 38
+        {1, 200, "0%"},                     // 0.5 rounds to 0
+        {3, 200, "2%"},                     // 1.5 rounds to 2
+        {100, 100, "100%"}, {0xFFFFFFFFFFFFFFFFull, 0xFFFFFFFFFFFFFFFFull, "100%"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ratioText(c.compressed, c.original), c.expected) << c.compressed << '/' << c.original;
+    for (const Case& c : cases)
+        EXPECT_EQ(ratioText(c.compressed, c.original), c.expected) << c.compressed << '/' << c.original;
 }
 
 TEST(CompareTexts, EachKind) {
@@ -38,11 +39,11 @@ TEST(CompareTexts, EachKind) {
         {CompareKind::Text, "", "a", -1},
         {CompareKind::Text, "  ", "", 0},
         {CompareKind::Text, "a", " ", 1},
-        {CompareKind::Number, "900", "10000", -1},      // numeric, not text order
+        {CompareKind::Number, "900", "10000", -1},  // numeric, not text order
         {CompareKind::Number, "10000", "900", 1},
         {CompareKind::Number, "1.5", "1.25", 1},
         {CompareKind::Number, "12", "12", 0},
-        {CompareKind::Number, "abc", "5", -1},          // failed conversion counts as 0
+        {CompareKind::Number, "abc", "5", -1},  // failed conversion counts as 0
         {CompareKind::Number, "", "0", -1},
         {CompareKind::LeadingNumber, "9%", "35%", -1},
         {CompareKind::LeadingNumber, "35%", "100%", -1},
@@ -53,7 +54,8 @@ TEST(CompareTexts, EachKind) {
         {CompareKind::LeadingNumber, "", "0%", -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(compareTexts(c.kind, c.a, c.b), c.expected) << static_cast<int>(c.kind) << " '" << c.a << "' '" << c.b << "'";
+        EXPECT_EQ(compareTexts(c.kind, c.a, c.b), c.expected)
+            << static_cast<int>(c.kind) << " '" << c.a << "' '" << c.b << "'";
     EXPECT_EQ(compareTexts(CompareKind::Number, "1,5", "1,25", ','), 1);
 }
 
@@ -78,8 +80,9 @@ std::vector<ArchiveEntry> sampleEntries() {
 }
 
 FileList makeList() {
-    return FileList([](const std::string& name) { return name.substr(name.rfind('.') + 1) + " file"; },
-                    [](std::uint16_t date, std::uint16_t time) { return std::to_string(date) + "  " + std::to_string(time); });
+    return FileList(
+        [](const std::string& name) { return name.substr(name.rfind('.') + 1) + " file"; },
+        [](std::uint16_t date, std::uint16_t time) { return std::to_string(date) + "  " + std::to_string(time); });
 }
 
 std::vector<std::string> namesInOrder(const FileList& list, const std::vector<int>& order) {
@@ -172,12 +175,15 @@ TEST(CheckRename, RefusalsAndUnchanged) {
         RenameVerdict expected;
     };
     const Case cases[] = {
-        {"a.txt", RenameVerdict::Unchanged}, {"  a.txt ", RenameVerdict::Unchanged}, {"b.txt", RenameVerdict::Proceed},
-        {"", RenameVerdict::Refused},        {"   ", RenameVerdict::Refused},        {".txt", RenameVerdict::Refused},
-        {"a<b.txt", RenameVerdict::Refused}, {"a>b.txt", RenameVerdict::Refused},    {"dir\\b.txt", RenameVerdict::Refused},
-        {"dir/b.txt", RenameVerdict::Refused}, {"c:b", RenameVerdict::Refused},      {"b?.txt", RenameVerdict::Refused},
-        {"b*.txt", RenameVerdict::Refused},  {"\"b\".txt", RenameVerdict::Refused},  {"b|c", RenameVerdict::Refused},
-        {"README", RenameVerdict::Proceed},  {"b.", RenameVerdict::Proceed},
+        {"a.txt", RenameVerdict::Unchanged},    {"  a.txt ", RenameVerdict::Unchanged},
+        {"b.txt", RenameVerdict::Proceed},      {"", RenameVerdict::Refused},
+        {"   ", RenameVerdict::Refused},        {".txt", RenameVerdict::Refused},
+        {"a<b.txt", RenameVerdict::Refused},    {"a>b.txt", RenameVerdict::Refused},
+        {"dir\\b.txt", RenameVerdict::Refused}, {"dir/b.txt", RenameVerdict::Refused},
+        {"c:b", RenameVerdict::Refused},        {"b?.txt", RenameVerdict::Refused},
+        {"b*.txt", RenameVerdict::Refused},     {"\"b\".txt", RenameVerdict::Refused},
+        {"b|c", RenameVerdict::Refused},        {"README", RenameVerdict::Proceed},
+        {"b.", RenameVerdict::Proceed},
     };
     for (const Case& c : cases) EXPECT_EQ(checkRename("a.txt", c.typed), c.expected) << '"' << c.typed << '"';
 }

@@ -30,8 +30,12 @@
 #include <fstream>
 
 // Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& texts, std::ostream* os) { *os << '[' << texts.join("|").toStdString() << ']'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* os) {
+    *os << '[' << texts.join("|").toStdString() << ']';
+}
 
 namespace zord {
 namespace {
@@ -120,8 +124,9 @@ protected:
 
 TEST_F(MainWindowTest, EnablingFollowsPackageAndSelection) {
     using A = ActionId;
-    const A entryCommands[] = {A::TestPackage, A::AddFiles, A::Extract, A::ExtractTo, A::CopyReportToClipboard, A::Delete,
-                               A::Rename, A::CopyToClipboard, A::ExtractAndOpen, A::AddFavorite};
+    const A entryCommands[] = {A::TestPackage,           A::AddFiles,   A::Extract, A::ExtractTo,
+                               A::CopyReportToClipboard, A::Delete,     A::Rename,  A::CopyToClipboard,
+                               A::ExtractAndOpen,        A::AddFavorite};
     for (A id : entryCommands) EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
     EXPECT_FALSE(enabled(A::Properties));
     EXPECT_FALSE(enabled(A::MoveToTrash));
@@ -141,7 +146,8 @@ TEST_F(MainWindowTest, EnablingFollowsPackageAndSelection) {
     EXPECT_TRUE(enabled(A::AddFiles));
     EXPECT_FALSE(enabled(A::Delete));
     select({"sky.dds"});
-    for (A id : {A::Delete, A::Rename, A::CopyToClipboard, A::ExtractAndOpen}) EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
+    for (A id : {A::Delete, A::Rename, A::CopyToClipboard, A::ExtractAndOpen})
+        EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
     select({"sky.dds", "rock.dds"});
     EXPECT_FALSE(enabled(A::Rename));
     EXPECT_FALSE(enabled(A::ExtractAndOpen));
@@ -173,13 +179,16 @@ TEST_F(MainWindowTest, ColumnsRatioAndTotals) {
     const int widths[] = {100, 130, 100, 100, 100, 40};
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
-        if (c < 4) EXPECT_EQ(list->columnWidth(c), widths[c]);
-        else EXPECT_GE(list->columnWidth(c), widths[c]);  // time and ratio grow to fit their texts
+        if (c < 4)
+            EXPECT_EQ(list->columnWidth(c), widths[c]);
+        else
+            EXPECT_GE(list->columnWidth(c), widths[c]);  // time and ratio grow to fit their texts
     }
     const int grown = modelRowOf("grown.dat");
     EXPECT_EQ(list->model()->index(grown, 5).data().toString(), "120%");
     EXPECT_EQ(list->model()->index(modelRowOf("readme.txt"), 5).data().toString(), "0%");
-    EXPECT_EQ(list->model()->index(grown, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_EQ(list->model()->index(grown, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight,
+              Qt::AlignRight);
     EXPECT_EQ(list->model()->index(grown, 4).data().toString(), "3/14/06  12:00 AM");
     EXPECT_FALSE(list->model()->index(grown, 1).data().toString().isEmpty());
     EXPECT_EQ(window->statusPanel(5)->text(), "Total: 5 Uncompressed: 40200 Compressed: 11055");
@@ -189,10 +198,12 @@ TEST_F(MainWindowTest, HeaderClicksSortAndStateIsSaved) {
     open();
     QHeaderView* header = window->fileView()->header();
     const auto clickHeader = [&](int column) {
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 5, 5));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, 5));
     };
     window->show();
-    EXPECT_EQ(columnTexts(0), (QStringList{"grown.dat", "level.wmb", "readme.txt", "rock.dds", "sky.dds"}));  // unsorted becomes Name ascending
+    EXPECT_EQ(columnTexts(0), (QStringList{"grown.dat", "level.wmb", "readme.txt", "rock.dds",
+                                           "sky.dds"}));  // unsorted becomes Name ascending
     clickHeader(0);
     EXPECT_EQ(window->sortState(), -1);
     EXPECT_EQ(columnTexts(0).first(), "sky.dds");
@@ -336,7 +347,8 @@ TEST_F(MainWindowTest, CopyReportInBothForms) {
     const QString rockType = window->fileModel()->index(modelRowOf("rock.dds"), 1).data().toString();
     EXPECT_EQ(QApplication::clipboard()->text(),
               "Name\tType\tCompressed\tOriginal\tModified\tRatio\t\r\n"
-              "rock.dds\t" + rockType + "\t35\t100\t3/14/06  12:00 AM\t35%\tgranite\r\n");
+              "rock.dds\t" +
+                  rockType + "\t35\t100\t3/14/06  12:00 AM\t35%\tgranite\r\n");
     EXPECT_EQ(messages.script->shown.last(), "Confirm|Do you want to place filenames only into the clipboard?");
 
     window->fileView()->clearSelection();
@@ -422,9 +434,11 @@ TEST_F(MainWindowTest, MenusToolbarAndTitleButtons) {
     const QList<QAction*> toolbar = window->mainToolBar()->actions();
     QStringList names;
     for (QAction* a : toolbar) names << (a->isSeparator() ? "-" : a->objectName());
-    EXPECT_EQ(names.join(' '), "acNew acOpen acFileClose acProperties - acDestroy - acAdd acExtract - acRename - acDelete - "
-                               "acAddCurrent - acPassMan acGeneratePwd - acHelpIndex acNews");
-    auto* newButton = qobject_cast<QToolButton*>(window->mainToolBar()->widgetForAction(window->action(ActionId::NewPackage)));
+    EXPECT_EQ(names.join(' '),
+              "acNew acOpen acFileClose acProperties - acDestroy - acAdd acExtract - acRename - acDelete - "
+              "acAddCurrent - acPassMan acGeneratePwd - acHelpIndex acNews");
+    auto* newButton =
+        qobject_cast<QToolButton*>(window->mainToolBar()->widgetForAction(window->action(ActionId::NewPackage)));
     ASSERT_NE(newButton, nullptr);
     EXPECT_EQ(newButton->size(), QSize(23, 22));
     EXPECT_EQ(window->action(ActionId::Delete)->shortcut(), QKeySequence("Ctrl+Del"));

@@ -71,10 +71,16 @@ TEST(DefaultPasswordDialog, HistoryFeedsTheCompleterAndGeneratorFillsTheField) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
 
     int runs = 0;
-    form.runGenerator = [&] { ++runs; return QString("generated"); };
+    form.runGenerator = [&] {
+        ++runs;
+        return QString("generated");
+    };
     QTest::keyClick(form.passwordEdit, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(form.password(), "generated");
-    form.runGenerator = [&] { ++runs; return QString(); };  // cancelled generator: field kept
+    form.runGenerator = [&] {
+        ++runs;
+        return QString();
+    };  // cancelled generator: field kept
     QTest::mouseClick(form.generatorButton, Qt::LeftButton);
     EXPECT_EQ(form.password(), "generated");
     EXPECT_EQ(runs, 2);
@@ -101,7 +107,8 @@ TEST(editDefaultPassword, OkWritesTheHistoryProtectedAndHandsValuesBack) {
     EXPECT_TRUE(values.use);
     EXPECT_EQ(values.password, "Fresh pw ") << "as typed, not trimmed";
     EXPECT_EQ(text, "Fresh pw ");
-    EXPECT_EQ(config.store.value(zord::keys::HistoryDefaultPasswords), (std::vector<std::string>{"Fresh pw ", "older"}));
+    EXPECT_EQ(config.store.value(zord::keys::HistoryDefaultPasswords),
+              (std::vector<std::string>{"Fresh pw ", "older"}));
     EXPECT_EQ(config.fileText().find("Fresh pw"), std::string::npos) << "history written in clear";
 
     // Cancel changes nothing.

@@ -66,19 +66,20 @@ TEST_F(PasswordActionsTest, EnablingTable) {
         {true, true, true, "pw", "pw", false, false, true},
         {true, true, true, "pw", "other", false, true, false},
         {true, true, true, "pw", "", false, true, false},
-        {true, true, true, "pw", "PW", false, true, false},       // passwords are compared exactly
+        {true, true, true, "pw", "PW", false, true, false},  // passwords are compared exactly
     };
     int round = 0;
     for (const Case& c : cases) {
-        db = std::make_unique<zord::PasswordDatabase>(dir / ("case" + std::to_string(round++) + ".xml"), dir / "old.xml",
-                                             protector.get());
+        db = std::make_unique<zord::PasswordDatabase>(dir / ("case" + std::to_string(round++) + ".xml"),
+                                                      dir / "old.xml", protector.get());
         if (c.stored) db->storePackage(kId, c.storedPassword, "", "", "", "", "");
         session.state.open = c.open;
         session.state.editable = c.editable;
         session.state.userPassword = c.userPassword;
         const zord::PasswordRules r = actions->rules();
-        const std::string where = std::string("open ") + (c.open ? "1" : "0") + " editable " + (c.editable ? "1" : "0") +
-                                  " stored '" + c.storedPassword + "' user '" + c.userPassword + "'";
+        const std::string where = std::string("open ") + (c.open ? "1" : "0") + " editable " +
+                                  (c.editable ? "1" : "0") + " stored '" + c.storedPassword + "' user '" +
+                                  c.userPassword + "'";
         EXPECT_EQ(r.store, c.store) << where;
         EXPECT_EQ(r.retrieve, c.retrieve) << where;
         EXPECT_EQ(r.remove, c.remove) << where;
@@ -110,10 +111,16 @@ TEST_F(PasswordActionsTest, CommandsRunOnlyWhenEnabled) {
     EXPECT_EQ(session.state.userPassword, "pw");
 
     int asked = 0;
-    actions->confirmDelete = [&] { ++asked; return false; };
+    actions->confirmDelete = [&] {
+        ++asked;
+        return false;
+    };
     EXPECT_FALSE(actions->deletePassword());
     EXPECT_EQ(db->count(), 1) << "any answer but Yes keeps the entry";
-    actions->confirmDelete = [&] { ++asked; return true; };
+    actions->confirmDelete = [&] {
+        ++asked;
+        return true;
+    };
     EXPECT_TRUE(actions->deletePassword());
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(db->count(), 0);

@@ -30,8 +30,9 @@ protected:
         return std::make_unique<zord::PasswordProtector>(options);
     }
     std::unique_ptr<zord::PasswordDatabase> open(zord::PasswordProtector* with = nullptr) {
-        return std::make_unique<zord::PasswordDatabase>(file(), damaged(), with ? with : protector.get(),
-                                               [this](const zord::DamagedFileReport& r) { reports.push_back(r); });
+        return std::make_unique<zord::PasswordDatabase>(
+            file(), damaged(), with ? with : protector.get(),
+            [this](const zord::DamagedFileReport& r) { reports.push_back(r); });
     }
     fs::path file() const { return dir / "zordPassDB.xml"; }
     fs::path damaged() const { return dir / "zordPassDBOld.xml"; }
@@ -99,9 +100,13 @@ TEST_F(PassDBTest, IdentityTextsAreCutTo255CharactersOnStoreAndLoad) {
         EXPECT_EQ(db->entry(0).path.size(), 300u) << "the path is not cut";
     }
     // A file written by hand with longer texts is cut when loaded.
-    writeFile("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<PasswordsDataBase><Packages><Count>1</Count>"
-              "<Item0>" + std::string(kId2) + "</Item0></Packages><_22222222-AAAA-4BBB-8CCC-000000000002_>"
-              "<Date>" + std::string(256, '9') + "</Date></_22222222-AAAA-4BBB-8CCC-000000000002_></PasswordsDataBase>\n");
+    writeFile(
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<PasswordsDataBase><Packages><Count>1</Count>"
+        "<Item0>" +
+        std::string(kId2) +
+        "</Item0></Packages><_22222222-AAAA-4BBB-8CCC-000000000002_>"
+        "<Date>" +
+        std::string(256, '9') + "</Date></_22222222-AAAA-4BBB-8CCC-000000000002_></PasswordsDataBase>\n");
     auto db = open();
     ASSERT_EQ(db->count(), 1);
     EXPECT_EQ(db->entry(0).date, std::string(255, '9'));
@@ -140,10 +145,13 @@ TEST_F(PassDBTest, DeletingTheMiddleEntryRewritesTheListAndDropsItsElement) {
 
 TEST_F(PassDBTest, ListedIdWithoutElementAndLegacyPasswordForm) {
     const std::string legacy = qx::encodeInfoText("old\\pw");
-    writeFile("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<PasswordsDataBase>\n"
-              "  <Packages><Count>2</Count><Item0>" + std::string(kId1) + "</Item0><Item1>" + kId2 + "</Item1></Packages>\n"
-              "  <_22222222-AAAA-4BBB-8CCC-000000000002_><Project>Old</Project><Password>" + legacy +
-              "</Password></_22222222-AAAA-4BBB-8CCC-000000000002_>\n</PasswordsDataBase>\n");
+    writeFile(
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<PasswordsDataBase>\n"
+        "  <Packages><Count>2</Count><Item0>" +
+        std::string(kId1) + "</Item0><Item1>" + kId2 +
+        "</Item1></Packages>\n"
+        "  <_22222222-AAAA-4BBB-8CCC-000000000002_><Project>Old</Project><Password>" +
+        legacy + "</Password></_22222222-AAAA-4BBB-8CCC-000000000002_>\n</PasswordsDataBase>\n");
     {
         auto db = open();
         ASSERT_EQ(db->count(), 2);

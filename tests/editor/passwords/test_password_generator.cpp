@@ -54,7 +54,8 @@ TEST(PasswordGenerator, DrawsOnlyDictionaryCharactersOfTheRequestedLength) {
 TEST(PasswordGenerator, SymbolSetProducesSpaces) {
     bool space = false;
     for (int round = 0; round < 20 && !space; ++round)
-        space = zp::generatePassword(zp::buildDictionary(maskOf({zp::SetChar})), 250).value().find(U' ') != std::u32string::npos;
+        space = zp::generatePassword(zp::buildDictionary(maskOf({zp::SetChar})), 250).value().find(U' ') !=
+                std::u32string::npos;
     EXPECT_TRUE(space);
 }
 
@@ -80,8 +81,8 @@ TEST(updateCrackEstimate, TextBlurAndColourFollowTheNumberOfPasswords) {
         {{zp::SetNum}, 17, "100,000,000,000,000,000", 2, C::Red},       // 10^17 exactly: blur 2
         {{zp::SetNum}, 18, "1,000,000,000,000,000,000", 2, C::Yellow},  // 10^18 exactly: yellow
         {{zp::SetNum}, 19, "1.0E+019", 2, C::Yellow},                   // above 2^63 - 1
-        {{zp::SetChar, zp::SetExt}, 40, "1.0E+080", 2, C::Green},         // 100^40 = 10^80: still green
-        {{zp::SetChar, zp::SetExt}, 50, "1.0E+100", 2, C::Lime},          // 10^100: blur 2, lime
+        {{zp::SetChar, zp::SetExt}, 40, "1.0E+080", 2, C::Green},       // 100^40 = 10^80: still green
+        {{zp::SetChar, zp::SetExt}, 50, "1.0E+100", 2, C::Lime},        // 10^100: blur 2, lime
         {{zp::SetChar, zp::SetExt}, 51, "1.0E+102", 4, C::Lime},
         {{zp::SetNum}, 33, "1.0E+033", 2, C::Green},
         {{zp::SetNum}, 32, "1.0E+032", 2, C::Yellow},

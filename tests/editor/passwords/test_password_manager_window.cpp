@@ -29,7 +29,8 @@ protected:
         QFile file(existing);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         db = std::make_unique<zord::PasswordDatabase>(config.store.paths().passwordsFile(),
-                                             config.store.paths().passwordsDamagedCopy(), config.store.protector());
+                                                      config.store.paths().passwordsDamagedCopy(),
+                                                      config.store.protector());
         db->storePackage(kA, "pa\\\"ss", "Zeta", "Pack A", "9", "12/31/2024", existing.toStdString());
         db->storePackage(kB, "pb", "alpha", "Pack B", "10", "01/15/2025", "/nowhere/b.gsr");
         db->storePackage(kC, "pc", "ZETA", "Pack C", "9.5", "02/01/2023", "/nowhere/c.gsr");
@@ -85,15 +86,17 @@ TEST_F(PassManTest, ReportsCoverTheSelectionOrEverythingWithEscapedPasswords) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     messages.script->answers = {zord::ResultYes};  // short form
     form->copyReportAction->trigger();
-    EXPECT_EQ(clipboard->text(), existing + "\t\"pa\\\\\\\"ss\"\r\n/nowhere/b.gsr\t\"pb\"\r\n/nowhere/c.gsr\t\"pc\"\r\n");
+    EXPECT_EQ(clipboard->text(),
+              existing + "\t\"pa\\\\\\\"ss\"\r\n/nowhere/b.gsr\t\"pb\"\r\n/nowhere/c.gsr\t\"pc\"\r\n");
     ASSERT_EQ(messages.script->shown.size(), 1u);
     EXPECT_EQ(messages.script->shown[0].text, "Do you want to place filenames and passwords only into the clipboard?");
 
     select(*form, {kB});
     messages.script->answers = {zord::ResultNo};  // full form
     form->copyReportAction->trigger();
-    EXPECT_EQ(clipboard->text(), "Last location\tProject\tPackage\tVersion\tDate\tPassword\r\n"
-                                 "/nowhere/b.gsr\talpha\tPack B\t10\t01/15/2025\t\"pb\"\r\n");
+    EXPECT_EQ(clipboard->text(),
+              "Last location\tProject\tPackage\tVersion\tDate\tPassword\r\n"
+              "/nowhere/b.gsr\talpha\tPack B\t10\t01/15/2025\t\"pb\"\r\n");
 
     // A box closed without an answer copies nothing.
     clipboard->setText("kept");
@@ -127,8 +130,8 @@ TEST_F(PassManTest, RemovalsReachTheDatabaseOnlyOnOk) {
     EXPECT_EQ(db->id(0), kB);
     // The file agrees.
     db.reset();
-    db = std::make_unique<zord::PasswordDatabase>(config.store.paths().passwordsFile(), config.store.paths().passwordsDamagedCopy(),
-                                         config.store.protector());
+    db = std::make_unique<zord::PasswordDatabase>(
+        config.store.paths().passwordsFile(), config.store.paths().passwordsDamagedCopy(), config.store.protector());
     EXPECT_EQ(db->count(), 1);
 }
 

@@ -12,11 +12,8 @@ const std::vector<std::string> kCaptions = {"Id", "Password", "Project", "Packag
 
 TEST(PassManReport, QuotingDoublesBackslashesThenEscapesQuotes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"plain", "\"plain\""},
-        {"a\\\"b", "\"a\\\\\\\"b\""},  // a\"b -> "a\\\"b"
-        {"\\", "\"\\\\\""},
-        {"\"", "\"\\\"\""},
-        {"", "\"\""},
+        {"plain", "\"plain\""}, {"a\\\"b", "\"a\\\\\\\"b\""},  // a\"b -> "a\\\"b"
+        {"\\", "\"\\\\\""},     {"\"", "\"\\\"\""},           {"", "\"\""},
     };
     for (auto [in, out] : cases) EXPECT_EQ(zp::quotePassword(in), out) << in;
 }
@@ -24,8 +21,7 @@ TEST(PassManReport, QuotingDoublesBackslashesThenEscapesQuotes) {
 TEST(PassManReport, ShortAndFullForms) {
     const zp::PasswordManagerRow a{"{A}", "pa\\\"ss", "Proj", "Pack", "1.0", "01/02/2024", "/games/a.gsr"};
     const zp::PasswordManagerRow b{"{B}", "x", "P2", "K2", "2.5", "", "/games/b.gsr"};
-    EXPECT_EQ(zp::buildReport({&a, &b}, false, kCaptions),
-              "/games/a.gsr\t\"pa\\\\\\\"ss\"\r\n/games/b.gsr\t\"x\"\r\n");
+    EXPECT_EQ(zp::buildReport({&a, &b}, false, kCaptions), "/games/a.gsr\t\"pa\\\\\\\"ss\"\r\n/games/b.gsr\t\"x\"\r\n");
     EXPECT_EQ(zp::buildReport({&b}, true, kCaptions),
               "Last location\tProject\tPackage\tVersion\tDate\tPassword\r\n"
               "/games/b.gsr\tP2\tK2\t2.5\t\t\"x\"\r\n");
@@ -62,21 +58,26 @@ TEST(PassManSort, VersionsCompareAsNumbersAndEmptyFirst) {
 
 TEST(PassManSort, DatesCompareAsValuesNotText) {
     // As text "02/01/2023" < "15/06/2021"; as dates it is later.
-    EXPECT_EQ(sortedIds({row("a", "", "02/01/2023"), row("b", "", "15/06/2021"), row("c", "", "")}, zp::ColDate), "cba");
+    EXPECT_EQ(sortedIds({row("a", "", "02/01/2023"), row("b", "", "15/06/2021"), row("c", "", "")}, zp::ColDate),
+              "cba");
     // An invalid date sorts after the empty text and before every valid date.
     EXPECT_EQ(sortedIds({row("a", "", "01/01/2000"), row("b", "", "someday"), row("c", "", "")}, zp::ColDate), "cba");
 }
 
 TEST(PassManSort, TextsAreCaseSensitiveByCharacterCode) {
-    EXPECT_EQ(sortedIds({row("a", "", "", "beta"), row("b", "", "", "Zulu"), row("c", "", "", "alpha")}, zp::ColProject),
-              "bca");
+    EXPECT_EQ(
+        sortedIds({row("a", "", "", "beta"), row("b", "", "", "Zulu"), row("c", "", "", "alpha")}, zp::ColProject),
+        "bca");
     EXPECT_EQ(sortedIds({row("{2}", ""), row("{1}", "")}, zp::ColId), "{1}{2}");
 }
 
 TEST(PassManSort, HeaderClicksToggleOnlyOnTheSameColumn) {
     zp::SortState s;
-    const struct { int click; int column; bool descending; } steps[] = {
-        {3, 3, false}, {3, 3, true}, {3, 3, false}, {5, 5, false}, {3, 3, false}, {3, 3, true}, {5, 5, false}};
+    const struct {
+        int click;
+        int column;
+        bool descending;
+    } steps[] = {{3, 3, false}, {3, 3, true}, {3, 3, false}, {5, 5, false}, {3, 3, false}, {3, 3, true}, {5, 5, false}};
     for (const auto& step : steps) {
         s.click(step.click);
         EXPECT_EQ(s.column, step.column);

@@ -25,8 +25,8 @@ class PasswordToolsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         zord::setupPasswordDatabaseFor(config.store);
-        zord::bindPasswordTools(window, config.store, [this](const QString& path) { opened = path; },
-                                [] { return std::string(kId); });
+        zord::bindPasswordTools(
+            window, config.store, [this](const QString& path) { opened = path; }, [] { return std::string(kId); });
         // What the session binds: the rules decide DeletePassword.
         window.setActionHandler(zord::ActionId::DeletePassword, [] {});
         window.fillEnablingInput = [this](zord::EnablingInput& in) {

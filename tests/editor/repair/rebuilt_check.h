@@ -1,7 +1,7 @@
 // Checks a rebuilt archive against the records the scan accepted: every entry copied byte for byte from the
-// damaged file (with its data descriptor when it has one), one central directory header per record with the record's fields, and an end record that
-// describes the directory. Returns an empty text when the archive is sound, else what is wrong.
-// Used by the tests and by the fuzz target, so it needs nothing but the scanner.
+// damaged file (with its data descriptor when it has one), one central directory header per record with the record's
+// fields, and an end record that describes the directory. Returns an empty text when the archive is sound, else what is
+// wrong. Used by the tests and by the fuzz target, so it needs nothing but the scanner.
 #pragma once
 
 #include "editor/repair/repair_scanner.h"
@@ -24,9 +24,11 @@ inline std::string checkRebuilt(zord::ByteView input, const std::vector<zord::Fo
         const std::uint64_t length = 30ull + r.nameLength + r.extraLength + r.compressedSize + r.descriptorLength;
         if (r.descriptorLength != ((r.flags & 8) ? 16u : 0u)) return "descriptor not kept with " + r.name;
         if (r.sourceOffset + length > input.size()) return "record " + r.name + " reaches past the input";
-        if (r.name.size() != r.nameLength || r.nameLength == 0 || r.nameLength > 80) return "bad name length of " + r.name;
+        if (r.name.size() != r.nameLength || r.nameLength == 0 || r.nameLength > 80)
+            return "bad name length of " + r.name;
         if (pos + length > out.size()) return "output too short for " + r.name;
-        if (std::memcmp(out.data() + pos, input.data() + r.sourceOffset, length) != 0) return "entry not copied: " + r.name;
+        if (std::memcmp(out.data() + pos, input.data() + r.sourceOffset, length) != 0)
+            return "entry not copied: " + r.name;
         offsets.push_back(pos);
         pos += length;
     }
@@ -38,11 +40,12 @@ inline std::string checkRebuilt(zord::ByteView input, const std::vector<zord::Fo
         const bool fields = u16(pos + 4) == 0 && u16(pos + 6) == r.versionNeeded && u16(pos + 8) == r.flags &&
                             u16(pos + 10) == r.method && u16(pos + 12) == r.time && u16(pos + 14) == r.date &&
                             u32(pos + 16) == r.crc32 && u32(pos + 20) == r.compressedSize &&
-                            u32(pos + 24) == r.uncompressedSize && u16(pos + 28) == r.nameLength && u16(pos + 30) == 0 &&
-                            u16(pos + 32) == 0 && u16(pos + 34) == 0 && u16(pos + 36) == 0 && u32(pos + 38) == 0 &&
-                            u32(pos + 42) == offsets[i];
+                            u32(pos + 24) == r.uncompressedSize && u16(pos + 28) == r.nameLength &&
+                            u16(pos + 30) == 0 && u16(pos + 32) == 0 && u16(pos + 34) == 0 && u16(pos + 36) == 0 &&
+                            u32(pos + 38) == 0 && u32(pos + 42) == offsets[i];
         if (!fields) return "central header fields differ for " + r.name;
-        if (std::memcmp(out.data() + pos + 46, r.name.data(), r.nameLength) != 0) return "central name differs for " + r.name;
+        if (std::memcmp(out.data() + pos + 46, r.name.data(), r.nameLength) != 0)
+            return "central name differs for " + r.name;
         pos += 46 + r.nameLength;
     }
     const std::uint64_t directorySize = pos - directory;

@@ -24,7 +24,9 @@ struct Found {
     bool ok;
     bool operator==(const Found&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Found& f) { return os << '"' << f.name << "\" " << (f.ok ? "ok" : "rejected"); }
+std::ostream& operator<<(std::ostream& os, const Found& f) {
+    return os << '"' << f.name << "\" " << (f.ok ? "ok" : "rejected");
+}
 
 struct Repair {
     std::vector<Found> found;
@@ -65,10 +67,7 @@ std::string noise(std::size_t size, unsigned seed) {
 
 const std::vector<FileSpec>& sampleFiles() {
     static const std::vector<FileSpec> files = {
-        {"readme.txt", text(3000, 1)},
-        {"logo.png", noise(1500, 2), true},
-        {"empty.cfg", ""},
-        {"tiny.txt", "hi"},
+        {"readme.txt", text(3000, 1)},  {"logo.png", noise(1500, 2), true}, {"empty.cfg", ""}, {"tiny.txt", "hi"},
         {"noise.ogg", noise(40000, 3)},  // deflated although deflate cannot shrink it
         {"level.map", text(70000, 4)},
     };
@@ -115,18 +114,21 @@ TEST(ZipFixRebuild, CutDirectoryRecoversEveryEntryAndTheResultTestsGood) {
     ASSERT_EQ(rebuilt.entries.size(), sampleFiles().size());
     for (const ReadEntry& e : rebuilt.entries) EXPECT_TRUE(e.crcGood) << e.name;
     // A wrong password shows as failed entries, so the good CRCs above do test decryption.
-    for (const ReadEntry& e : readArchive(r.output, "other").entries) EXPECT_FALSE(e.crcGood && !e.data.empty()) << e.name;
+    for (const ReadEntry& e : readArchive(r.output, "other").entries)
+        EXPECT_FALSE(e.crcGood && !e.data.empty()) << e.name;
 }
 
 // Info-ZIP's zip writes every encrypted entry with a data descriptor (flag bit 3). The rebuilt archive keeps
 // them, so Info-ZIP's unzip tests it good (it refuses entries whose descriptor is missing).
 TEST(ZipFixRebuild, InfoZipPackageWithDescriptorsTestsGoodInUnzip) {
-    if (std::system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0) GTEST_SKIP() << "zip or unzip missing";
+    if (std::system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
+        GTEST_SKIP() << "zip or unzip missing";
     TempDir dir;
     writeFile(dir.path("a.txt"), bytesOf(text(5000, 12)));
     writeFile(dir.path("b.png"), bytesOf(noise(3000, 13)));
     writeFile(dir.path("empty.cfg"), {});
-    const std::string zipCommand = "cd '" + dir.dir() + "' && zip -q -9 -j -P secret -n .png pkg.zip a.txt b.png empty.cfg";
+    const std::string zipCommand =
+        "cd '" + dir.dir() + "' && zip -q -9 -j -P secret -n .png pkg.zip a.txt b.png empty.cfg";
     ASSERT_EQ(std::system(zipCommand.c_str()), 0);
     const Bytes package = readFile(dir.path("pkg.zip"));
     ASSERT_TRUE(get16(package, 6) & 8) << "zip wrote no data descriptor; this test needs one";
@@ -135,7 +137,10 @@ TEST(ZipFixRebuild, InfoZipPackageWithDescriptorsTestsGoodInUnzip) {
     EXPECT_EQ(r.found, (std::vector<Found>{{"a.txt", true}, {"b.png", true}, {"empty.cfg", true}}));
     writeFile(dir.path("rebuilt.zip"), r.output);
     EXPECT_EQ(std::system(("unzip -tqq -P secret '" + dir.path("rebuilt.zip") + "' >/dev/null").c_str()), 0);
-    EXPECT_EQ(std::system(("unzip -p -P secret '" + dir.path("rebuilt.zip") + "' a.txt | cmp -s - '" + dir.path("a.txt") + "'").c_str()), 0);
+    EXPECT_EQ(std::system(
+                  ("unzip -p -P secret '" + dir.path("rebuilt.zip") + "' a.txt | cmp -s - '" + dir.path("a.txt") + "'")
+                      .c_str()),
+              0);
 }
 
 // The rebuilt package opens in the engine plug-in, run by its stand-in host, and every entry loads.
@@ -145,7 +150,8 @@ TEST(ZipFixRebuild, RebuiltPackageLoadsInThePlugin) {
     if (host.empty() || !std::filesystem::exists(host)) GTEST_SKIP() << "qxhost is not built";
     TempDir dir;
     writeFile(dir.path("rebuilt.gsr"), repair(cutDirectory(makePackage(sampleFiles(), kPassword, "QXBL9712"))).output);
-    writeFile(dir.path("check.qxs"), bytesOf("QX_open_ \"rebuilt.gsr\" \"" + kPassword + "\"\nQX_getfcount_ \"rebuilt.gsr\"\n"
+    writeFile(dir.path("check.qxs"), bytesOf("QX_open_ \"rebuilt.gsr\" \"" + kPassword +
+                                             "\"\nQX_getfcount_ \"rebuilt.gsr\"\n"
                                              "QX_addall_ \"rebuilt.gsr\"\nfiles\n"));
     const std::string command = "cd '" + dir.dir() + "' && '" + host + "' check.qxs > out.txt 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -158,7 +164,8 @@ TEST(ZipFixRebuild, RebuiltPackageLoadsInThePlugin) {
     EXPECT_NE(out.find("\n= 0\n", addall), std::string::npos) << out;
     EXPECT_EQ(out.find("corrupted"), std::string::npos) << out;
     for (const FileSpec& f : sampleFiles())
-        EXPECT_NE(out.find("\n" + f.name + " " + std::to_string(f.data.size()) + "\n"), std::string::npos) << f.name << out;
+        EXPECT_NE(out.find("\n" + f.name + " " + std::to_string(f.data.size()) + "\n"), std::string::npos)
+            << f.name << out;
 }
 
 TEST(ZipFixRebuild, MissingStreamRaisesAndNothingAcceptedWritesNothing) {
@@ -167,7 +174,8 @@ TEST(ZipFixRebuild, MissingStreamRaisesAndNothingAcceptedWritesNothing) {
     zord::VectorSink sink(out);
     const Bytes input = bytesOf("no zip here");
     const ByteView view(input);
-    for (auto [in, o] : {std::pair<const ByteView*, zord::ByteSink*>{nullptr, &sink}, {&view, nullptr}, {nullptr, nullptr}}) {
+    for (auto [in, o] :
+         {std::pair<const ByteView*, zord::ByteSink*>{nullptr, &sink}, {&view, nullptr}, {nullptr, nullptr}}) {
         try {
             fix.rebuild(in, o);
             ADD_FAILURE() << "no exception";
@@ -176,7 +184,8 @@ TEST(ZipFixRebuild, MissingStreamRaisesAndNothingAcceptedWritesNothing) {
         }
     }
     // Candidates that are all rejected are still reported, and the output stays empty.
-    const Bytes rejectedOnly = localEntry({.name = "", .data = bytesOf("x")}) + localEntry({.name = "a\tb", .data = bytesOf("y")});
+    const Bytes rejectedOnly =
+        localEntry({.name = "", .data = bytesOf("x")}) + localEntry({.name = "a\tb", .data = bytesOf("y")});
     const Repair r = repair(rejectedOnly);
     EXPECT_EQ(r.found, (std::vector<Found>{{"", false}, {"", false}}));
     EXPECT_TRUE(r.output.empty());
@@ -199,8 +208,8 @@ TEST(ZipFixScan, NameLengthLimits) {
 }
 
 TEST(ZipFixScan, ControlCharactersInNamesLoseTheName) {
-    for (const std::string& name : {std::string("a\x01.txt"), std::string("tab\t.txt"), std::string("\x1f"),
-                                   std::string("nul\0.txt", 8)}) {
+    for (const std::string& name :
+         {std::string("a\x01.txt"), std::string("tab\t.txt"), std::string("\x1f"), std::string("nul\0.txt", 8)}) {
         const Repair r = repair(localEntry({.name = name, .data = bytesOf("data")}));
         EXPECT_EQ(r.found, (std::vector<Found>{{"", false}})) << name;
     }
@@ -234,7 +243,10 @@ TEST(ZipFixScan, SizeTests) {
     };
     for (const Case& c : cases) {
         const Bytes data(c.compressed, 0x5A);
-        const Repair r = repair(localEntry({.name = "entry.bin", .data = data, .flags = c.flags, .method = c.method,
+        const Repair r = repair(localEntry({.name = "entry.bin",
+                                            .data = data,
+                                            .flags = c.flags,
+                                            .method = c.method,
                                             .uncompressedSize = c.uncompressed}));
         ASSERT_EQ(r.found.size(), 1u) << c.what;
         EXPECT_EQ(r.found[0].ok, c.accepted) << c.what;
@@ -246,7 +258,8 @@ TEST(ZipFixScan, DataPastTheEndIsRejectedAndHeadersInsideItAreFound) {
     // "outer" claims more data than the file holds; its data holds a whole entry, which is found because
     // the search resumes four bytes after the rejected header.
     const Bytes inner = localEntry({.name = "inner.txt", .data = bytesOf("inner data")});
-    const Bytes outer = localEntry({.name = "outer.txt", .data = bytesOf("xx") + inner, .compressedSize = 5000, .uncompressedSize = 6000});
+    const Bytes outer = localEntry(
+        {.name = "outer.txt", .data = bytesOf("xx") + inner, .compressedSize = 5000, .uncompressedSize = 6000});
     const Repair r = repair(localEntry({.name = "first.txt", .data = bytesOf("first")}) + outer);
     EXPECT_EQ(r.found, (std::vector<Found>{{"first.txt", true}, {"outer.txt", false}, {"inner.txt", true}}));
     ASSERT_EQ(r.accepted.size(), 2u);
@@ -258,7 +271,8 @@ TEST(ZipFixScan, DataPastTheEndIsRejectedAndHeadersInsideItAreFound) {
 }
 
 TEST(ZipFixScan, CutAnywhereKeepsExactlyTheEntriesBeforeTheCut) {
-    const Bytes package = makePackage({{"a.txt", text(700, 5)}, {"b.png", noise(300, 6), true}, {"c.txt", text(900, 7)}}, kPassword, "");
+    const Bytes package =
+        makePackage({{"a.txt", text(700, 5)}, {"b.png", noise(300, 6), true}, {"c.txt", text(900, 7)}}, kPassword, "");
     const Layout layout = layoutOf(package);
     std::vector<std::uint64_t> ends;  // where each entry's data ends
     for (std::size_t i = 0; i < layout.localHeaders.size(); ++i)
@@ -279,7 +293,8 @@ TEST(ZipFixScan, CutAnywhereKeepsExactlyTheEntriesBeforeTheCut) {
 
 TEST(ZipFixScan, DataDescriptorMustFollowTheData) {
     const Bytes data = bytesOf("0123456789abcdef0123");  // 20 bytes: a stored entry with a 12-byte header
-    const LocalEntry withFlag{.name = "d.bin", .data = data, .flags = 1 | 8, .compressedSize = 0, .uncompressedSize = 0, .crc = 0};
+    const LocalEntry withFlag{
+        .name = "d.bin", .data = data, .flags = 1 | 8, .compressedSize = 0, .uncompressedSize = 0, .crc = 0};
     const Bytes next = localEntry({.name = "next.txt", .data = bytesOf("next")});
 
     // Descriptor right where the data ends: accepted with the descriptor's CRC and sizes.
@@ -362,12 +377,15 @@ TEST(ZipFixBadInput, ExtremeHeaderFields) {
         for (std::uint32_t comp : sizes)
             for (std::uint32_t uncomp : sizes)
                 for (std::uint16_t extra : lengths) {
-                    Bytes header = localEntry({.name = "n", .data = {}, .flags = flags, .compressedSize = comp, .uncompressedSize = uncomp});
+                    Bytes header = localEntry(
+                        {.name = "n", .data = {}, .flags = flags, .compressedSize = comp, .uncompressedSize = uncomp});
                     put16(header, 28, extra);
-                    for (const Bytes& input : {header, header + descriptor(0, comp, uncomp), header + descriptor(0, 0, 0)}) {
+                    for (const Bytes& input :
+                         {header, header + descriptor(0, comp, uncomp), header + descriptor(0, 0, 0)}) {
                         for (auto guard : {GuardedCopy::Guard::After, GuardedCopy::Guard::Before}) {
                             const GuardedCopy copy(input, guard);
-                            ASSERT_EQ(repairAndCheck(copy.view()), "") << flags << ' ' << comp << ' ' << uncomp << ' ' << extra;
+                            ASSERT_EQ(repairAndCheck(copy.view()), "")
+                                << flags << ' ' << comp << ' ' << uncomp << ' ' << extra;
                         }
                     }
                 }
@@ -404,8 +422,10 @@ TEST(ZipFixBadInput, EmptyRandomAndSignatureOnlyFiles) {
 
 // The deterministic stand-in for the fuzz target: a package mutated in many seeded ways.
 TEST(ZipFixBadInput, MutatedPackages) {
-    const Bytes package = makePackage({{"a.txt", text(500, 8)}, {"b.png", noise(200, 9), true}, {"c.txt", "c"}}, kPassword, "QXBL9712x");
-    const Bytes signatures[] = {{0x50, 0x4B, 0x03, 0x04}, {0x50, 0x4B, 0x07, 0x08}, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0x80}};
+    const Bytes package =
+        makePackage({{"a.txt", text(500, 8)}, {"b.png", noise(200, 9), true}, {"c.txt", "c"}}, kPassword, "QXBL9712x");
+    const Bytes signatures[] = {
+        {0x50, 0x4B, 0x03, 0x04}, {0x50, 0x4B, 0x07, 0x08}, {0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0x80}};
     std::mt19937 rng(20261215);
     for (int round = 0; round < 3000; ++round) {
         Bytes input = package;
@@ -413,16 +433,24 @@ TEST(ZipFixBadInput, MutatedPackages) {
         for (int e = 0; e < edits && !input.empty(); ++e) {
             const std::size_t at = rng() % input.size();
             switch (rng() % 5) {
-                case 0: input[at] = static_cast<std::uint8_t>(rng()); break;
-                case 1: input[at] ^= static_cast<std::uint8_t>(1u << (rng() % 8)); break;
+                case 0:
+                    input[at] = static_cast<std::uint8_t>(rng());
+                    break;
+                case 1:
+                    input[at] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+                    break;
                 case 2: {  // a signature or an extreme 32-bit value written over the bytes
                     const Bytes& s = signatures[rng() % 4];
                     for (std::size_t k = 0; k < 4 && at + k < input.size(); ++k) input[at + k] = s[k];
                     break;
                 }
-                case 3: input.resize(at); break;
-                default: input.erase(input.begin() + static_cast<std::ptrdiff_t>(at),
-                                     input.begin() + static_cast<std::ptrdiff_t>(std::min(input.size(), at + 1 + rng() % 64)));
+                case 3:
+                    input.resize(at);
+                    break;
+                default:
+                    input.erase(
+                        input.begin() + static_cast<std::ptrdiff_t>(at),
+                        input.begin() + static_cast<std::ptrdiff_t>(std::min(input.size(), at + 1 + rng() % 64)));
             }
         }
         const GuardedCopy copy(input, round % 2 ? GuardedCopy::Guard::After : GuardedCopy::Guard::Before);

@@ -54,7 +54,8 @@ protected:
     }
     void TearDown() override {
         // A dialog a test expected but never saw leaves its watcher behind; it must not act in a later test.
-        for (QTimer* watcher : qApp->findChildren<QTimer*>(QStringLiteral("whenShown"), Qt::FindDirectChildrenOnly)) delete watcher;
+        for (QTimer* watcher : qApp->findChildren<QTimer*>(QStringLiteral("whenShown"), Qt::FindDirectChildrenOnly))
+            delete watcher;
         QToolTip::hideText();
         QTest::qWait(20);
         zord::installMessageService(std::move(previous));
@@ -63,11 +64,13 @@ protected:
     // A package with two good entries whose directory is cut off, followed by a candidate with a control
     // character in its name and one whose data runs past the end of the file.
     QString writeDamaged(const std::string& name) {
-        const Bytes package = makePackage({{"a.txt", "alpha alpha alpha alpha"}, {"b.png", "not really a png", true}}, kPassword, "QXBL9712");
+        const Bytes package = makePackage({{"a.txt", "alpha alpha alpha alpha"}, {"b.png", "not really a png", true}},
+                                          kPassword, "QXBL9712");
         const Layout layout = layoutOf(package);
-        const Bytes damaged = Bytes(package.begin(), package.begin() + static_cast<std::ptrdiff_t>(layout.directoryStart)) +
-                              localEntry({.name = "ctl\x02.txt", .data = bytesOf("data")}) +
-                              localEntry({.name = "bad.txt", .data = bytesOf("short"), .compressedSize = 900, .uncompressedSize = 900});
+        const Bytes damaged =
+            Bytes(package.begin(), package.begin() + static_cast<std::ptrdiff_t>(layout.directoryStart)) +
+            localEntry({.name = "ctl\x02.txt", .data = bytesOf("data")}) +
+            localEntry({.name = "bad.txt", .data = bytesOf("short"), .compressedSize = 900, .uncompressedSize = 900});
         writeFile(dir.path(name), damaged);
         return QString::fromStdString(dir.path(name));
     }
@@ -86,7 +89,8 @@ void whenShown(const QString& name, std::function<void(T*)> action, std::functio
     QObject::connect(timer, &QTimer::timeout, [timer, name, action, ready] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* target = qobject_cast<T*>(w);
-            if (target && target->isVisible() && (name.isEmpty() || target->objectName() == name) && (!ready || ready(target))) {
+            if (target && target->isVisible() && (name.isEmpty() || target->objectName() == name) &&
+                (!ready || ready(target))) {
                 timer->stop();
                 timer->deleteLater();
                 action(target);
@@ -191,9 +195,7 @@ TEST_F(RepairWindowTest, AFailedSaveIsReportedAndTheWindowStaysOpen) {
     RepairWindow window(writeDamaged("pack.gsr"));
     showAndWait(window);
     const QString target = QString::fromStdString(dir.path("no-such-folder/fixed.gsr"));
-    whenShown<QFileDialog>("SaveDlg", [&](QFileDialog* dlg) {
-        chooseAndAccept(dlg, target);
-    });
+    whenShown<QFileDialog>("SaveDlg", [&](QFileDialog* dlg) { chooseAndAccept(dlg, target); });
     QTest::mouseClick(window.findChild<QPushButton*>("bbOk"), Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("fixed.gsr")) << messages[0].toStdString();
@@ -226,7 +228,8 @@ TEST_F(RepairWindowTest, ClosingIsRefusedWhileBusy) {
     std::vector<FileSpec> files;
     for (int i = 0; i < 400; ++i) files.push_back({"f" + std::to_string(i) + ".txt", "content " + std::to_string(i)});
     const Bytes package = makePackage(files, kPassword, "");
-    writeFile(dir.path("many.gsr"), Bytes(package.begin(), package.begin() + static_cast<std::ptrdiff_t>(layoutOf(package).directoryStart)));
+    writeFile(dir.path("many.gsr"),
+              Bytes(package.begin(), package.begin() + static_cast<std::ptrdiff_t>(layoutOf(package).directoryStart)));
 
     RepairWindow window(QString::fromStdString(dir.path("many.gsr")));
     int attemptsWhileBusy = 0;
@@ -254,7 +257,8 @@ TEST_F(RepairWindowTest, ClosingIsRefusedWhileBusy) {
 
 TEST_F(RepairWindowTest, LongNamesShowAsHintAtTheLine) {
     const std::string longName = std::string(70, 'w') + ".txt";
-    writeFile(dir.path("long.gsr"), localEntry({.name = longName, .data = bytesOf("d")}) + localEntry({.name = "s.txt", .data = bytesOf("d")}));
+    writeFile(dir.path("long.gsr"), localEntry({.name = longName, .data = bytesOf("d")}) +
+                                        localEntry({.name = "s.txt", .data = bytesOf("d")}));
     RepairWindow window(QString::fromStdString(dir.path("long.gsr")));
     window.resize(200, 300);
     showAndWait(window);
@@ -278,14 +282,15 @@ TEST_F(RepairWindowTest, RepairCommandAsksForTheBrokenPackageAndReturnsTheSavedO
         EXPECT_EQ(dlg->windowTitle(), "Open Broken Custom Resource");
         chooseAndAccept(dlg, damaged);
         // The window is driven once its repair has run (its scan lets timers run while it reports entries).
-        whenShown<RepairWindow>("", [&](RepairWindow* window) {
-            EXPECT_EQ(window->inputPath(), damaged);
-            EXPECT_EQ(window->processed(), 4);
-            whenShown<QFileDialog>("SaveDlg", [&](QFileDialog* save) {
-                chooseAndAccept(save, target);
-            });
-            QTest::mouseClick(window->findChild<QPushButton*>("bbOk"), Qt::LeftButton);
-        }, [](RepairWindow* window) { return window->processed() > 0 && !window->busy(); });
+        whenShown<RepairWindow>(
+            "",
+            [&](RepairWindow* window) {
+                EXPECT_EQ(window->inputPath(), damaged);
+                EXPECT_EQ(window->processed(), 4);
+                whenShown<QFileDialog>("SaveDlg", [&](QFileDialog* save) { chooseAndAccept(save, target); });
+                QTest::mouseClick(window->findChild<QPushButton*>("bbOk"), Qt::LeftButton);
+            },
+            [](RepairWindow* window) { return window->processed() > 0 && !window->busy(); });
     });
     EXPECT_EQ(zord::runRepair(nullptr), std::optional<QString>(target));
     EXPECT_EQ(readArchive(readFile(target.toStdString()), kPassword).entries.size(), 2u);
@@ -302,13 +307,15 @@ TEST(RepairSaveName, ReplacesTheExtensionInTheSameFolder) {
         {"/data/noextension", "/data/noextension_repaired.gsr"},
         {"/data/dir.d/pack.zip", "/data/dir.d/pack_repaired.gsr"},
     };
-    for (const auto& [damaged, proposed] : cases) EXPECT_EQ(RepairWindow::proposedSaveName(damaged), proposed) << damaged.toStdString();
+    for (const auto& [damaged, proposed] : cases)
+        EXPECT_EQ(RepairWindow::proposedSaveName(damaged), proposed) << damaged.toStdString();
 }
 
 TEST(RepairFailureText, WordsTheScannersErrorsAndPassesOtherCausesThrough) {
     using zord::RepairError;
     const std::pair<QString, QString> cases[] = {
-        {zord::repairFailureText(RepairError(RepairError::Kind::MissingStream)), "No input or no output stream has been defined"},
+        {zord::repairFailureText(RepairError(RepairError::Kind::MissingStream)),
+         "No input or no output stream has been defined"},
         {zord::repairFailureText(RepairError(RepairError::Kind::ArchiveTooLarge, 5'000'000'000)),
          "The repaired archive would be larger than 4 GB"},
         {zord::repairFailureText(std::runtime_error("disk full")), "disk full"},

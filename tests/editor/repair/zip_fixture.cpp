@@ -138,8 +138,12 @@ Bytes makePackage(const std::vector<FileSpec>& files, const std::string& passwor
         for (char& c : data) c = static_cast<char>(cipher.encrypt(static_cast<std::uint8_t>(c)));
 
         const std::uint32_t offset = static_cast<std::uint32_t>(local.size());
-        LocalEntry entry{.name = f.name, .data = bytesOf(data), .flags = 1, .method = std::uint16_t(f.stored ? 0 : 8),
-                         .uncompressedSize = static_cast<std::uint32_t>(f.data.size()), .crc = crc};
+        LocalEntry entry{.name = f.name,
+                         .data = bytesOf(data),
+                         .flags = 1,
+                         .method = std::uint16_t(f.stored ? 0 : 8),
+                         .uncompressedSize = static_cast<std::uint32_t>(f.data.size()),
+                         .crc = crc};
         local = local + localEntry(entry);
         Bytes c(46);
         put32(c, 0, 0x02014B50);
@@ -160,8 +164,12 @@ Bytes makePackage(const std::vector<FileSpec>& files, const std::string& passwor
     return local + central + end + bytesOf(comment);
 }
 
-std::uint16_t get16(const Bytes& b, std::uint64_t at) { return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
-std::uint32_t get32(const Bytes& b, std::uint64_t at) { return get16(b, at) | (static_cast<std::uint32_t>(get16(b, at + 2)) << 16); }
+std::uint16_t get16(const Bytes& b, std::uint64_t at) {
+    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+}
+std::uint32_t get32(const Bytes& b, std::uint64_t at) {
+    return get16(b, at) | (static_cast<std::uint32_t>(get16(b, at + 2)) << 16);
+}
 void put16(Bytes& b, std::uint64_t at, std::uint16_t v) {
     b.at(at) = static_cast<std::uint8_t>(v);
     b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
@@ -193,7 +201,9 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
 
 Bytes localEntry(const LocalEntry& e) {
     Bytes b(30);
@@ -219,7 +229,6 @@ Bytes descriptor(std::uint32_t crc, std::uint32_t compressed, std::uint32_t unco
     put32(b, 12, uncompressed);
     return b;
 }
-
 
 ReadArchive readArchive(const Bytes& archive, const std::string& password) {
     TempDir dir;
@@ -247,7 +256,8 @@ ReadArchive readArchive(const Bytes& archive, const std::string& password) {
             std::string raw;
             char buffer[4096];
             int n = 0;
-            while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0) raw.append(buffer, static_cast<std::size_t>(n));
+            while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
+                raw.append(buffer, static_cast<std::size_t>(n));
             unzCloseCurrentFile(zip);
             if (n == 0) {
                 entry.data = decode(raw, method, (info.flag & 1) != 0, key, entry.crcGood);

@@ -1,6 +1,6 @@
 // Small ZIP fixtures for the repair tests: packages written the way a package writer lays them out
-// (traditional encryption, stored and deflated entries, no data descriptors), hand-made local headers for the cases a writer never produces, and a
-// reader that checks a rebuilt archive the way the engine plug-in reads it.
+// (traditional encryption, stored and deflated entries, no data descriptors), hand-made local headers for the cases a
+// writer never produces, and a reader that checks a rebuilt archive the way the engine plug-in reads it.
 #pragma once
 
 #include <cstdint>

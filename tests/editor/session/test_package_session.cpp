@@ -23,14 +23,18 @@
 
 #include <deque>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 using namespace session_test;
 using namespace zord;
 
 namespace {
 
-QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+QString q(const fs::path& p) {
+    return QString::fromStdString(p.string());
+}
 
 class SessionTest : public ::testing::Test {
 protected:
@@ -48,7 +52,7 @@ protected:
     std::vector<std::string> addSpec;
     int addDialogs = 0;
     bool propertiesAnswer = true;
-    QStringList recent;                 // a recent list as the bookmarks part keeps it
+    QStringList recent;  // a recent list as the bookmarks part keeps it
 
     void SetUp() override {
         PasswordProtector::Options protection;
@@ -57,7 +61,8 @@ protected:
         config.open(UserDataPaths{scratch.path() / "config", "zord"}, &protection);
         window = std::make_unique<MainWindow>();
         window->resize(1200, 600);
-        session = std::make_unique<PackageSession>(*window, zm, config, PackageSession::Identity{kDefaultPassword, kCreatorId, "1.0"});
+        session = std::make_unique<PackageSession>(*window, zm, config,
+                                                   PackageSession::Identity{kDefaultPassword, kCreatorId, "1.0"});
         session->choosePackageFile = [this](const PackageSession::FileRequest& request) {
             fileTitles << request.title;
             return pop(chosenFiles);
@@ -107,7 +112,8 @@ protected:
     fs::path ownPackage(const std::string& name, int files = 3, std::string* id = nullptr) {
         const fs::path path = scratch.path() / name;
         std::vector<std::pair<std::string, std::string>> content;
-        for (int i = 0; i < files; ++i) content.push_back({std::string(1, char('a' + i)) + ".txt", std::string(100 + i * 50, char('A' + i))});
+        for (int i = 0; i < files; ++i)
+            content.push_back({std::string(1, char('a' + i)) + ".txt", std::string(100 + i * 50, char('A' + i))});
         makePackage(path, content, kDefaultPassword, markComment(kCreatorId, id));
         return path;
     }
@@ -140,8 +146,8 @@ TEST_F(SessionTest, StartsWithNoPackageAndTheDefaultPassword) {
     EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
     EXPECT_EQ(session->currentPassword(), qx::scramble(kDefaultPassword));
     EXPECT_EQ(session->userPassword(), "");
-    for (ActionId id : {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::Delete, ActionId::MoveToTrash,
-                        ActionId::ExtractTo})
+    for (ActionId id : {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::Delete,
+                        ActionId::MoveToTrash, ActionId::ExtractTo})
         EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
     EXPECT_TRUE(enabled(ActionId::NewPackage));
     EXPECT_TRUE(enabled(ActionId::OpenPackage));
@@ -157,7 +163,8 @@ TEST_F(SessionTest, OpeningOwnPackageIsSilentEditableAndListed) {
     EXPECT_EQ(window->packageFileName(), q(package));
     EXPECT_EQ(window->entryCount(), 3);
     EXPECT_EQ(window->windowTitle(), "ZORD: " + q(package));
-    for (ActionId id : {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::ExtractTo, ActionId::MoveToTrash})
+    for (ActionId id :
+         {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::ExtractTo, ActionId::MoveToTrash})
         EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
     EXPECT_EQ(readAll(package), before);
 }
@@ -167,7 +174,8 @@ TEST_F(SessionTest, OpeningPackageWithoutMarkRecreatesItInTheFile) {
     makePackage(package, {{"a.txt", "alpha"}}, kDefaultPassword, "");
     open(package);
     // The two-level message drops line breaks from its content.
-    EXPECT_EQ(shown(), QStringList{"Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto 'Properties' and review changes."});
+    EXPECT_EQ(shown(), QStringList{"Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto "
+                                   "'Properties' and review changes."});
     EXPECT_TRUE(session->editable());
     const qx::InfoBlock stored = blockInFile(package);
     ASSERT_TRUE(stored.valid());
@@ -181,13 +189,16 @@ TEST_F(SessionTest, ForeignPackageIsListedButReadOnly) {
     makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}}, kDefaultPassword, markComment(kForeignId));
     const std::string before = readAll(package);
     open(package);
-    EXPECT_EQ(shown(), QStringList{"Warning!|This package created with other version of ZORD.|You are not allowed to edit this package."});
+    EXPECT_EQ(
+        shown(),
+        QStringList{
+            "Warning!|This package created with other version of ZORD.|You are not allowed to edit this package."});
     EXPECT_FALSE(session->editable());
     EXPECT_FALSE(window->packageEditable());
     EXPECT_EQ(window->entryCount(), 2);
     window->selectByMask("*.*", true);
-    for (ActionId id : {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::ExtractTo, ActionId::Delete,
-                        ActionId::Rename, ActionId::CopyReportToClipboard})
+    for (ActionId id : {ActionId::TestPackage, ActionId::AddFiles, ActionId::Extract, ActionId::ExtractTo,
+                        ActionId::Delete, ActionId::Rename, ActionId::CopyReportToClipboard})
         EXPECT_FALSE(enabled(id)) << actionInfo(id).name;
     for (ActionId id : {ActionId::MoveToTrash, ActionId::ClosePackage, ActionId::NewPackage, ActionId::OpenPackage})
         EXPECT_TRUE(enabled(id)) << actionInfo(id).name;
@@ -249,7 +260,7 @@ TEST_F(SessionTest, CaptionShortensLongPathsToTheWindowWidth) {
     window->show();
     open(package);
     EXPECT_EQ(window->windowTitle(), "ZORD: " + q(package));
-    window->resize(400, 600);  // the resize reaches a shown window at once
+    window->resize(400, 600);       // the resize reaches a shown window at once
     QApplication::processEvents();  // 100 pixels for the path
     const QString title = window->windowTitle();
     EXPECT_TRUE(title.startsWith("ZORD: ")) << title.toStdString();
@@ -334,7 +345,9 @@ TEST_F(SessionTest, NewReplacesAnExistingFileThroughTheTrashWithoutAskingWhenOve
     EXPECT_EQ(readAll(trashed("fresh.gsr")), "the old file");
     EXPECT_EQ(session->packageFileName(), q(old));
     EXPECT_TRUE(session->editable());
-    EXPECT_EQ(shown().first(), "Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto 'Properties' and review changes.");
+    EXPECT_EQ(shown().first(),
+              "Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto 'Properties' and review "
+              "changes.");
     EXPECT_EQ(session->currentPassword(), qx::scramble(kDefaultPassword));
     EXPECT_EQ(window->entryCount(), 0);
 }
@@ -513,7 +526,8 @@ TEST_F(SessionTest, ExtractToKeepsTheChosenFolderUntilAnExtractUsesIt) {
 TEST_F(SessionTest, TestReportsEveryEntryGoodOrCountsTheBadOnes) {
     const fs::path package = scratch.path() / "mixed.gsr";
     std::vector<std::pair<std::string, std::string>> files;
-    for (int i = 0; i < 10; ++i) files.push_back({"good" + std::to_string(i) + ".txt", std::string(500, char('a' + i))});
+    for (int i = 0; i < 10; ++i)
+        files.push_back({"good" + std::to_string(i) + ".txt", std::string(500, char('a' + i))});
     makePackage(package, files, kDefaultPassword, markComment(kCreatorId));
     open(package);
     ASSERT_TRUE(trigger(ActionId::TestPackage));
@@ -572,7 +586,8 @@ TEST_F(SessionTest, DeleteAsksWithTheCountAndShortenedPath) {
 TEST_F(SessionTest, DeleteWithoutConfirmationRunsWithoutProgressAndKeepsTheMark) {
     std::string id;
     const fs::path package = scratch.path() / "del.gsr";
-    makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}}, kDefaultPassword, markComment(kCreatorId, &id));
+    makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}}, kDefaultPassword,
+                markComment(kCreatorId, &id));
     open(package);
     window->mainSettings().confirmDelete = false;
     int progress = 0;
@@ -632,7 +647,8 @@ TEST_F(SessionTest, CopyReportGivesTheFullFormOrNamesOnly) {
     ASSERT_TRUE(trigger(ActionId::CopyReportToClipboard));
     const QString names = QApplication::clipboard()->text();
     EXPECT_EQ(names.split("\r\n", Qt::SkipEmptyParts).size(), 3);
-    for (const char* name : {"a.txt\r\n", "b.txt\r\n", "c.txt\r\n"}) EXPECT_TRUE(names.contains(name)) << names.toStdString();
+    for (const char* name : {"a.txt\r\n", "b.txt\r\n", "c.txt\r\n"})
+        EXPECT_TRUE(names.contains(name)) << names.toStdString();
     EXPECT_FALSE(names.contains('\t'));
 }
 

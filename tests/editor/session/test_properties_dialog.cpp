@@ -88,12 +88,9 @@ TEST(PropStatistics, GaugeRatioAndSavedShare) {
         const char* ratio;
     };
     const Case cases[] = {
-        {1000, 450, 45, 55, "0.45"},
-        {0, 0, 100, 0, "1,00"},
-        {2000000, 1234567, 62, 38, "0.62"},
+        {1000, 450, 45, 55, "0.45"},  {0, 0, 100, 0, "1,00"},      {2000000, 1234567, 62, 38, "0.62"},
         {1000, 1200, 100, 0, "1.20"},  // stored files plus encryption headers: larger than the files
-        {1000, 0, 0, 100, "0.00"},
-        {1000, 996, 100, 0, "1.00"},   // 99.6 rounds up
+        {1000, 0, 0, 100, "0.00"},    {1000, 996, 100, 0, "1.00"},  // 99.6 rounds up
     };
     for (const Case& c : cases) {
         const zord::PackageTotals totals{1, c.uncompressed, c.compressed};
@@ -157,14 +154,16 @@ TEST_F(PropTest, OkNeedsProjectAndPackageNames) {
 TEST_F(PropTest, ForeignPackageIsShownReadOnlyWithoutOk) {
     block.setField(qx::kFieldDate, "");
     zord::PropertiesDialog form(config, context(false));
-    for (QWidget* w : std::initializer_list<QWidget*>{form.passwordEdit, form.generatorButton, form.authorEdit, form.copyrightEdit,
-                                                      form.projectEdit, form.packageEdit, form.versionSpin, form.dateEdit})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{form.passwordEdit, form.generatorButton, form.authorEdit, form.copyrightEdit,
+                                         form.projectEdit, form.packageEdit, form.versionSpin, form.dateEdit})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(form.descriptionEdit->isReadOnly());
     EXPECT_TRUE(form.commentsEdit->isReadOnly());
     EXPECT_TRUE(form.okButton->isHidden());
     EXPECT_EQ(form.projectEdit->text(), "Quest");
-    EXPECT_FALSE(form.dateEdit->text().contains(QRegularExpression("[0-9]"))) << "no date is made up for a foreign package";
+    EXPECT_FALSE(form.dateEdit->text().contains(QRegularExpression("[0-9]")))
+        << "no date is made up for a foreign package";
 }
 
 TEST_F(PropTest, OkSetsThePasswordWritesFieldsHistoriesAndTheComment) {

@@ -28,7 +28,7 @@ TEST(CurrentPasswordTest, TextIsTrimmedScrambledAndReadBackUnchanged) {
     };
     const Case cases[] = {
         {"  Secret pass\t", "Secret pass", "Secret pass"},
-        {"caf\xC3\xA9", "caf\xE9", "caf\xC3\xA9"},                          // Windows-1252
+        {"caf\xC3\xA9", "caf\xE9", "caf\xC3\xA9"},                                 // Windows-1252
         {"\xD0\xBF\xD0\xB0\xD1\x80", "\xEF\xE0\xF0", "\xD0\xBF\xD0\xB0\xD1\x80"},  // Cyrillic, Windows-1251
         // Typing the default package password itself leaves the user password empty.
         {kDefaultPassword, kDefaultPassword, ""},
@@ -62,7 +62,7 @@ TEST(OwnPackageTest, GuidsAreComparedAsValues) {
         {"{1b4e28ba-2fa1-41d2-883f-0016d3cca427}", true},  // the same GUID in lower case
         {kForeignId, false},
         {"", false},
-        {"1B4E28BA-2FA1-41D2-883F-0016D3CCA427", false},   // not in GUID form
+        {"1B4E28BA-2FA1-41D2-883F-0016D3CCA427", false},  // not in GUID form
         {"{1B4E28BA-2FA1-41D2-883F-0016D3CCA42G}", false},
         {"{1B4E28BA2FA1-41D2-883F-0016D3CCA4270}", false},
         {"not a guid", false},
@@ -124,7 +124,8 @@ TEST_F(MarkCheckTest, ForeignPackageIsReadOnlyAndKeepsItsMark) {
 }
 
 TEST_F(MarkCheckTest, MissingOrDamagedMarkIsRecreatedAndWrittenBackAtOnce) {
-    for (const std::string& comment : {std::string(), std::string("QXBL9712 damaged"), std::string("a plain comment")}) {
+    for (const std::string& comment :
+         {std::string(), std::string("QXBL9712 damaged"), std::string("a plain comment")}) {
         fs::remove(package);
         makePackage(package, {{"a.txt", "alpha"}, {"b.txt", "beta"}}, "pw", comment);
         notices = 0;
@@ -238,7 +239,8 @@ TEST(ShortenPathTest, FoldersGiveWayFromTheLeftThenTheRootThenTheEllipsis) {
         {"/level1.gsr", 5, "level1.gsr"},
         {"level1.gsr", 5, "level1.gsr"},
     };
-    for (const Case& c : table) EXPECT_EQ(shortenPath(c.path, c.width, chars), c.expected) << c.path << " @ " << c.width;
+    for (const Case& c : table)
+        EXPECT_EQ(shortenPath(c.path, c.width, chars), c.expected) << c.path << " @ " << c.width;
 }
 
 }  // namespace

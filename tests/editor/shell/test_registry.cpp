@@ -16,8 +16,8 @@ namespace {
 class RegistryTest : public ::testing::Test {
 protected:
     fs::path dir = fs::temp_directory_path() /
-                   ("zord-registry-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-                    std::to_string(::getpid()));
+                   ("zord-registry-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                    "-" + std::to_string(::getpid()));
     std::string file = (dir / "sub" / "registry.reg").string();
 
     void SetUp() override { fs::remove_all(dir); }
@@ -60,7 +60,8 @@ TEST_F(RegistryTest, ValuesPersistAndNamesIgnoreCase) {
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     // No temporary file is left beside the hive.
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(fs::path(file).parent_path())) files.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(fs::path(file).parent_path()))
+        files.push_back(e.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"registry.reg"});
 }
 
