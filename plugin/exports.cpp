@@ -104,20 +104,11 @@ std::int64_t walkList(Walk& walk, const A6Text* list) {
     return kOk;
 }
 
-// The four functions that load or unload: check, package line, package file, then the walk.
+// Which entries a call names.
 enum class Selector { All, Named, Nth, List };
 
-std::int64_t loadOrUnload(const char* function, EntryMode mode, Selector selector, A6String* name, A6String* item,
-                          var index, const A6Text* list) {
-    Package* package = tableRecord(name);
-    if (package == nullptr) return wrongParameters(function);
-    if (selector == Selector::Named && !hasText(item)) return wrongParameters(function);
-    if (selector == Selector::List && listIsEmpty(list)) {
-        return delegate([&] { return mode == EntryMode::Load ? QX_addall_(name) : QX_delall_(name); });
-    }
-    auto file = openPackage(function, package->name);
-    if (!file) return kBadFile;
-    Walk walk{*file, *package, mode, {}};
+// Walks the entries the selector names: all, one by name, the n-th, or those of a list.
+std::int64_t walkSelected(Walk& walk, Selector selector, A6String* item, var index, const A6Text* list) {
     switch (selector) {
         case Selector::All:
             return walkAll(walk);
@@ -129,6 +120,21 @@ std::int64_t loadOrUnload(const char* function, EntryMode mode, Selector selecto
             return walkList(walk, list);
     }
     return kOk;
+}
+
+// The four functions that load or unload: check, package line, package file, then the walk.
+std::int64_t loadOrUnload(const char* function, EntryMode mode, Selector selector, A6String* name, A6String* item,
+                          var index, const A6Text* list) {
+    Package* package = tableRecord(name);
+    if (package == nullptr) return wrongParameters(function);
+    if (selector == Selector::Named && !hasText(item)) return wrongParameters(function);
+    if (selector == Selector::List && listIsEmpty(list)) {
+        return delegate([&] { return mode == EntryMode::Load ? QX_addall_(name) : QX_delall_(name); });
+    }
+    auto file = openPackage(function, package->name);
+    if (!file) return kBadFile;
+    Walk walk{*file, *package, mode, {}};
+    return walkSelected(walk, selector, item, index, list);
 }
 
 std::int64_t extract(const char* function, Selector selector, A6String* name, A6String* destination, A6String* item,
@@ -145,17 +151,7 @@ std::int64_t extract(const char* function, Selector selector, A6String* name, A6
     if (!file) return kBadFile;
     if (!folder.empty() && !platform::pathExists(folder)) return wrongParameters(function);
     Walk walk{*file, *package, EntryMode::Extract, folder};
-    switch (selector) {
-        case Selector::All:
-            return walkAll(walk);
-        case Selector::Named:
-            return walkNamed(walk, textOf(item));
-        case Selector::Nth:
-            return walkNth(walk, index);
-        case Selector::List:
-            return walkList(walk, list);
-    }
-    return kOk;
+    return walkSelected(walk, selector, item, index, list);
 }
 
 }  // namespace
