@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
         window, zm, config,
         {installation.defaultPackagePassword, installation.creatorId, zord::version::kEditorVersion});
     session.choosePackageFile = [&](const zord::PackageSession::FileRequest&) { return package; };
+    session.showProperties = [] { return true; };  // the new package keeps the properties it is given
     session.showAddFiles = [&](zord::AddRequest& component) {
         component.rootFolder = source.toStdString();
         component.files = {"*.*"};
