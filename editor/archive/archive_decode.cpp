@@ -99,7 +99,8 @@ std::uint16_t nameFlags(std::string_view name) {
     return (!isAscii(name) && isUtf8(name)) ? zip::kFlagUtf8 : 0;
 }
 
-bool matchesAnySpec(const std::vector<std::string>& specs, const std::string& name) {
+bool matchesAnySpec(const std::vector<std::string>& specs, const std::string& name, bool exactNames) {
+    if (exactNames) return std::find(specs.begin(), specs.end(), name) != specs.end();
     return std::any_of(specs.begin(), specs.end(), [&](const std::string& spec) {
         return !spec.empty() && (matchesWildcard(spec, name) || qx::equalsIgnoreCase(spec, name));
     });

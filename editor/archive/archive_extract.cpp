@@ -68,7 +68,7 @@ private:
     void selectEntries() {
         for (std::size_t i = 0; i < records().size(); ++i) {
             const auto& rec = records()[i];
-            if (!request_.entries.empty() && !matchesAnySpec(request_.entries, rec.entry.name)) continue;
+            if (!request_.entries.empty() && !matchesAnySpec(request_.entries, rec.entry.name, request_.exactNames)) continue;
             if (rec.isFolder()) {
                 ++folders_;
                 if (!testing_ && (options_ & ExtrDirNames)) createFolderOf(rec.entry.name);
@@ -273,6 +273,7 @@ ZipError PackageArchive::extract(const ExtractRequest& request) {
 ZipError PackageArchive::test(const TestRequest& request) {
     ExtractRequest check;
     check.entries = request.entries;
+    check.exactNames = request.exactNames;
     check.options = ExtrTest;
     check.password = request.password;
     return ExtractRun(*this, check).run();

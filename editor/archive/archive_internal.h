@@ -78,8 +78,9 @@ std::time_t fileTime(const fs::path& p, std::error_code& ec);
 void setFileTime(const fs::path& p, std::uint16_t date, std::uint16_t time);
 // The UTF-8 flag of an entry name: set for names that are valid UTF-8 and not plain ASCII.
 std::uint16_t nameFlags(std::string_view name);
-// Whether an entry name matches one of the specifications (wildcard, or the name in any case).
-bool matchesAnySpec(const std::vector<std::string>& specs, const std::string& name);
+// Whether an entry name matches one of the specifications: a wildcard or the name in any letter case, or,
+// with exactNames, one of the names exactly (an entry named "b*.txt" is not "bxx.txt").
+bool matchesAnySpec(const std::vector<std::string>& specs, const std::string& name, bool exactNames = false);
 
 // ------------------------------------------------------------------------------------------ decoding
 

@@ -70,7 +70,7 @@ ZipError PackageArchive::deleteEntries(const DeleteRequest& request) {
     RewritePlan plan = keepEverything(state_->dir);
     int dropped = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        plan.keep[i] = !matchesAnySpec(request.entries, records[i].entry.name);
+        plan.keep[i] = !matchesAnySpec(request.entries, records[i].entry.name, request.exactNames);
         dropped += plan.keep[i] ? 0 : 1;
     }
     if (dropped == 0) {

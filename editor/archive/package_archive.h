@@ -79,17 +79,20 @@ struct ExtractRequest {
     unsigned options = 0;              // ExtrOption flags
     std::string password;              // scrambled package password
     bool unattended = true;            // off: the component asks before replacing a file (OnConfirmOverwrite)
+    bool exactNames = false;           // entries are names a selection holds: never patterns, letter case counts
 };
 
 // What test() verifies.
 struct TestRequest {
     std::vector<std::string> entries;  // entry names or wildcards; empty: every entry
     std::string password;              // scrambled package password
+    bool exactNames = false;           // as in ExtractRequest
 };
 
 // What deleteEntries() removes.
 struct DeleteRequest {
     std::vector<std::string> entries;  // entry names or wildcards; an empty list deletes nothing
+    bool exactNames = false;           // as in ExtractRequest
 };
 
 struct RenamePair {

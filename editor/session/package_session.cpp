@@ -341,7 +341,7 @@ void PackageSession::extractSelection() {
         return;
     std::vector<std::string> selected;
     for (const QString& name : window_.selectedNames()) selected.push_back(toStd(name));
-    extractTo(selectionSpec(selected, zm_.count()));
+    extractTo(selectionSpec(selected, zm_.count()), true);
     extractDestination_.clear();
 }
 
@@ -391,6 +391,7 @@ void PackageSession::deleteSelection() {
         if (!askConfirmation(&window_, text)) return;
     }
     DeleteRequest request;
+    request.exactNames = true;
     for (auto it = names.crbegin(); it != names.crend(); ++it) request.entries.push_back(toStd(*it));
     runWithoutProgress([&] { zm_.deleteEntries(request); });
     writeInfoBlock();
@@ -422,13 +423,14 @@ void PackageSession::extractNamedEntries(const QStringList& targets, bool render
         extractDestination_.clear();
         return;
     }
-    extractTo(plan->spec);
+    extractTo(plan->spec, false);
     extractDestination_.clear();
 }
 
-void PackageSession::extractTo(std::vector<std::string> entries) {
+void PackageSession::extractTo(std::vector<std::string> entries, bool exactNames) {
     ExtractRequest request;
     request.entries = std::move(entries);
+    request.exactNames = exactNames;
     request.destination = toStd(extractDestination_);
     request.options = loadArchiveOptions(config_).extractOptions;
     request.password = password_.scrambled();

@@ -119,7 +119,8 @@ private:
     void renameEntry(const std::string& oldName, const std::string& newName);
     void runWithoutProgress(const std::function<void()>& operation);
     // Extracts the entries (empty: every entry) to extractDestination_ with the configured options.
-    void extractTo(std::vector<std::string> entries);
+    // exactNames: the entries are names a selection holds, never patterns.
+    void extractTo(std::vector<std::string> entries, bool exactNames);
     void writeInfoBlock();
     bool propertiesConfirmed();
     void refreshList();

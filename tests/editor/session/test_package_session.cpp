@@ -7,6 +7,7 @@
 #include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/file_list.h"
+#include "editor/mainwindow/file_list_model.h"
 #include "editor/mainwindow/main_window.h"
 #include "editor/passwords/password_actions.h"
 #include "editor/passwords/password_database.h"
@@ -17,9 +18,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QTreeView>
 
 #include <deque>
 
@@ -496,6 +499,39 @@ TEST_F(SessionTest, ExtractTakesOnlyTheSelectedEntries) {
     EXPECT_TRUE(fs::exists(scratch.path() / "pkgdir" / "a.txt"));
     EXPECT_FALSE(fs::exists(scratch.path() / "pkgdir" / "b.txt"));
     EXPECT_TRUE(fs::exists(scratch.path() / "pkgdir" / "c.txt"));
+}
+
+// Packages from other tools may hold names such as "b*.txt": a selection names entries exactly, so neither
+// command may take "bxx.txt" along with the selected "b*.txt".
+TEST_F(SessionTest, SelectedNamesAreNeverPatterns) {
+    for (const ActionId command : {ActionId::Extract, ActionId::Delete}) {
+        SCOPED_TRACE(static_cast<int>(command));
+        const fs::path folder = scratch.path() / (command == ActionId::Extract ? "extract" : "delete");
+        const fs::path package = folder / "wild.gsr";
+        // The editor refuses "*" in a name it adds, so the name is put in afterwards, as another tool wrote it.
+        makePackage(package, {{"bQ.txt", "star"}, {"bxx.txt", "plain"}, {"c.txt", "other"}}, kDefaultPassword,
+                    markComment(kCreatorId));
+        std::string bytes = readAll(package);
+        for (std::size_t at = bytes.find("bQ.txt"); at != std::string::npos; at = bytes.find("bQ.txt", at))
+            bytes[at + 1] = '*';
+        writeAll(package, bytes);
+        open(package);
+        window->mainSettings().confirmDelete = false;
+        auto* selection = window->fileView()->selectionModel();
+        selection->clearSelection();
+        for (int row = 0; row < window->fileModel()->rowCount(); ++row)
+            if (window->fileModel()->entryName(row) == QStringLiteral("b*.txt"))
+                selection->select(window->fileModel()->index(row, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_EQ(window->selectedCount(), 1);
+        ASSERT_TRUE(trigger(command));
+        if (command == ActionId::Extract) {
+            EXPECT_EQ(readAll(folder / "b*.txt"), "star");
+            EXPECT_FALSE(fs::exists(folder / "bxx.txt"));
+        } else {
+            EXPECT_EQ(entryNames(), (std::vector<std::string>{"bxx.txt", "c.txt"}));
+        }
+    }
 }
 
 TEST_F(SessionTest, ExtractToKeepsTheChosenFolderUntilAnExtractUsesIt) {
