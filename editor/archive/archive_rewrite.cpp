@@ -96,8 +96,11 @@ namespace {
 // Applies one pair to the plan; the refusal, when there is one.
 std::optional<ArchiveError> renameInPlan(RewritePlan& plan, const RenamePair& pair) {
     auto& names = plan.names;
-    auto it = std::find_if(names.begin(), names.end(),
-                           [&](const std::string& n) { return qx::equalsIgnoreCase(n, pair.oldName); });
+    // The entry of exactly that name; another letter case only when there is none.
+    auto it = std::find(names.begin(), names.end(), pair.oldName);
+    if (it == names.end())
+        it = std::find_if(names.begin(), names.end(),
+                          [&](const std::string& n) { return qx::equalsIgnoreCase(n, pair.oldName); });
     if (it == names.end()) return problem(ZipError::NothingToDo, ArchiveStep::RenameEntryMissing, pair.oldName);
     const auto newName = validNewEntryName(pair.newName);
     if (!newName) return problem(ZipError::BadName, ArchiveStep::RenameBadName, pair.newName);

@@ -270,6 +270,17 @@ TEST_F(ArchiveTest, DeleteAndRenameKeepTheCommentAndRefuseBadNames) {
     EXPECT_EQ(readAll(out / "renamed.dat"), "c");
 }
 
+TEST_F(ArchiveTest, RenameTakesTheEntryOfExactlyThatName) {
+    // Another tool wrote two entries that differ only in letter case.
+    writeAll(src / "A.txt", "upper");
+    writeAll(src / "a.txt", "lower");
+    fs::remove(package);
+    ASSERT_EQ(run({"zip", "-q", package.string(), "A.txt", "a.txt"}, nullptr, src.string()), 0);
+    zm.setZipFileName(package.string());
+    ASSERT_EQ(zm.rename({{"a.txt", "small.txt"}}), ZipError::Ok) << events.all();
+    EXPECT_EQ(names(), (std::vector<std::string>{"A.txt", "small.txt"}));
+}
+
 TEST_F(ArchiveTest, CommentOfAnExistingPackageIsWrittenInPlace) {
     writeAll(src / "a.txt", text(10000));
     ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
