@@ -327,9 +327,10 @@ void PackageSession::addFiles() {
     if (!accepted) return;
     request.password = password_.scrambled();
     QCoreApplication::processEvents();
-    zm_.add(request);
-    // The comment goes back also after a failed add; the component has reported the failure.
+    // The info block goes into the package first, so that the add writes it along and the package's time
+    // is the last thing set (the newest entry's, with AddZipTime). A failed add leaves the package with it.
     writeInfoBlock();
+    zm_.add(request);
 }
 
 void PackageSession::extractSelection() {

@@ -377,6 +377,28 @@ TEST_F(SessionTest, NewCancelledInPropertiesLeavesNoPackageAndNoFile) {
     EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
 }
 
+TEST_F(SessionTest, AfterAnAddThePackageTakesTheTimeOfItsNewestEntry) {
+    const fs::path package = scratch.path() / "dated.gsr";
+    chosenFiles.push_back(q(package));
+    ASSERT_TRUE(trigger(ActionId::NewPackage));
+    addRoot = scratch.path() / "dated";
+    const auto stamp = [](const fs::path& file, std::time_t when) {
+        fs::last_write_time(file, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
+    };
+    const std::time_t older = 1556704800;  // 2019-05-01
+    const std::time_t newest = 1588334400;  // 2020-05-01
+    writeAll(addRoot / "old.txt", "old");
+    writeAll(addRoot / "new.txt", "new");
+    stamp(addRoot / "old.txt", older);
+    stamp(addRoot / "new.txt", newest);
+    addSpec = {"*.*"};
+    ASSERT_TRUE(trigger(ActionId::AddFiles));
+    ASSERT_TRUE(blockInFile(package).valid());  // the info block is in the package
+    const std::time_t packageTime =
+        std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(package)));
+    EXPECT_LE(std::abs(packageTime - newest), 2);  // entry times are stored to two seconds
+}
+
 TEST_F(SessionTest, NewTakesTheUserDefaultPasswordAndTheFirstAddWritesPackageAndMark) {
     window->mainSettings().usePassword = true;
     window->mainSettings().userPassword = "  user pw ";
