@@ -530,8 +530,10 @@ std::int64_t walkNamed(Walk& walk, const char* text) {
 
 std::string outputPath(const std::string& destination, const std::string& base) {
     if (destination.empty()) return base;
+    // A trailing separator of this system is kept; elsewhere (a backslash on POSIX is part of a name) one is
+    // added, so that the folder written into is the folder the destination check found.
     const char last = destination.back();
-    if (last == '/' || last == '\\') return destination + base;
+    if (last == platform::kPathSeparator || last == '/') return destination + base;
     return destination + platform::kPathSeparator + base;
 }
 

@@ -61,6 +61,14 @@ TEST_F(Extraction, DestinationsWithAndWithoutTrailingSeparatorBuildTheSamePath) 
     }
     // On this system a backslash is part of a name: "out\\" names no existing folder.
     EXPECT_EQ(code(QX_EXPORT(QX_extractone_)(p, S(out_dir.string() + "\\"), S("readme.txt"))), -102);
+    // A folder whose name ends in a backslash is the folder checked and the folder written into.
+    const fs::path odd = out_dir.string() + "\\";
+    fs::create_directories(odd);
+    take();
+    EXPECT_EQ(code(QX_EXPORT(QX_extractone_)(p, S(odd.string()), S("readme.txt"))), 0);
+    EXPECT_EQ(take(), head("QX_extractone_ ") + kLine + "x " + odd.string() + "/readme.txt");
+    EXPECT_EQ(readFile(odd / "readme.txt"), sampleData(500, 1));
+    EXPECT_FALSE(fs::exists(out_dir.string() + "\\readme.txt"));
 }
 
 TEST_F(Extraction, WithoutDestinationFilesGoToTheCurrentDirectory) {
