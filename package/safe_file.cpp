@@ -120,6 +120,13 @@ void SafeFile::discard() {
     temporary_.clear();
 }
 
+fs::path linkedFile(const fs::path& target) {
+    std::error_code error;
+    if (!fs::is_symlink(target, error)) return target;
+    const fs::path resolved = fs::weakly_canonical(target, error);
+    return error ? target : resolved;
+}
+
 std::error_code replaceFile(const fs::path& target, std::string_view contents, FileAccess access) {
     SafeFile file;
     if (std::error_code error = file.open(target, access)) return error;

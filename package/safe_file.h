@@ -63,6 +63,11 @@ private:
     int descriptor_ = -1;
 };
 
+// The file that replacing `target` should replace: where target is a symbolic link, the file it leads to,
+// so that the link stays a link and its file gets the new contents; otherwise target itself. For files the
+// user keeps (settings, packages), not for files written into a destination folder.
+std::filesystem::path linkedFile(const std::filesystem::path& target);
+
 // The whole contents of a small file, replaced in one call.
 std::error_code replaceFile(const std::filesystem::path& target, std::string_view contents,
                             FileAccess access = FileAccess::Private);

@@ -48,7 +48,8 @@ ErrorDetail damaged(const std::string& entry) {
 }  // namespace
 
 bool PackageWriter::begin(ErrorDetail& why) {
-    if (!output_.open(toPath(package_), why)) return false;
+    // A package opened through a symbolic link is rewritten where the link points; the link stays.
+    if (!output_.open(qx::linkedFile(toPath(package_)), why)) return false;
     if (!old_.records.empty() && !in_.open(package_, "rb")) {
         why = ErrorDetail::fromErrno(errno);
         return false;

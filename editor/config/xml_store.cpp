@@ -186,12 +186,7 @@ bool XmlStore::endBatch() {
 bool XmlStore::save() {
     if (!attached()) return false;
     // A settings file kept as a symbolic link is updated where the link points, so the link survives.
-    fs::path target = file_;
-    std::error_code linkError;
-    if (fs::is_symlink(file_, linkError)) {
-        const fs::path resolved = fs::weakly_canonical(file_, linkError);
-        if (!linkError) target = resolved;
-    }
+    const fs::path target = qx::linkedFile(file_);
     std::error_code folderError;
     fs::path failedFolder;
     if (!ensureFolder(target.parent_path(), &folderError, &failedFolder)) {

@@ -281,6 +281,21 @@ TEST_F(ArchiveTest, RenameTakesTheEntryOfExactlyThatName) {
     EXPECT_EQ(names(), (std::vector<std::string>{"A.txt", "small.txt"}));
 }
 
+TEST_F(ArchiveTest, APackageOpenedThroughALinkIsRewrittenWhereTheLinkPoints) {
+    writeAll(src / "a.txt", "a");
+    writeAll(src / "b.txt", "b");
+    ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
+    const fs::path link = package.parent_path() / "link.gsr";
+    fs::create_symlink(package, link);
+    zm.setZipFileName(link.string());
+    adding.files = {"b.txt"};
+    ASSERT_EQ(zm.add(adding), ZipError::Ok) << events.all();
+    ASSERT_EQ(zm.deleteEntries({{"a.txt"}}), ZipError::Ok) << events.all();
+    EXPECT_TRUE(fs::is_symlink(link));
+    zm.setZipFileName(package.string());
+    EXPECT_EQ(names(), (std::vector<std::string>{"b.txt"}));
+}
+
 TEST_F(ArchiveTest, CommentOfAnExistingPackageIsWrittenInPlace) {
     writeAll(src / "a.txt", text(10000));
     ASSERT_EQ(addFiles({"a.txt"}), ZipError::Ok);
