@@ -205,8 +205,8 @@ std::optional<LoadError> load(pugi::xml_document& document, std::string_view byt
     return std::nullopt;
 }
 
-std::string write(const pugi::xml_document& document) {
-    std::string out(kDeclaration);
+std::string write(const pugi::xml_document& document, std::string_view declaration) {
+    std::string out(declaration);
     out += "\r\n";
     for (auto child : document.children()) {
         if (child.type() == pugi::node_element) writeElement(out, child, 0);

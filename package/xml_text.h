@@ -1,9 +1,10 @@
 // The XML text layer shared by the info block, the configuration store and the password database.
 //
-// Written form: the declaration <?xml version="1.0" encoding="iso-8859-1"?>, then one element per line,
-// each nesting level indented by two more spaces, every line ending in CR LF. An element holding a value is
-// one line (start tag, escaped value, end tag); an element with neither value nor children is an
-// empty-element tag. Bytes are taken as they are: the text layer never converts characters.
+// Written form: the declaration (<?xml version="1.0" encoding="iso-8859-1"?> for the info block, the UTF-8
+// one for the settings files), then one element per line, each nesting level indented by two more spaces,
+// every line ending in CR LF. An element holding a value is one line (start tag, escaped value, end tag); an
+// element with neither value nor children is an empty-element tag. Bytes are taken as they are: the text
+// layer never converts characters.
 //
 // Element names may begin with a digit, a hyphen or a dot (the configuration file has "7Zp"). The parser
 // underneath does not accept such names, so the loader marks them with a leading kNameMark byte before
@@ -22,6 +23,9 @@ namespace qx::xml {
 
 inline constexpr char kNameMark = '\xFF';
 inline constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+// The declaration of files whose text is UTF-8 (the settings files), so that any XML reader sees the
+// characters they hold.
+inline constexpr std::string_view kUtf8Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 // Escapes a value for element text or attribute values: & < > " ' as entity references, and CR and the
 // other control characters XML would otherwise lose or refuse as character references.
@@ -48,8 +52,8 @@ struct LoadError {
 // empty.
 std::optional<LoadError> load(pugi::xml_document& document, std::string_view bytes);
 
-// The document in its written form.
-std::string write(const pugi::xml_document& document);
+// The document in its written form, after the given declaration.
+std::string write(const pugi::xml_document& document, std::string_view declaration = kDeclaration);
 
 // The value of an element: all its text and CDATA children joined, in order.
 std::string elementText(pugi::xml_node element);

@@ -196,7 +196,7 @@ bool XmlStore::save() {
     // A written file always has its root element, even when nothing has been stored yet: a document of the
     // declaration alone would read back as damaged.
     root(true);
-    if (const std::error_code error = qx::replaceFile(target, qx::xml::write(document_), qx::FileAccess::Private)) {
+    if (const std::error_code error = qx::replaceFile(target, qx::xml::write(document_, qx::xml::kUtf8Declaration), qx::FileAccess::Private)) {
         fail(StoreWriteError::Kind::CannotWrite, file_, error);
         return false;
     }
@@ -471,7 +471,7 @@ bool XmlStore::writeProtectedList(std::string_view path, const std::vector<std::
 
 std::string XmlStore::documentText() {
     reload();
-    return qx::xml::write(document_);
+    return qx::xml::write(document_, qx::xml::kUtf8Declaration);
 }
 
 std::optional<DamagedFileReport> openWithRecovery(XmlStore& store, const fs::path& file, const fs::path& damagedCopy) {

@@ -32,7 +32,7 @@ TEST_F(XmlStoreTest, WritesTheDocumentLayoutAsSpecifiedByteForByte) {
     ASSERT_TRUE(store.writeString("Visual\\Skin\\Empty", ""));
     ASSERT_TRUE(store.writeInteger("Compression\\Add\\Level", -7));
     EXPECT_EQ(fileText(),
-              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
               "<Configuration>\r\n"
               "  <Visual>\r\n"
               "    <Skinned>TRUE</Skinned>\r\n"
@@ -189,6 +189,21 @@ TEST_F(XmlStoreTest, ReadsOlderWindows1252Bytes) {
              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Configuration><History><P>C:\\R\xE9sum\xE9 "
              "\x80</P></History></Configuration>");
     EXPECT_EQ(store.readString("History\\P"), "C:\\R\xC3\xA9sum\xC3\xA9 \xE2\x82\xAC");
+}
+
+TEST_F(XmlStoreTest, TheDeclarationMatchesTheBytesSoAnyReaderSeesTheCharacters) {
+    const std::string text = "R\xC3\xA9sum\xC3\xA9 \xE2\x82\xAC \xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB";  // Résumé € Файл
+    ASSERT_TRUE(store.writeString("History\\P", text));
+    // A standard reader that follows the declaration gets the same characters back.
+    pugi::xml_document document;
+    const std::string bytes = fileText();
+    ASSERT_TRUE(document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_declaration,
+                                     pugi::encoding_auto));
+    EXPECT_STREQ(document.child("Configuration").child("History").child("P").text().get(), text.c_str());
+    // Read back by the store as well.
+    XmlStore again{"Configuration", ReloadPolicy::EveryAccess};
+    again.attach(file);
+    EXPECT_EQ(again.readString("History\\P"), text);
 }
 
 TEST_F(XmlStoreTest, ValueAndFolderElementsShareAParent) {
