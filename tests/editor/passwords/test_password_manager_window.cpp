@@ -81,6 +81,24 @@ TEST_F(PassManTest, FillsInDatabaseOrderAndSelectsTheOpenPackage) {
     EXPECT_FALSE(form->deleteAction->isEnabled());
 }
 
+TEST_F(PassManTest, SelectedRowStaysVisibleWithGridLinesAndRowColouring) {
+    for (const bool gridLines : {false, true}) {
+        SCOPED_TRACE(gridLines);
+        config.store.writeBoolean("Visual\\FileList\\GridLines", gridLines);
+        auto form = open();
+        select(*form, {kA, kB});
+        QCoreApplication::processEvents();
+        const QImage image = form->packageList->viewport()->grab().toImage();
+        const QColor highlight = form->packageList->palette().color(QPalette::Active, QPalette::Highlight);
+        for (const char* id : {kA, kB}) {  // an evenly coloured row and a plain one
+            const QRect row = form->packageList->visualItemRect(form->itemOf(id));
+            // Sampled right of the last column's text, where only the row's background shows.
+            const QColor seen = image.pixelColor(row.right() - 3, row.center().y());
+            EXPECT_EQ(seen, highlight) << id << " " << seen.name().toStdString();
+        }
+    }
+}
+
 TEST_F(PassManTest, ReportsCoverTheSelectionOrEverythingWithEscapedPasswords) {
     auto form = open();
     QClipboard* clipboard = QGuiApplication::clipboard();
