@@ -393,10 +393,7 @@ void AddFilesDialog::prepareAddDialog(SettingsAccess& settings, const QString& e
     settings_ = &settings;
     engineFolder_ = engineFolder;
     engineFolderButton->setEnabled(!engineFolder.isEmpty());
-    folderView->setStyleSheet(
-        settings.readBool("Visual\\FileList\\GridLines", false)
-            ? QStringLiteral("QTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }")
-            : QString());
+    showGridLines(folderView, settings.readBool("Visual\\FileList\\GridLines", false));
     folderView->setAlternatingRowColors(settings.readBool("Visual\\FileList\\RowColoring", true));
     const AddDialogPreset preset = loadAddDialogPreset(settings);
     saveFolderCheck->setChecked(preset.saveVisited);

@@ -862,10 +862,7 @@ SettingsAccess& MainWindow::settings() {
 
 void MainWindow::applyListSettings() {
     model_->setRowColoring(settings_.rowColoring);
-    fileView_->setStyleSheet(
-        settings_.gridLines
-            ? QStringLiteral("QTreeView::item { border-right: 1px solid #c8c8c8; border-bottom: 1px solid #c8c8c8; }")
-            : QString());
+    showGridLines(fileView_, settings_.gridLines);
     model_->setSortState(settings_.sortColumn);
     setViewStyle(settings_.viewStyle);
     mainToolBar_->setVisible(settings_.toolBarVisible);

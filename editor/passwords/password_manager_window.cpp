@@ -177,14 +177,7 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
     groupAction->setChecked(options_.groupingAvailable && config_.value(keys::PasswordsGroupByProject));
     markMissingAction->setChecked(config_.value(keys::PasswordsMarkUnavailable));
     rowColoring_ = config_.value(keys::FileListRowColoring);
-    // A style sheet for the items takes their drawing over from the style, selection included: the selected
-    // state is given its colours too, or a selected row would draw its highlighted text on the plain base.
-    if (config_.value(keys::FileListGridLines))
-        packageList->setStyleSheet(
-            QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); "
-                           "border-bottom: 1px solid palette(mid); }"
-                           "QTreeView::item:selected { background: palette(highlight); "
-                           "color: palette(highlighted-text); }"));
+    showGridLines(packageList, config_.value(keys::FileListGridLines));
     if (groupAction->isChecked()) {
         projectWidth_ = packageList->columnWidth(zp::ColProject);
         packageList->setColumnWidth(zp::ColProject, 0);

@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include <QAbstractItemView>
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -103,6 +105,14 @@ QHBoxLayout* makeOkCancelRow(QWidget* dialog, QPushButton*& ok, QPushButton*& ca
     row->addWidget(ok);
     row->addWidget(cancel);
     return row;
+}
+
+void showGridLines(QAbstractItemView* view, bool on) {
+    view->setStyleSheet(on ? QStringLiteral("QAbstractItemView::item { border-right: 1px solid palette(mid); "
+                                            "border-bottom: 1px solid palette(mid); }"
+                                            "QAbstractItemView::item:selected { background: palette(highlight); "
+                                            "color: palette(highlighted-text); }")
+                           : QString());
 }
 
 }  // namespace zord

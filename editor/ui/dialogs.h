@@ -3,6 +3,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QHBoxLayout;
 class QPushButton;
 class QWidget;
@@ -28,6 +29,10 @@ void prepareDialog(QWidget* dialog, int helpContext);
 
 // The OK and Cancel buttons a dialog ends with ("okButton", the default button, and "cancelButton", never the
 // default), right-aligned in the returned row; their texts are set by the dialog's retranslate().
+// Grid lines between the cells of a list or tree view, on or off. The items are then drawn through a style
+// sheet, which gives the selected state its highlight colours too, so a selection stays visible.
+void showGridLines(QAbstractItemView* view, bool on);
+
 QHBoxLayout* makeOkCancelRow(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel);
 
 }  // namespace zord
