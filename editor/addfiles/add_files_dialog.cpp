@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -110,25 +111,25 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     resize(620, 500);
     auto* layout = new QVBoxLayout(this);
 
-    sPageControl1 = new QTabWidget(this);
-    layout->addWidget(sPageControl1);
+    pages = new QTabWidget(this);
+    layout->addWidget(pages);
 
     // --- Selection page
-    auto* selection = new QWidget(sPageControl1);
+    auto* selection = new QWidget(pages);
     auto* sel = new QVBoxLayout(selection);
     pathLabel_ = new QLabel(selection);
     sel->addWidget(pathLabel_);
     auto* pathRow = new QHBoxLayout;
-    sPathComboBox1 = new QComboBox(selection);
-    sPathComboBox1->setEditable(true);
-    sPathComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    sSpeedButton1 = new QToolButton(selection);
-    sSpeedButton1->setIcon(icon("up"));
-    sSpeedButton2 = new QToolButton(selection);
-    sSpeedButton2->setPopupMode(QToolButton::MenuButtonPopup);
-    pathRow->addWidget(sPathComboBox1, 1);
-    pathRow->addWidget(sSpeedButton1);
-    pathRow->addWidget(sSpeedButton2);
+    folderBox = new QComboBox(selection);
+    folderBox->setEditable(true);
+    folderBox->setInsertPolicy(QComboBox::NoInsert);
+    upButton = new QToolButton(selection);
+    upButton->setIcon(icon("up"));
+    viewStyleButton = new QToolButton(selection);
+    viewStyleButton->setPopupMode(QToolButton::MenuButtonPopup);
+    pathRow->addWidget(folderBox, 1);
+    pathRow->addWidget(upButton);
+    pathRow->addWidget(viewStyleButton);
     sel->addLayout(pathRow);
     filesLabel_ = new QLabel(selection);
     sel->addWidget(filesLabel_);
@@ -174,20 +175,20 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     views_->addWidget(fileIconView);
     body->addWidget(views_, 1);
     sel->addLayout(body, 1);
-    sPageControl1->addTab(selection, QString());
+    pages->addTab(selection, QString());
 
     // --- Options page
-    auto* options = new QWidget(sPageControl1);
+    auto* options = new QWidget(pages);
     auto* opt = new QVBoxLayout(options);
     auto* levelRow = new QHBoxLayout;
     fasterLabel_ = new QLabel(options);
-    trbComprLevel = new QSlider(Qt::Horizontal, options);
-    trbComprLevel->setRange(0, 9);
-    trbComprLevel->setTickPosition(QSlider::TicksBelow);
-    trbComprLevel->setPageStep(1);
+    levelSlider = new QSlider(Qt::Horizontal, options);
+    levelSlider->setRange(0, 9);
+    levelSlider->setTickPosition(QSlider::TicksBelow);
+    levelSlider->setPageStep(1);
     betterLabel_ = new QLabel(options);
     levelRow->addWidget(fasterLabel_);
-    levelRow->addWidget(trbComprLevel, 1);
+    levelRow->addWidget(levelSlider, 1);
     levelRow->addWidget(betterLabel_);
     opt->addLayout(levelRow);
     auto* modeBox = new QGroupBox(options);
@@ -232,7 +233,7 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     recurseFoldersCheck = new QCheckBox(options);
     opt->addWidget(recurseFoldersCheck);
     opt->addStretch(1);
-    sPageControl1->addTab(options, QString());
+    pages->addTab(options, QString());
 
     // --- buttons
     auto* bottom = new QHBoxLayout;
@@ -258,17 +259,17 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     connect(viewStyleMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction* item : viewStyleMenu->actions()) item->setChecked(item->data().toInt() == viewStyle_);
     });
-    sSpeedButton2->setMenu(viewStyleMenu);
+    viewStyleButton->setMenu(viewStyleMenu);
 
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(sSpeedButton1, &QToolButton::clicked, this, [this] {
+    connect(upButton, &QToolButton::clicked, this, [this] {
         if (folder_.isEmpty()) return;
         QDir dir(folder_);
         showFolder(dir.cdUp() && dir.absolutePath() != folder_ ? dir.absolutePath() : QString());
     });
     // Icons, small icons, list, report, icons...
-    connect(sSpeedButton2, &QToolButton::clicked, this, [this] {
+    connect(viewStyleButton, &QToolButton::clicked, this, [this] {
         static const int next[4] = {1, 2, 3, 0};
         setViewStyle(next[viewStyle_]);
     });
@@ -278,7 +279,12 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
             [this] { showFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)); });
     connect(computerButton, &QPushButton::clicked, this, [this] { showFolder(QString()); });
     connect(engineFolderButton, &QPushButton::clicked, this, [this] { showFolder(engineFolder_); });
-    connect(sPathComboBox1, &QComboBox::textActivated, this, [this](const QString& path) { showFolder(path); });
+    connect(folderBox, &QComboBox::textActivated, this, [this](const QString& path) { showFolder(path); });
+    // A typed folder is shown when Enter is pressed (the box inserts nothing into its list itself).
+    connect(folderBox->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        const QString typed = QDir::fromNativeSeparators(folderBox->currentText().trimmed());
+        if (QFileInfo(typed).isDir()) showFolder(typed);
+    });
     connect(storedKindsList, &QListWidget::itemChanged, this, [this] {
         customStoredEdit->setEnabled(storedKindsList->item(qx::kCustomSuffixKind)->checkState() == Qt::Checked);
     });
@@ -296,12 +302,12 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
 
 void AddFilesDialog::retranslate() {
     setWindowTitle(tx("Add files to Custom Resource"));
-    sPageControl1->setTabText(0, tx("Selection"));
-    sPageControl1->setTabText(1, tx("Options"));
+    pages->setTabText(0, tx("Selection"));
+    pages->setTabText(1, tx("Options"));
     pathLabel_->setText(tx("Current Directory"));
     filesLabel_->setText(tx("Files to select"));
-    sSpeedButton1->setToolTip(tx("Parent folder (go up)"));
-    sSpeedButton2->setToolTip(tx("View style"));
+    upButton->setToolTip(tx("Parent folder (go up)"));
+    viewStyleButton->setToolTip(tx("View style"));
     const QList<QAction*> items = viewStyleMenu->actions();
     const char* const styleCaptions[4] = {"Icons", "Small icons", "List", "Report"};
     for (QAction* item : items) item->setText(tx(styleCaptions[item->data().toInt()]));
@@ -341,7 +347,7 @@ void AddFilesDialog::setViewStyle(int style) {
         fileIconView->setGridSize(viewStyle_ == 0 ? QSize(96, 64) : QSize());
         views_->setCurrentWidget(fileIconView);
     }
-    sSpeedButton2->setIcon(icon(kStyleIcons[viewStyle_]));
+    viewStyleButton->setIcon(icon(kStyleIcons[viewStyle_]));
 }
 
 void AddFilesDialog::showFolder(const QString& folder) {
@@ -356,8 +362,29 @@ void AddFilesDialog::showFolder(const QString& folder) {
     const auto mode = path.isEmpty() ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection;
     folderView->setSelectionMode(mode);
     fileIconView->setSelectionMode(mode);
-    sPathComboBox1->setEditText(path.isEmpty() ? tx("My Computer") : QDir::toNativeSeparators(path));
+    fillFolderBox(path);
     updateOk();
+}
+
+// The folder box lists the way down to the shown folder and the places a user goes to most.
+void AddFilesDialog::fillFolderBox(const QString& path) {
+    QStringList folders;
+    if (!path.isEmpty()) {
+        for (QDir dir(path);;) {
+            folders.prepend(dir.absolutePath());
+            if (!dir.cdUp()) break;
+        }
+    }
+    for (const QString& place : {QDir::homePath(), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), engineFolder_}) {
+        const QString folder = place.isEmpty() ? QString() : QDir(place).absolutePath();
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !folders.contains(folder)) folders << folder;
+    }
+    const QSignalBlocker quiet(folderBox);
+    folderBox->clear();
+    for (const QString& folder : folders) folderBox->addItem(QDir::toNativeSeparators(folder));
+    folderBox->setCurrentIndex(path.isEmpty() ? -1 : folders.indexOf(QDir(path).absolutePath()));
+    folderBox->setEditText(path.isEmpty() ? tx("My Computer") : QDir::toNativeSeparators(path));
 }
 
 QList<int> AddFilesDialog::selectedRows() const {
@@ -374,7 +401,7 @@ void AddFilesDialog::updateOk() {
 AddChoices AddFilesDialog::choices() const {
     AddChoices c;
     c.folder = folder_.toStdString();
-    c.level = trbComprLevel->value();
+    c.level = levelSlider->value();
     c.mode = static_cast<AddMode>(std::max(0, addModeChoice->checkedId()));
     c.recurse = recurseFoldersCheck->isChecked();
     for (int i = 0; i < qx::kStoredSuffixKindCount; ++i)
@@ -404,7 +431,7 @@ void AddFilesDialog::prepareAddDialog(SettingsAccess& settings, const QString& e
                                 QStringLiteral("</i>"));
     computerButton->setToolTip(tx("My Computer") + QStringLiteral("<br><i>") + tx("Virtual objects hidden") +
                                QStringLiteral("</i>"));
-    trbComprLevel->setValue(preset.level);
+    levelSlider->setValue(preset.level);
     addModeChoice->button(static_cast<int>(preset.mode))->setChecked(true);
     for (int i = 0; i < qx::kStoredSuffixKindCount; ++i)
         storedKindsList->item(i)->setCheckState(preset.storedKinds.test(i) ? Qt::Checked : Qt::Unchecked);
@@ -479,7 +506,7 @@ int showAddFilesDialog(QWidget* owner, SettingsAccess& settings, AddRequest& req
     {
         WaitCursor wait;
         dialog->prepareAddDialog(settings, engineFolder);
-        dialog->sPageControl1->setCurrentIndex(0);
+        dialog->pages->setCurrentIndex(0);
     }
     prepareDialog(dialog, kAddHelpContext);
     const int result = dialog->exec() == QDialog::Accepted ? 1 : 2;

@@ -45,18 +45,18 @@ public:
     QAbstractItemView* fileView() const;
     QFileSystemModel* fileModel() const { return model_; }
 
-    QTabWidget* sPageControl1 = nullptr;
-    QComboBox* sPathComboBox1 = nullptr;
+    QTabWidget* pages = nullptr;
+    QComboBox* folderBox = nullptr;
     QTreeView* folderView = nullptr;
     QListView* fileIconView = nullptr;
-    QToolButton* sSpeedButton1 = nullptr;
-    QToolButton* sSpeedButton2 = nullptr;
+    QToolButton* upButton = nullptr;
+    QToolButton* viewStyleButton = nullptr;
     QMenu* viewStyleMenu = nullptr;
     QPushButton* desktopButton = nullptr;
     QPushButton* documentsButton = nullptr;
     QPushButton* computerButton = nullptr;
     QPushButton* engineFolderButton = nullptr;
-    QSlider* trbComprLevel = nullptr;
+    QSlider* levelSlider = nullptr;
     QButtonGroup* addModeChoice = nullptr;
     QListWidget* storedKindsList = nullptr;
     QLineEdit* customStoredEdit = nullptr;
@@ -71,6 +71,7 @@ protected:
     void done(int result) override;
 
 private:
+    void fillFolderBox(const QString& path);
     void updateOk();
     void selectByMask(bool select);
     QList<int> selectedRows() const;

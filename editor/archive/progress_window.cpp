@@ -80,11 +80,11 @@ ProgressWindow::ProgressWindow(QWidget* parent)
       animation(new ProgressAnimation(this)),
       itemGauge(new GaugeBar(this)),
       totalGauge(new GaugeBar(this)),
-      sBitBtn1(new QPushButton(this)) {
+      abortButton(new QPushButton(this)) {
     setObjectName(QStringLiteral("TfmProgress"));
     itemGauge->setObjectName(QStringLiteral("pbItem"));
     totalGauge->setObjectName(QStringLiteral("pbTotal"));
-    sBitBtn1->setObjectName(QStringLiteral("sBitBtn1"));
+    abortButton->setObjectName(QStringLiteral("sBitBtn1"));
     QFont bold = totalGauge->font();
     bold.setBold(true);
     totalGauge->setFont(bold);
@@ -95,10 +95,10 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     layout->addWidget(animation, 0, 0, 2, 1, Qt::AlignTop);
     layout->addWidget(itemGauge, 0, 1);
     layout->addWidget(totalGauge, 1, 1);
-    layout->addWidget(sBitBtn1, 2, 1, Qt::AlignRight);
+    layout->addWidget(abortButton, 2, 1, Qt::AlignRight);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(sBitBtn1, &QPushButton::clicked, this, &ProgressWindow::abortOperation);
+    connect(abortButton, &QPushButton::clicked, this, &ProgressWindow::abortOperation);
     prepareDialog(this, 0);
     // A frame without border icons: no close, help or system-menu buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -108,7 +108,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
 
 void ProgressWindow::retranslate() {
     setWindowTitle(tx("Please, wait..."));
-    sBitBtn1->setText(tx("Abort"));
+    abortButton->setText(tx("Abort"));
 }
 
 void ProgressWindow::showGauges() {

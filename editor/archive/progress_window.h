@@ -62,7 +62,7 @@ public:
     ProgressAnimation* animation;
     GaugeBar* itemGauge;
     GaugeBar* totalGauge;
-    QPushButton* sBitBtn1;  // "Abort"
+    QPushButton* abortButton;  // "Abort"
 
 public slots:
     void abortOperation();

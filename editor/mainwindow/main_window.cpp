@@ -698,21 +698,21 @@ void MainWindow::createMenus() {
 
     // The title bar's buttons, at the right end of the menu bar.
     auto* corner = new QWidget(bar);
-    auto* tbSetup = new QToolButton(corner);
-    tbSetup->setObjectName(QStringLiteral("tbSetup"));
-    tbSetup->setDefaultAction(a(ActionId::Options));
-    auto* tbLang = new QToolButton(corner);
-    tbLang->setObjectName(QStringLiteral("tbLang"));
-    tbLang->setIcon(editorIcon("language"));
-    connect(tbLang, &QToolButton::clicked, this, [this] { languageMenu_->popup(QCursor::pos()); });
-    auto* tbHUE = new QToolButton(corner);
-    tbHUE->setObjectName(QStringLiteral("tbHUE"));
-    tbHUE->setIcon(editorIcon("hue"));
-    connect(tbHUE, &QToolButton::clicked, this, &MainWindow::cycleHue);
+    auto* optionsButton = new QToolButton(corner);
+    optionsButton->setObjectName(QStringLiteral("tbSetup"));
+    optionsButton->setDefaultAction(a(ActionId::Options));
+    auto* languageButton = new QToolButton(corner);
+    languageButton->setObjectName(QStringLiteral("tbLang"));
+    languageButton->setIcon(editorIcon("language"));
+    connect(languageButton, &QToolButton::clicked, this, [this] { languageMenu_->popup(QCursor::pos()); });
+    auto* hueButton = new QToolButton(corner);
+    hueButton->setObjectName(QStringLiteral("tbHUE"));
+    hueButton->setIcon(editorIcon("hue"));
+    connect(hueButton, &QToolButton::clicked, this, &MainWindow::cycleHue);
     auto* cornerLayout = new QHBoxLayout(corner);
     cornerLayout->setContentsMargins(0, 0, 2, 0);
     cornerLayout->setSpacing(1);
-    for (QToolButton* button : {tbSetup, tbLang, tbHUE}) {
+    for (QToolButton* button : {optionsButton, languageButton, hueButton}) {
         button->setAutoRaise(true);
         button->setIconSize(QSize(16, 16));
         cornerLayout->addWidget(button);

@@ -1,5 +1,5 @@
 // MainWindow, the main window of the editor: the file list fileView, the action list acl with the main menu,
-// toolbar and popup menus that show it, and the status bar sbMain.
+// toolbar and popup menus that show it, and the status bar.
 //
 // The package session plugs in from outside: it sets the package state, fills the list from the archive
 // component's entries and gives the actions their commands (setActionHandler). An action without a

@@ -79,7 +79,7 @@ TEST_F(AddDialogTest, OkFillsRootAndSpecificationsFromTheSelection) {
         for (int c = 0; c < dialog->fileModel()->columnCount(); ++c)
             captions << dialog->fileModel()->headerData(c, Qt::Horizontal).toString();
         EXPECT_EQ(captions, (QStringList{"Name", "Size", "Type", "Modified", "Attr"}));
-        EXPECT_EQ(dialog->sPageControl1->currentIndex(), 0);
+        EXPECT_EQ(dialog->pages->currentIndex(), 0);
         EXPECT_FALSE(dialog->okButton->isEnabled());
         selectNames(dialog, {"textures", "a.txt"});
         EXPECT_TRUE(dialog->okButton->isEnabled());
@@ -119,6 +119,33 @@ TEST_F(AddDialogTest, WithoutSaveVisitedOpensAtTheTopLevel) {
         dialog->cancelButton->click();
     });
     EXPECT_EQ(settings.readString("History\\Add\\DefaultFolder", "x"), "");
+}
+
+TEST_F(AddDialogTest, TheFolderBoxListsTheWayDownAndTakesATypedFolder) {
+    run([this](AddFilesDialog* dialog) {
+        ASSERT_EQ(dialog->shownFolder(), game);
+        QStringList listed;
+        for (int i = 0; i < dialog->folderBox->count(); ++i) listed << dialog->folderBox->itemText(i);
+        EXPECT_TRUE(listed.contains(QDir::toNativeSeparators(game))) << listed.join('|').toStdString();
+        EXPECT_TRUE(listed.contains(QDir::toNativeSeparators(dir.path()))) << listed.join('|').toStdString();
+        EXPECT_TRUE(listed.contains(QStringLiteral("/")));
+        // Typing a folder and pressing Enter shows it.
+        const QString textures = game + "/textures";
+        dialog->folderBox->lineEdit()->setText(QDir::toNativeSeparators(textures));
+        QTest::keyClick(dialog->folderBox->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(dialog->shownFolder(), textures);
+        // Choosing a folder of the list shows it.
+        const int parent = dialog->folderBox->findText(QDir::toNativeSeparators(dir.path()));
+        ASSERT_GE(parent, 0);
+        dialog->folderBox->setCurrentIndex(parent);
+        emit dialog->folderBox->textActivated(dialog->folderBox->itemText(parent));
+        EXPECT_EQ(dialog->shownFolder(), QDir(dir.path()).absolutePath());
+        // A typed name that is no folder changes nothing.
+        dialog->folderBox->lineEdit()->setText(QStringLiteral("/no/such/folder"));
+        QTest::keyClick(dialog->folderBox->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(dialog->shownFolder(), QDir(dir.path()).absolutePath());
+        dialog->cancelButton->click();
+    });
 }
 
 TEST_F(AddDialogTest, UncheckingExtDisablesAndEmptiesTheCustomField) {
@@ -164,7 +191,7 @@ TEST_F(AddDialogTest, ViewStyleButtonCycles) {
         dialog->setViewStyle(0);
         std::vector<int> seen;
         for (int i = 0; i < 4; ++i) {
-            QTest::mouseClick(dialog->sSpeedButton2, Qt::LeftButton, {}, QPoint(4, 4));
+            QTest::mouseClick(dialog->viewStyleButton, Qt::LeftButton, {}, QPoint(4, 4));
             seen.push_back(dialog->viewStyle());
         }
         EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0}));

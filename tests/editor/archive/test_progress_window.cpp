@@ -76,7 +76,7 @@ protected:
 
 TEST_F(ProgressWindowTest, FormTextsAndFrame) {
     EXPECT_EQ(window.windowTitle(), "Please, wait...");
-    EXPECT_EQ(window.sBitBtn1->text(), "Abort");
+    EXPECT_EQ(window.abortButton->text(), "Abort");
     EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowSystemMenuHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowContextHelpButtonHint);
@@ -121,7 +121,7 @@ TEST_F(ProgressWindowTest, AbortCancelsARunningAddAndOnlyHidesWhenIdle) {
     QObject::connect(&poll, &QTimer::timeout, &window, [&] {
         if (clicked || !window.isVisible() || window.model().total.position < 2) return;
         clicked = true;
-        QTest::mouseClick(window.sBitBtn1, Qt::LeftButton);
+        QTest::mouseClick(window.abortButton, Qt::LeftButton);
     });
     poll.start(0);
     adding.files = {"f*.txt"};
@@ -134,7 +134,7 @@ TEST_F(ProgressWindowTest, AbortCancelsARunningAddAndOnlyHidesWhenIdle) {
 
     // Idle: Abort only hides the window; the component is not told to cancel its next operation.
     window.show();
-    QTest::mouseClick(window.sBitBtn1, Qt::LeftButton);
+    QTest::mouseClick(window.abortButton, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     adding.files = {"f0.txt"};
     EXPECT_EQ(zm.add(adding), ZipError::Ok);
