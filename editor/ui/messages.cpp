@@ -3,7 +3,6 @@
 #include "translate.h"
 
 #include <QMessageBox>
-#include <QRegularExpression>
 
 namespace zord {
 namespace {
@@ -130,13 +129,9 @@ QString cutTaskText(QString text) {
 
 int showTaskMessage(QWidget* owner, const QString& caption, const QString& instruction, const QString& content,
                     int buttons, int icon) {
-    // The content is shown as one paragraph: each run of line breaks becomes one blank, so the words on
-    // either side of a break never run together ("recreated. Goto", not "recreated.Goto").
-    QString flatContent = content;
-    flatContent.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
-    flatContent = flatContent.trimmed();
+    // The content keeps its line breaks: the message box shows it below the main instruction, line by line.
     const int result = messages().showTaskMessage(owner, cutTaskText(caption), cutTaskText(instruction),
-                                                  cutTaskText(flatContent), buttons, icon);
+                                                  cutTaskText(content), buttons, icon);
     switch (result) {
         case ResultNone:
         case ResultOk:

@@ -39,12 +39,12 @@ protected:
     void TearDown() override { installMessageService(nullptr); }
 };
 
-TEST_F(TaskMessageTest, ContentLineBreaksBecomeBlanksAndEveryTextIsCut) {
+TEST_F(TaskMessageTest, ContentKeepsItsLineBreaksAndEveryTextIsCut) {
     showTaskMessage(nullptr, "Caption", "Line one\r\nstays", "first\r\nsecond\nthird\r", TaskYes | TaskNo,
                     TaskIconQuestion);
     EXPECT_EQ(service->last.caption, "Caption");
     EXPECT_EQ(service->last.instruction, "Line one\r\nstays");
-    EXPECT_EQ(service->last.content, "first second third");
+    EXPECT_EQ(service->last.content, "first\r\nsecond\nthird\r");
     EXPECT_EQ(service->last.buttons, TaskYes | TaskNo);
     EXPECT_EQ(service->last.icon, TaskIconQuestion);
 
@@ -53,8 +53,8 @@ TEST_F(TaskMessageTest, ContentLineBreaksBecomeBlanksAndEveryTextIsCut) {
                     TaskIconInformation);
     EXPECT_EQ(service->last.caption.size(), kTaskTextLimit);
     EXPECT_EQ(service->last.instruction.size(), kTaskTextLimit);
-    // Line breaks become a blank before the cut: 2101 characters remain, cut to 2050.
-    EXPECT_EQ(service->last.content, QString(1000, 'a') + " " + QString(1049, 'b'));
+    // 2102 characters, cut to 2050.
+    EXPECT_EQ(service->last.content, QString(1000, 'a') + "\r\n" + QString(1048, 'b'));
 
     // A surrogate pair across the limit is dropped whole.
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
@@ -118,7 +118,7 @@ TEST(TaskMessageDialog, ButtonsGiveTheirResultCodes) {
         EXPECT_EQ(outcome.result, c.expected) << c.buttons << " " << c.click;
         EXPECT_EQ(outcome.title, "Caption");
         EXPECT_EQ(outcome.text, "Instruction");
-        EXPECT_EQ(outcome.informative, "a b");
+        EXPECT_EQ(outcome.informative, "a\r\nb");  // shown line by line
         EXPECT_TRUE(outcome.buttons.testFlag(c.click));
     }
 }

@@ -177,7 +177,7 @@ TEST_F(SessionTest, OpeningPackageWithoutMarkRecreatesItInTheFile) {
     makePackage(package, {{"a.txt", "alpha"}}, kDefaultPassword, "");
     open(package);
     // The two-level message drops line breaks from its content.
-    EXPECT_EQ(shown(), QStringList{"Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto "
+    EXPECT_EQ(shown(), QStringList{"Information|ZORD mark not found in the package.|ZORD mark was recreated.\nGoto "
                                    "'Properties' and review changes."});
     EXPECT_TRUE(session->editable());
     const qx::InfoBlock stored = blockInFile(package);
@@ -349,7 +349,7 @@ TEST_F(SessionTest, NewReplacesAnExistingFileThroughTheTrashWithoutAskingWhenOve
     EXPECT_EQ(session->packageFileName(), q(old));
     EXPECT_TRUE(session->editable());
     EXPECT_EQ(shown().first(),
-              "Information|ZORD mark not found in the package.|ZORD mark was recreated. Goto 'Properties' and review "
+              "Information|ZORD mark not found in the package.|ZORD mark was recreated.\nGoto 'Properties' and review "
               "changes.");
     EXPECT_EQ(session->currentPassword(), qx::scramble(kDefaultPassword));
     EXPECT_EQ(window->entryCount(), 0);
