@@ -225,8 +225,9 @@ void MainWindow::updateActions() {
     action(ActionId::GroupByType)->setChecked(model_->grouped());
     QLabel* link = panels_[0];
     link->setEnabled(online_ && !webSite_.isEmpty());
-    link->setToolTip(online_ ? tx("Visit the ZORD web site for updates and news")
-                             : tx("You are not connected to the Internet, sorry."));
+    // The hint goes with the state the link is in: a link without an address is disabled like an offline one.
+    link->setToolTip(link->isEnabled() ? tx("Visit the ZORD web site for updates and news")
+                                       : tx("You are not connected to the Internet, sorry."));
 }
 
 // --- file list -------------------------------------------------------------------------------------

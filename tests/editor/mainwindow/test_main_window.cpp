@@ -466,7 +466,14 @@ TEST_F(MainWindowTest, StatusBarWebLinkFollowsOnlineState) {
     window->updateStatusBar();
     window->updateActions();
     EXPECT_TRUE(window->statusPanel(0)->isEnabled());
+    EXPECT_EQ(window->statusPanel(0)->toolTip(), "Visit the ZORD web site for updates and news");
     EXPECT_EQ(window->statusPanel(1)->width(), window->statusPanel(3)->width());
+    // Online but without an address the link is disabled, and its hint says so.
+    window->setWebSite(QString());
+    window->updateStatusBar();
+    window->updateActions();
+    EXPECT_FALSE(window->statusPanel(0)->isEnabled());
+    EXPECT_EQ(window->statusPanel(0)->toolTip(), "You are not connected to the Internet, sorry.");
 }
 
 TEST_F(MainWindowTest, HundredThousandEntriesFillSortAndSelect) {
