@@ -328,6 +328,14 @@ void PropertiesDialog::generatePassword() {
 
 void PropertiesDialog::accept() {
     if (!okButton->isEnabled() || !okButton->isVisible()) return;
+    // A date, when one is given, must be a day of the calendar ("10/35/0420" is none): the field refuses it
+    // before anything is stored.
+    const QString date = dateEdit->text().trimmed();
+    if (hasDigits(date) && !QLocale().toDate(date, packageDateFormat()).isValid()) {
+        showError(this, tx("'%1' is not a valid date.").arg(date));
+        dateEdit->setFocus();
+        return;
+    }
     if (context_.setCurrentPassword && !context_.setCurrentPassword(passwordEdit->text())) {
         // The password itself is never part of the message.
         showError(this, tx("This password cannot be used: it holds characters a package password cannot carry."));

@@ -222,6 +222,25 @@ TEST_F(PropTest, CancelAndRefusedPasswordsChangeNothing) {
     EXPECT_EQ(config.value(zord::keys::HistoryProjectName, {"none"}), (std::vector<std::string>{"none"}));
 }
 
+TEST_F(PropTest, AnImpossibleDateIsRefusedBeforeAnythingIsStored) {
+    const std::string before = block.documentText();
+    zord::PropertiesDialog form(config, context());
+    form.show();
+    form.projectEdit->setText("Changed");
+    form.dateEdit->setText("10/35/0420");
+    form.okButton->click();
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(messages->shown.size(), 1u);
+    EXPECT_TRUE(messages->shown[0].contains("'10/35/0420' is not a valid date.")) << messages->shown[0].toStdString();
+    EXPECT_EQ(block.documentText(), before);
+    EXPECT_EQ(commentsWritten, 0);
+    // A real day is taken.
+    form.dateEdit->setText("02/29/2024");
+    form.okButton->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(block.field(qx::kFieldDate), "02/29/2024");
+}
+
 TEST_F(PropTest, GeneratorButtonAndCtrlGFillThePassword) {
     auto c = context();
     int runs = 0;
