@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFont>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QMimeDatabase>
 #include <QTime>
 
@@ -41,7 +42,7 @@ FileListModel::FileListModel(QObject* parent)
               std::string text;
               if (d.isValid() && t.isValid())
                   text = (QLocale().toString(d, QLocale::ShortFormat) + QStringLiteral("  ") +
-                          QLocale().toString(t, QLocale::ShortFormat))
+                          entryTimeText(t))
                              .toStdString();
               return dateTimeTexts_.emplace(key, std::move(text)).first->second;
           }),
@@ -242,6 +243,12 @@ int FileListModel::findEntry(const QString& name) const {
         if (entry >= 0 && list_.rows()[entry].texts[ColName] == wanted) return row;
     }
     return -1;
+}
+
+QString entryTimeText(const QTime& time) {
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+    return QLocale().toString(time, format);
 }
 
 }  // namespace zord

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QHash>
 #include <QIcon>
+#include <QTime>
 
 #include <functional>
 #include <string>
@@ -73,5 +74,9 @@ private:
     std::unordered_map<std::uint32_t, std::string> dateTimeTexts_;  // by DOS date and minute
     QStringList captions_;
 };
+
+// The text of an entry's time in the list: the locale's short time without seconds in every locale (entry
+// times shown to the minute; some locales' short format has seconds, which would all read ":00").
+QString entryTimeText(const QTime& time);
 
 }  // namespace zord

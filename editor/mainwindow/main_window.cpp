@@ -264,7 +264,7 @@ void MainWindow::createFileList() {
     // The given widths; the time and ratio columns grow to show their usual texts whole in this font.
     const QFontMetrics metrics(fileView_->font());
     const QString sampleTime = QLocale().toString(QDate(2006, 12, 28), QLocale::ShortFormat) + QStringLiteral("  ") +
-                               QLocale().toString(QTime(23, 59), QLocale::ShortFormat);
+                               entryTimeText(QTime(23, 59));
     for (int c = 0; c < kFileListColumns; ++c) {
         int width = kFileListColumnInfo[c].width;
         if (c == ColModified) width = std::max(width, metrics.horizontalAdvance(sampleTime) + 16);

@@ -411,6 +411,23 @@ TEST_F(MainWindowTest, EveryShortcutOfTheTableRunsItsCommandAndMenusKeepAKey) {
     }
 }
 
+TEST(EntryTimeText, MinutesInEveryLocaleNeverAFixedSecond) {
+    const QLocale previous;
+    const QTime time(13, 45, 30);
+    const struct {
+        QLocale locale;
+        const char* expected;
+    } cases[] = {{QLocale::c(), "13:45"}, {QLocale(QLocale::German, QLocale::Germany), "13:45"}};
+    for (const auto& c : cases) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(entryTimeText(time), c.expected) << c.locale.name().toStdString();
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_FALSE(entryTimeText(time).contains(QStringLiteral(":30")));
+    EXPECT_TRUE(entryTimeText(time).startsWith(QStringLiteral("1:45"))) << entryTimeText(time).toStdString();
+    QLocale::setDefault(previous);
+}
+
 TEST_F(MainWindowTest, CloseIsRefusedWhileBusy) {
     window->show();
     window->isBusy = [] { return true; };
