@@ -56,6 +56,12 @@ int runProgram(const EditorServices::Options& options) {
             // The main window reads and writes its settings in the configuration store.
             StoreSettingsAccess mainWindowSettings(dm.config());
             MainWindow mainWindow(&mainWindowSettings);
+            // The title bar's hue button turns the skin's hue; the general settings keep it.
+            mainWindow.setHueOffset(dm.skins.hueOffset());
+            mainWindow.onHueChanged = [&dm](int hue) {
+                dm.skins.setHueOffset(hue);
+                dm.skins.apply();
+            };
             std::unique_ptr<QWidget> progress;
             if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
             if (!progress) {

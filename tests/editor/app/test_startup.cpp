@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <csignal>
@@ -281,6 +282,21 @@ TEST_F(StartupTest, MainWindowSettingsChangedInTheWindowSurviveARestart) {
     const Observed second = run(&exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(second.windowSettings.autoManagePasswords);
+}
+
+TEST_F(StartupTest, TheHueButtonTurnsTheSkinsHueAndTheSettingKeepsIt) {
+    whileRunning = [](MainWindow& window) {
+        auto* hue = window.findChild<QToolButton*>(QStringLiteral("tbHUE"));
+        ASSERT_NE(hue, nullptr);
+        hue->click();
+        hue->click();
+        EXPECT_EQ(EditorServices::instance()->skins.hueOffset(), 20);
+    };
+    int exitCode = -1;
+    run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    const std::string config = readAll(userData + "zord.xml");
+    EXPECT_NE(config.find("<HueOffset>20</HueOffset>"), std::string::npos) << config;
 }
 
 TEST_F(StartupTest, OptionsAndHelpCommandsRunWithoutMainWindow) {
