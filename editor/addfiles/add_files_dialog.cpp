@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileIconProvider>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
@@ -108,7 +110,7 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("fmAdd"));
     setWindowFlags(windowFlags() | Qt::WindowContextHelpButtonHint);
     setMinimumSize(465, 440);
-    resize(620, 500);
+    resize(760, 520);  // every column of the list and nine stored kinds a row at the default size
     auto* layout = new QVBoxLayout(this);
 
     pages = new QTabWidget(this);
@@ -165,7 +167,11 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     folderView->sortByColumn(0, Qt::AscendingOrder);
     folderView->setColumnWidth(0, 200);
     folderView->setColumnWidth(1, 80);
-    folderView->setColumnWidth(3, 130);
+    // Modified: wide enough for the longest date and time the locale writes.
+    folderView->setColumnWidth(
+        3, folderView->fontMetrics().horizontalAdvance(
+               QLocale().toString(QDateTime(QDate(2006, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat)) +
+               24);
     folderView->setColumnWidth(4, 40);
     fileIconView = new QListView(views_);
     fileIconView->setModel(model_);
@@ -208,6 +214,8 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     storedKindsList->setFlow(QListView::LeftToRight);
     storedKindsList->setWrapping(true);
     storedKindsList->setGridSize(QSize(60, 22));
+    // Nine kinds a row, whatever the dialog's width.
+    storedKindsList->setFixedWidth(9 * 60 + 2 * storedKindsList->frameWidth() + 24);  // room for a scroll bar
     storedKindsList->setMinimumHeight(80);
     for (const qx::StoredSuffixKind& kind : qx::kStoredSuffixKinds) {
         auto* item = new QListWidgetItem(QString::fromLatin1(kind.caption), storedKindsList);

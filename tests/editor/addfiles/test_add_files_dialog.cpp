@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHeaderView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -144,6 +145,24 @@ TEST_F(AddDialogTest, TheFolderBoxListsTheWayDownAndTakesATypedFolder) {
         dialog->folderBox->lineEdit()->setText(QStringLiteral("/no/such/folder"));
         QTest::keyClick(dialog->folderBox->lineEdit(), Qt::Key_Return);
         EXPECT_EQ(dialog->shownFolder(), QDir(dir.path()).absolutePath());
+        dialog->cancelButton->click();
+    });
+}
+
+TEST_F(AddDialogTest, DefaultSizeShowsEveryColumnAndNineStoredKindsARow) {
+    run([](AddFilesDialog* dialog) {
+        ASSERT_TRUE(waitForListing(dialog, 3));
+        QHeaderView* header = dialog->folderView->header();
+        const int attr = 4;  // name, size, type, modified, attributes
+        EXPECT_LE(header->sectionViewportPosition(attr) + header->sectionSize(attr),
+                  dialog->folderView->viewport()->width());
+        dialog->pages->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        QListWidget* kinds = dialog->storedKindsList;
+        ASSERT_GE(kinds->count(), 10);
+        const int firstRow = kinds->visualItemRect(kinds->item(0)).top();
+        EXPECT_EQ(kinds->visualItemRect(kinds->item(8)).top(), firstRow);
+        EXPECT_NE(kinds->visualItemRect(kinds->item(9)).top(), firstRow);
         dialog->cancelButton->click();
     });
 }
