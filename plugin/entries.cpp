@@ -23,6 +23,38 @@ unzFile asZip(void* zip) {
     return static_cast<unzFile>(zip);
 }
 
+// Sizes the central header leaves at 0xFFFFFFFF stand in its ZIP64 extra field, in the order uncompressed,
+// compressed; tools that always write that field do so even for small entries. The reader does not always
+// take them from there, so they are taken here.
+int takeZip64Sizes(void* zip, unz_file_info64& info) {
+    constexpr ZPOS64_T kMax32 = 0xFFFFFFFFu;
+    if ((info.uncompressed_size != kMax32 && info.compressed_size != kMax32) || info.size_file_extra == 0)
+        return UNZ_OK;
+    std::string extra(info.size_file_extra, '\0');
+    unz_file_info64 again{};
+    const int code = unzGetCurrentFileInfo64(asZip(zip), &again, nullptr, 0, extra.data(),
+                                             static_cast<uLong>(extra.size()), nullptr, 0);
+    if (code != UNZ_OK) return code;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(extra.data());
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const std::uint16_t id = qx::zip::get16(bytes + at);
+        const std::size_t length = qx::zip::get16(bytes + at + 2);
+        if (at + 4 + length > extra.size()) break;
+        if (id == qx::zip::kZip64ExtraId) {
+            std::size_t field = at + 4;
+            for (ZPOS64_T* size : {&info.uncompressed_size, &info.compressed_size}) {
+                if (*size != kMax32) continue;
+                if (field + 8 > at + 4 + length) break;
+                *size = qx::zip::get64(bytes + field);
+                field += 8;
+            }
+            break;
+        }
+        at += 4 + length;
+    }
+    return UNZ_OK;
+}
+
 // Header of the current entry. The name is read whole whatever its length (a ZIP name field holds up to
 // 65535 bytes), so no name is ever cut to a fixed field.
 int currentEntryInfo(void* zip, unz_file_info64& info, std::string& name) {
@@ -41,7 +73,7 @@ int currentEntryInfo(void* zip, unz_file_info64& info, std::string& name) {
     }
     // Names travel as C strings from here on (engine names, file paths): cut at a zero byte once, here.
     if (const auto zero = name.find('\0'); zero != std::string::npos) name.resize(zero);
-    return UNZ_OK;
+    return takeZip64Sizes(zip, info);
 }
 
 // The code of a read that asked for size bytes. A short read makes its count the code; a read that

@@ -168,10 +168,9 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     folderView->setColumnWidth(0, 200);
     folderView->setColumnWidth(1, 80);
     // Modified: wide enough for the longest date and time the locale writes.
-    folderView->setColumnWidth(
-        3, folderView->fontMetrics().horizontalAdvance(
-               QLocale().toString(QDateTime(QDate(2006, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat)) +
-               24);
+    folderView->setColumnWidth(3, folderView->fontMetrics().horizontalAdvance(QLocale().toString(
+                                      QDateTime(QDate(2006, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat)) +
+                                      24);
     folderView->setColumnWidth(4, 40);
     fileIconView = new QListView(views_);
     fileIconView->setModel(model_);

@@ -68,7 +68,8 @@ private:
     void selectEntries() {
         for (std::size_t i = 0; i < records().size(); ++i) {
             const auto& rec = records()[i];
-            if (!request_.entries.empty() && !matchesAnySpec(request_.entries, rec.entry.name, request_.exactNames)) continue;
+            if (!request_.entries.empty() && !matchesAnySpec(request_.entries, rec.entry.name, request_.exactNames))
+                continue;
             if (rec.isFolder()) {
                 ++folders_;
                 if (!testing_ && (options_ & ExtrDirNames)) createFolderOf(rec.entry.name);

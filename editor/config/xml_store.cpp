@@ -196,7 +196,8 @@ bool XmlStore::save() {
     // A written file always has its root element, even when nothing has been stored yet: a document of the
     // declaration alone would read back as damaged.
     root(true);
-    if (const std::error_code error = qx::replaceFile(target, qx::xml::write(document_, qx::xml::kUtf8Declaration), qx::FileAccess::Private)) {
+    if (const std::error_code error =
+            qx::replaceFile(target, qx::xml::write(document_, qx::xml::kUtf8Declaration), qx::FileAccess::Private)) {
         fail(StoreWriteError::Kind::CannotWrite, file_, error);
         return false;
     }

@@ -41,8 +41,7 @@ FileListModel::FileListModel(QObject* parent)
               const QTime t(dosTime >> 11, (dosTime >> 5) & 63);
               std::string text;
               if (d.isValid() && t.isValid())
-                  text = (QLocale().toString(d, QLocale::ShortFormat) + QStringLiteral("  ") +
-                          entryTimeText(t))
+                  text = (QLocale().toString(d, QLocale::ShortFormat) + QStringLiteral("  ") + entryTimeText(t))
                              .toStdString();
               return dateTimeTexts_.emplace(key, std::move(text)).first->second;
           }),

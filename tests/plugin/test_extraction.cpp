@@ -54,6 +54,26 @@ TEST_F(Extraction, ExtractAllWritesBaseNamesWithTheirStoredTimes) {
     EXPECT_TRUE(engine->addBufferLog().empty()) << "extraction never touches the engine's files";
 }
 
+TEST_F(Extraction, SizesInAZip64ExtraFieldReadLikeAnyOther) {
+    // Info-ZIP's "-fz" writes every size into a ZIP64 extra field, as several tools always do.
+    const fs::path sources = dir / "sources";
+    fs::create_directory(sources);
+    writeFile(sources / "readme.txt", sampleData(500, 1));
+    writeFile(sources / "big.bin", sampleData(9000, 2));
+    const fs::path wide = dir / "wide.gsr";
+    const ProcessResult zipped = runProcess(
+        {"/usr/bin/zip", "-q", "-fz", "-P", cipherKeyOf("s3cret"), wide.string(), "readme.txt", "big.bin"}, sources);
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
+    ASSERT_EQ(open(wide, "s3cret"), 0);
+    take();
+    EXPECT_EQ(code(QX_EXPORT(QX_extractall_)(S(wide.string()), S(out_dir.string()))), 0);
+    const std::string d = out_dir.string() + "/";
+    EXPECT_EQ(take(), kLine + "QX_extractall_ " + wide.string() + kLine + "x " + d + "readme.txt" + kLine + "x " + d +
+                          "big.bin");
+    EXPECT_EQ(readFile(out_dir / "readme.txt"), sampleData(500, 1));
+    EXPECT_EQ(readFile(out_dir / "big.bin"), sampleData(9000, 2));
+}
+
 TEST_F(Extraction, DestinationsWithAndWithoutTrailingSeparatorBuildTheSamePath) {
     for (const std::string& destination : {out_dir.string(), out_dir.string() + "/"}) {
         EXPECT_EQ(code(QX_EXPORT(QX_extractone_)(p, S(destination), S("README.TXT"))), 0) << destination;

@@ -385,7 +385,7 @@ TEST_F(SessionTest, AfterAnAddThePackageTakesTheTimeOfItsNewestEntry) {
     const auto stamp = [](const fs::path& file, std::time_t when) {
         fs::last_write_time(file, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(when)));
     };
-    const std::time_t older = 1556704800;  // 2019-05-01
+    const std::time_t older = 1556704800;   // 2019-05-01
     const std::time_t newest = 1588334400;  // 2020-05-01
     writeAll(addRoot / "old.txt", "old");
     writeAll(addRoot / "new.txt", "new");
