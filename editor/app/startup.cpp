@@ -87,6 +87,9 @@ int runProgram(const EditorServices::Options& options) {
                     [&session] { return session.infoBlock().field(qx::kFieldId); });
                 mainWindow.show();
                 exitCode = QApplication::exec();
+                // Ended without the window being closed (a termination request): close it now, so that it
+                // writes its settings as on any other end.
+                if (mainWindow.isVisible()) mainWindow.close();
             }
             // The handlers die with this scope; the component lives on in the data module.
             dm.archive.OnMessage = nullptr;

@@ -501,6 +501,8 @@ TEST_F(StartupTest, ProgramEndsInOrderOnTermination) {
     EXPECT_EQ(zord.exitCode(), 0);
     // The data module's end wrote the general settings.
     EXPECT_NE(readAll(userData + "zord.xml").find("<Language>en</Language>"), std::string::npos);
+    // The main window wrote its settings too.
+    EXPECT_NE(readAll(userData + "zord.xml").find("<AutoManage>TRUE</AutoManage>"), std::string::npos);
 }
 
 }  // namespace
