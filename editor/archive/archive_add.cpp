@@ -163,7 +163,7 @@ private:
     const zip::Directory& dir() const { return zm_.state_->dir; }
 
     void fail(ZipError kind, ArchiveStep step, const std::string& subject, ErrorDetail detail = {}) {
-        zm_.message(problem(kind, step, subject, std::move(detail)));
+        zm_.message(archiveError(kind, step, subject, std::move(detail)));
         worst_ = worse(worst_, kind);
     }
 
@@ -174,7 +174,7 @@ private:
 
     // Ends the add without touching the package; false for the caller to pass on.
     bool abort(ZipError kind, ArchiveStep step = ArchiveStep::AddCancelled, ErrorDetail detail = {}) {
-        if (kind != ZipError::Cancelled) zm_.message(problem(kind, step, zm_.zipFileName_, std::move(detail)));
+        if (kind != ZipError::Cancelled) zm_.message(archiveError(kind, step, zm_.zipFileName_, std::move(detail)));
         worst_ = worse(worst_, kind);
         zm_.endBatch(kind, ArchiveStep::AddCancelled);
         return false;
@@ -254,7 +254,7 @@ private:
         }
         const std::string key = qx::asciiLower(name);
         if (byName_.count(key)) {
-            ArchiveError note = problem(ZipError::Ok, ArchiveStep::AddDuplicate, pathText(file));
+            ArchiveError note = archiveError(ZipError::Ok, ArchiveStep::AddDuplicate, pathText(file));
             note.name = name;
             note.other = pathText(items_[byName_[key]].source);
             zm_.message(note);

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace zord {
 
@@ -127,5 +128,15 @@ struct ArchiveError {
 
     bool isNote() const { return kind == ZipError::Ok; }
 };
+
+// An ArchiveError in one expression.
+inline ArchiveError archiveError(ZipError kind, ArchiveStep step, std::string subject = {}, ErrorDetail detail = {}) {
+    ArchiveError error;
+    error.kind = kind;
+    error.step = step;
+    error.subject = std::move(subject);
+    error.detail = std::move(detail);
+    return error;
+}
 
 }  // namespace zord

@@ -47,7 +47,7 @@ private:
     const std::vector<zip::CentralRecord>& records() const { return zm_.state_->dir.records; }
 
     void fail(ZipError kind, ArchiveStep step, const std::string& subject, ErrorDetail detail = {}) {
-        zm_.message(problem(kind, step, subject, std::move(detail)));
+        zm_.message(archiveError(kind, step, subject, std::move(detail)));
         worst_ = worse(worst_, kind);
     }
 
@@ -97,7 +97,7 @@ private:
             return std::nullopt;
         }
         if (reduced) {
-            ArchiveError note = problem(ZipError::Ok, ArchiveStep::ExtractNameReduced, e.name);
+            ArchiveError note = archiveError(ZipError::Ok, ArchiveStep::ExtractNameReduced, e.name);
             note.name = *rel;
             zm_.message(note);
         }
@@ -236,7 +236,7 @@ private:
             case Decoded::CrcMismatch:
             case Decoded::BadData:
                 if (testing_) {
-                    zm_.message(problem(ZipError::Ok, ArchiveStep::TestCheckFailed, e.name));
+                    zm_.message(archiveError(ZipError::Ok, ArchiveStep::TestCheckFailed, e.name));
                 } else if (zm_.OnCRC32Error && zm_.OnCRC32Error(e.name)) {
                     return true;
                 }

@@ -158,15 +158,5 @@ private:
     std::vector<zip::CentralRecord> records_;
 };
 
-// An ArchiveError in one expression.
-inline ArchiveError problem(ZipError kind, ArchiveStep step, std::string subject = {}, ErrorDetail detail = {}) {
-    ArchiveError error;
-    error.kind = kind;
-    error.step = step;
-    error.subject = std::move(subject);
-    error.detail = std::move(detail);
-    return error;
-}
-
 }  // namespace archive
 }  // namespace zord

@@ -74,7 +74,7 @@ ZipError PackageArchive::deleteEntries(const DeleteRequest& request) {
         dropped += plan.keep[i] ? 0 : 1;
     }
     if (dropped == 0) {
-        message(problem(ZipError::NothingToDo, ArchiveStep::DeleteNothingFound));
+        message(archiveError(ZipError::NothingToDo, ArchiveStep::DeleteNothingFound));
         return finish(ZipError::NothingToDo);
     }
     ErrorDetail why;
@@ -83,7 +83,7 @@ ZipError PackageArchive::deleteEntries(const DeleteRequest& request) {
         [this](ProgressKind k, const std::string& n, std::int64_t v) { progress(k, n, v); }, why);
     endBatch(code, ArchiveStep::DeleteCancelled);
     if (code != ZipError::Ok && code != ZipError::Cancelled)
-        message(problem(code, ArchiveStep::DeleteRewrite, zipFileName_, why));
+        message(archiveError(code, ArchiveStep::DeleteRewrite, zipFileName_, why));
     if (code == ZipError::Ok) successCount_ = dropped;
     reloadAndAnnounce();
     return finish(code);
@@ -101,14 +101,14 @@ std::optional<ArchiveError> renameInPlan(RewritePlan& plan, const RenamePair& pa
     if (it == names.end())
         it = std::find_if(names.begin(), names.end(),
                           [&](const std::string& n) { return qx::equalsIgnoreCase(n, pair.oldName); });
-    if (it == names.end()) return problem(ZipError::NothingToDo, ArchiveStep::RenameEntryMissing, pair.oldName);
+    if (it == names.end()) return archiveError(ZipError::NothingToDo, ArchiveStep::RenameEntryMissing, pair.oldName);
     const auto newName = validNewEntryName(pair.newName);
-    if (!newName) return problem(ZipError::BadName, ArchiveStep::RenameBadName, pair.newName);
+    if (!newName) return archiveError(ZipError::BadName, ArchiveStep::RenameBadName, pair.newName);
     const auto index = static_cast<std::size_t>(it - names.begin());
     const bool taken = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
         return &n != &names[index] && qx::equalsIgnoreCase(n, *newName);
     });
-    if (taken) return problem(ZipError::BadName, ArchiveStep::RenameNameTaken, *newName);
+    if (taken) return archiveError(ZipError::BadName, ArchiveStep::RenameNameTaken, *newName);
     names[index] = *newName;
     plan.times[index] = {pair.dosDate, pair.dosTime};
     return std::nullopt;
@@ -137,7 +137,7 @@ ZipError PackageArchive::rename(const std::vector<RenamePair>& pairs) {
     const ZipError code = rewritePackage(zipFileName_, state_->dir, plan, cancel_, nullptr, why);
     endBatch(code, ArchiveStep::RenameCancelled);
     if (code != ZipError::Ok && code != ZipError::Cancelled)
-        message(problem(code, ArchiveStep::RenameRewrite, zipFileName_, why));
+        message(archiveError(code, ArchiveStep::RenameRewrite, zipFileName_, why));
     if (code == ZipError::Ok) successCount_ = renamed;
     reloadAndAnnounce();
     return finish(code != ZipError::Ok ? code : worst);
@@ -152,7 +152,7 @@ ZipError PackageArchive::setComment(const std::string& text) {
     rules.unreadable = ArchiveStep::CommentNotArchive;
     if (auto refused = refuseIfBusyOrUnnamed(rules)) return finish(*refused);
     if (text.size() > 0xFFFF) {
-        message(problem(ZipError::BadName, ArchiveStep::CommentTooLong));
+        message(archiveError(ZipError::BadName, ArchiveStep::CommentTooLong));
         return finish(ZipError::BadName);
     }
     if (auto refused = checkPackage(rules)) return finish(*refused);
@@ -166,20 +166,22 @@ ZipError PackageArchive::setComment(const std::string& text) {
     // behind it. Entries and the central directory are not touched.
     zip::File f;
     if (!f.open(zipFileName_, "r+b")) {
-        message(problem(ZipError::WriteError, ArchiveStep::WritePackage, zipFileName_, ErrorDetail::fromErrno(errno)));
+        message(
+            archiveError(ZipError::WriteError, ArchiveStep::WritePackage, zipFileName_, ErrorDetail::fromErrno(errno)));
         return finish(ZipError::WriteError);
     }
     const std::uint64_t at = state_->dir.endOffset;
     std::uint8_t fixed[22];
     if (!f.seek(at) || !f.readExact(fixed, sizeof fixed)) {
-        message(problem(ZipError::ReadError, ArchiveStep::CommentRead, zipFileName_));
+        message(archiveError(ZipError::ReadError, ArchiveStep::CommentRead, zipFileName_));
         return finish(ZipError::ReadError);
     }
     std::string record(reinterpret_cast<const char*>(fixed), 20);
     zip::put16(record, static_cast<std::uint16_t>(text.size()));
     record += text;
     if (!f.seek(at) || !f.write(record) || !f.truncate(at + record.size()) || !f.flushToDisk() || !f.close()) {
-        message(problem(ZipError::WriteError, ArchiveStep::CommentWrite, zipFileName_, ErrorDetail::fromErrno(errno)));
+        message(
+            archiveError(ZipError::WriteError, ArchiveStep::CommentWrite, zipFileName_, ErrorDetail::fromErrno(errno)));
         loadDirectory(false);
         return finish(ZipError::WriteError);
     }

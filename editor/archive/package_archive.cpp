@@ -63,14 +63,14 @@ ZipError PackageArchive::loadDirectory(bool report) {
                 valid_ = false;
                 code = ZipError::ReadError;
                 if (report)
-                    message(problem(code, ArchiveStep::OpenPackage, zipFileName_, ErrorDetail::fromErrno(errno)));
+                    message(archiveError(code, ArchiveStep::OpenPackage, zipFileName_, ErrorDetail::fromErrno(errno)));
             } else if (zip::readDirectory(f, state_->dir, why) != zip::ReadStatus::Ok) {
                 valid_ = false;
                 state_->dir = zip::Directory{};
                 code = ZipError::NotArchive;
                 if (report)
-                    message(problem(code, ArchiveStep::ReadDirectory, zipFileName_,
-                                    {ErrorCause::ReaderReason, {}, {}, why}));
+                    message(archiveError(code, ArchiveStep::ReadDirectory, zipFileName_,
+                                         {ErrorCause::ReaderReason, {}, {}, why}));
             }
         }
     }
@@ -109,18 +109,18 @@ std::optional<ZipError> PackageArchive::refuseIfBusyOrUnnamed(const OperationRul
     if (busy()) return ZipError::Busy;
     if (rules.resetSuccessCount) successCount_ = 0;
     if (!zipFileName_.empty()) return std::nullopt;
-    if (rules.unnamed) message(problem(ZipError::NoPackage, *rules.unnamed));
+    if (rules.unnamed) message(archiveError(ZipError::NoPackage, *rules.unnamed));
     return ZipError::NoPackage;
 }
 
 std::optional<ZipError> PackageArchive::checkPackage(const OperationRules& rules) {
     loadDirectory(false);
     if (rules.mustExist && !exists_) {
-        message(problem(ZipError::NoPackage, rules.missing, zipFileName_));
+        message(archiveError(ZipError::NoPackage, rules.missing, zipFileName_));
         return ZipError::NoPackage;
     }
     if (!valid_) {
-        message(problem(ZipError::NotArchive, rules.unreadable, zipFileName_));
+        message(archiveError(ZipError::NotArchive, rules.unreadable, zipFileName_));
         return ZipError::NotArchive;
     }
     return std::nullopt;
@@ -135,7 +135,7 @@ std::optional<ZipError> PackageArchive::enter(BusyGuard& guard, const OperationR
 void PackageArchive::endBatch(ZipError result, ArchiveStep cancelNote) {
     progress(ProgressKind::EndOfBatch, "", 0);
     // A cancel is the user's own doing: a note, not an error; the result still says so.
-    if (result == ZipError::Cancelled) message(problem(ZipError::Ok, cancelNote));
+    if (result == ZipError::Cancelled) message(archiveError(ZipError::Ok, cancelNote));
 }
 
 }  // namespace zord

@@ -169,35 +169,27 @@ TEST_F(ProgressWindowTest, ErrorsAreShownWordedAndNotesAreNot) {
 
 // The sentences are the ones the component used to build itself, word for word.
 TEST(archiveErrorText, SentencesWithTheirNamesAndDetails) {
-    auto make = [](ZipError kind, ArchiveStep step, std::string subject, ErrorDetail detail = {}) {
-        ArchiveError e;
-        e.kind = kind;
-        e.step = step;
-        e.subject = std::move(subject);
-        e.detail = std::move(detail);
-        return e;
-    };
-    EXPECT_EQ(archiveErrorText(make(ZipError::NotArchive, ArchiveStep::ReadDirectory, "p.gsr",
-                                    {ErrorCause::ReaderReason, {}, {}, DirectoryProblem::NoEndRecord})),
+    EXPECT_EQ(archiveErrorText(archiveError(ZipError::NotArchive, ArchiveStep::ReadDirectory, "p.gsr",
+                                            {ErrorCause::ReaderReason, {}, {}, DirectoryProblem::NoEndRecord})),
               "The file p.gsr is not a readable ZIP archive: no end of central directory record was found.");
-    EXPECT_EQ(archiveErrorText(make(ZipError::ReadError, ArchiveStep::DeleteRewrite, "p.gsr",
-                                    {ErrorCause::DamagedEntry, {}, "a.txt"})),
+    EXPECT_EQ(archiveErrorText(archiveError(ZipError::ReadError, ArchiveStep::DeleteRewrite, "p.gsr",
+                                            {ErrorCause::DamagedEntry, {}, "a.txt"})),
               "Cannot delete from the package p.gsr: the entry a.txt is damaged");
-    EXPECT_EQ(archiveErrorText(make(ZipError::ReadError, ArchiveStep::RenameRewrite, "p.gsr",
-                                    {ErrorCause::UnreadablePackage, {}, {}})),
+    EXPECT_EQ(archiveErrorText(archiveError(ZipError::ReadError, ArchiveStep::RenameRewrite, "p.gsr",
+                                            {ErrorCause::UnreadablePackage, {}, {}})),
               "Cannot rename in the package p.gsr: the package cannot be read");
-    EXPECT_EQ(archiveErrorText(make(ZipError::BadName, ArchiveStep::RenameBadName, "what?")),
+    EXPECT_EQ(archiveErrorText(archiveError(ZipError::BadName, ArchiveStep::RenameBadName, "what?")),
               "The name \"what?\" cannot be an entry name.");
-    EXPECT_EQ(archiveErrorText(make(ZipError::NothingToDo, ArchiveStep::AddNothingFound, {})),
+    EXPECT_EQ(archiveErrorText(archiveError(ZipError::NothingToDo, ArchiveStep::AddNothingFound, {})),
               "No files to add were found.");
-    EXPECT_EQ(archiveErrorText(make(ZipError::WriteError, ArchiveStep::AddWriteSizes, "p.gsr")),
+    EXPECT_EQ(archiveErrorText(archiveError(ZipError::WriteError, ArchiveStep::AddWriteSizes, "p.gsr")),
               "Cannot write the package p.gsr.");
-    ArchiveError duplicate = make(ZipError::Ok, ArchiveStep::AddDuplicate, "/b/x.txt");
+    ArchiveError duplicate = archiveError(ZipError::Ok, ArchiveStep::AddDuplicate, "/b/x.txt");
     duplicate.name = "x.txt";
     duplicate.other = "/a/X.TXT";
     EXPECT_EQ(archiveErrorText(duplicate),
               "The file /b/x.txt was not added: an entry named x.txt is added from /a/X.TXT.");
-    ArchiveError reduced = make(ZipError::Ok, ArchiveStep::ExtractNameReduced, "../%1.txt");
+    ArchiveError reduced = archiveError(ZipError::Ok, ArchiveStep::ExtractNameReduced, "../%1.txt");
     reduced.name = "%1.txt";
     EXPECT_EQ(archiveErrorText(reduced),
               "The entry ../%1.txt points outside the destination; it is extracted as %1.txt.");
