@@ -7,6 +7,8 @@
 #include "editor/archive/progress_window.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
+#include "editor/news/news_cache.h"
+#include "editor/news/news_window.h"
 #include "editor/passwords/password_database.h"
 #include "editor/passwords/password_tools.h"
 #include "editor/passwords/password_windows.h"
@@ -62,6 +64,10 @@ int runProgram(const EditorServices::Options& options) {
                 dm.skins.setHueOffset(hue);
                 dm.skins.apply();
             };
+            // The News command shows the news reader; dialogs of the editor keep an open news window usable.
+            installNewsDialogHook();
+            const NewsWindowContext news{&mainWindowSettings, newsCacheFile(dm.userDataFolder(), dm.baseName())};
+            mainWindow.setActionHandler(ActionId::News, [&news] { showNewsWindow(news); });
             std::unique_ptr<QWidget> progress;
             if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
             if (!progress) {
@@ -90,6 +96,7 @@ int runProgram(const EditorServices::Options& options) {
                 // Ended without the window being closed (a termination request): close it now, so that it
                 // writes its settings as on any other end.
                 if (mainWindow.isVisible()) mainWindow.close();
+                closeNewsWindow();
             }
             // The handlers die with this scope; the component lives on in the data module.
             dm.archive.OnMessage = nullptr;
