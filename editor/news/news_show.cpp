@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
     QObject::connect(poll, &QTimer::timeout, [&] {
         if (window->busy()) return;
         poll->stop();
-        // A headline selected, as a reader would have it before opening it.
+        // The first headline's description selected, as a reader would have it before opening it.
         const QModelIndex channel = window->model()->index(0, 0, window->model()->index(0, 0));
-        window->tree()->setCurrentIndex(window->model()->index(1, 0, channel));
+        window->tree()->setCurrentIndex(window->model()->index(0, 0, window->model()->index(2, 0, channel)));
         window->updateActions();
         QTimer::singleShot(300, [&] {
             const bool saved = window->grab().save(shot);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -32,6 +33,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+// The window's own images (refresh, browser) beside the editor's icon set.
+static void registerNewsIconResources() {
+    Q_INIT_RESOURCE(news_icons);
+}
+
 namespace zord {
 namespace {
 
@@ -46,7 +52,10 @@ QPointer<NewsWindow>& currentWindow() {
 
 QIcon icon(const char* name) {
     initIcons();
-    return QIcon(QStringLiteral(":/zord/icons/%1.svg").arg(QLatin1String(name)));
+    static const bool registered = (registerNewsIconResources(), true);
+    (void)registered;
+    const QString own = QStringLiteral(":/zord/news/%1.svg").arg(QLatin1String(name));
+    return QIcon(QFile::exists(own) ? own : QStringLiteral(":/zord/icons/%1.svg").arg(QLatin1String(name)));
 }
 
 // The application's busy cursor for one scope, restored however the scope ends.
@@ -144,10 +153,10 @@ void NewsWindow::createActions() {
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    refresh_ = make("acRefresh", "test", &NewsWindow::startRefresh);
+    refresh_ = make("acRefresh", "refresh", &NewsWindow::startRefresh);
     toggle_ = make("acToggleContent", "viewlist", &NewsWindow::toggleDescriptions);
     toggle_->setCheckable(true);
-    open_ = make("acOpenInIE", "gamestudio", &NewsWindow::openSelectedLink);
+    open_ = make("acOpenInIE", "browser", &NewsWindow::openSelectedLink);
     setup_ = make("acSetup", "options", &NewsWindow::setupProvider);
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("ppmNews"));

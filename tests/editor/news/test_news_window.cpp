@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDialog>
 #include <QFile>
 #include <QPointer>
@@ -245,6 +247,36 @@ TEST_F(NewsWindowTest, OpenOpensTheLinkWithItsAmpersandAsTheFeedGaveIt) {
     window->updateActions();
     EXPECT_FALSE(window->openAction()->isEnabled());
     EXPECT_FALSE(window->refreshAction()->isEnabled());
+}
+
+// Asks for the tree's popup menu with the mouse at `position` (viewport coordinates); true when it opened.
+bool popupAt(NewsWindow* window, const QPoint& position) {
+    QWidget* viewport = window->tree()->viewport();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, position, viewport->mapToGlobal(position));
+    QApplication::sendEvent(viewport, &request);
+    const bool shown = window->popupMenu()->isVisible();
+    return shown;
+}
+
+TEST_F(NewsWindowTest, ThePopupSelectsTheNodeUnderTheMouseAndOpensThereOrBesideTheSelection) {
+    NewsWindow* window = show();
+    EXPECT_FALSE(popupAt(window, {20, 20}));  // no node selected: no menu
+
+    ASSERT_FALSE(writeFeedCache(context.cacheFile, goodFeed()));
+    window->loadCache();
+    QWidget* viewport = window->tree()->viewport();
+    const QModelIndex headline = node(window, {0, 0, 2});
+    const QRect text = window->tree()->visualRect(headline);
+    ASSERT_TRUE(popupAt(window, text.center()));
+    EXPECT_EQ(window->tree()->currentIndex(), headline);
+    EXPECT_EQ(window->popupMenu()->pos(), viewport->mapToGlobal(text.center()));
+    window->popupMenu()->hide();
+
+    // Below the last node: the selection stays and the menu opens five pixels into the selected node's text.
+    ASSERT_TRUE(popupAt(window, {text.center().x(), viewport->height() - 4}));
+    EXPECT_EQ(window->tree()->currentIndex(), headline);
+    EXPECT_EQ(window->popupMenu()->pos(), viewport->mapToGlobal(text.topLeft() + QPoint(5, 5)));
+    window->popupMenu()->hide();
 }
 
 TEST_F(NewsWindowTest, LinksThatAreNoWebAddressesAreRefusedWithAMessage) {
