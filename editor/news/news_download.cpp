@@ -21,6 +21,7 @@ DownloadOutcome outcomeOf(QNetworkReply::NetworkError error) {
             return DownloadOutcome::SecureConnectionFailed;
         case QNetworkReply::InsecureRedirectError:
         case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::ProtocolUnknownError:
             return DownloadOutcome::RedirectRefused;
         default:
             return DownloadOutcome::Failed;
@@ -118,10 +119,13 @@ void NewsDownload::finish() {
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.httpReason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     result.detail = reply->errorString();
+    const bool redirect = result.httpStatus >= 300 && result.httpStatus < 400;
     if (tooLarge_) {
         result.outcome = DownloadOutcome::TooLarge;
-    } else if (result.httpStatus >= 300 && reply->error() != QNetworkReply::InsecureRedirectError &&
-               reply->error() != QNetworkReply::TooManyRedirectsError) {
+    } else if (redirect && reply->error() != QNetworkReply::NoError) {
+        // A redirect that was not followed: to another scheme, or one too many.
+        result.outcome = DownloadOutcome::RedirectRefused;
+    } else if (result.httpStatus >= 300) {
         result.outcome = DownloadOutcome::HttpError;
     } else if (reply->error() != QNetworkReply::NoError) {
         result.outcome = outcomeOf(reply->error());

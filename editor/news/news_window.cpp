@@ -459,10 +459,11 @@ namespace {
 
 // Watches a dialog prepared while the news window exists: when the dialog shows, the news window is enabled
 // again, and a modal dialog with an owner becomes modal to the owner's windows only, so that the news window
-// (a window of its own) stays usable.
+// (a window of its own) stays usable. A dialog that goes away unshown enables the news window too.
 class DialogShowWatcher final : public QObject {
 public:
     explicit DialogShowWatcher(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
+    ~DialogShowWatcher() override { setNewsWindowEnabled(true); }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == dialog_ && event->type() == QEvent::Show) {
             if (dialog_->isModal() && dialog_->parentWidget() && dialog_->windowModality() == Qt::ApplicationModal) {

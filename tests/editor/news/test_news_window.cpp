@@ -136,6 +136,15 @@ TEST_F(NewsWindowTest, AnErrorStatusIsReportedAndKeepsTheCacheAndTheTree) {
     EXPECT_EQ(window->statusText(), "The news provider answered with an error. 503 Service Unavailable");
     EXPECT_EQ(cache(), goodFeed());
     EXPECT_EQ(text(node(window, {0, 0})), "Varnok news");
+
+    // A redirect away from the web, to a local file, is not followed.
+    server.answer("/sneaky", {.status = 302, .reason = "Found", .location = "file:///etc/passwd"});
+    useProvider("/sneaky");
+    closeNewsWindow();
+    window = show();
+    refresh(window);
+    EXPECT_EQ(window->statusText(), "The news provider redirected to an address that is not allowed.");
+    EXPECT_EQ(cache(), goodFeed());
 }
 
 TEST_F(NewsWindowTest, FeedsThatAreNoFeedsShowTheBadFeedTextAndAnEmptyTree) {
@@ -380,6 +389,13 @@ TEST_F(NewsWindowTest, AModalDialogOfAnotherWindowLeavesTheNewsWindowUsable) {
     prepareDialog(&prepared, 0);
     EXPECT_FALSE(news->isEnabled());  // while the dialog is prepared
     EXPECT_FALSE(clickArrivesDuring(prepared, &owner));
+    EXPECT_TRUE(news->isEnabled());
+
+    {
+        QDialog unshown(&owner);
+        prepareDialog(&unshown, 0);
+        EXPECT_FALSE(news->isEnabled());
+    }
     EXPECT_TRUE(news->isEnabled());
 
     QDialog another(&owner);
