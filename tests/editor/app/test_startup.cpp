@@ -4,6 +4,7 @@
 #include "editor/app/editor_services.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
+#include "editor/news/news_window.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "package/install_settings.h"
@@ -475,6 +476,32 @@ TEST_F(StartupTest, PackageAndFolderDialogs) {
     EXPECT_TRUE(open->nameFilters().join(";").contains("*.GSR"));
     EXPECT_EQ(helpContextOf(open), 1010);
     EXPECT_EQ(dm.folderDialog()->fileMode(), QFileDialog::Directory);
+}
+
+TEST_F(StartupTest, TheNewsCommandShowsTheNewsReaderOnTheCacheAndTheProgramEndsWithItOpen) {
+    std::string feed =
+        "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Varnok news</title><link>https://h/</link>"
+        "<description>News</description><language>en</language></channel></rss>";
+    feed.insert(feed.find("<channel>"), 400 - feed.size(), ' ');
+    std::ofstream(userData + "zordnews.xml", std::ios::binary) << feed;
+    whileRunning = [](MainWindow& window) {
+        QCoreApplication::processEvents();  // the window enables its actions when it is idle
+        ASSERT_TRUE(window.action(ActionId::News)->isEnabled());
+        window.action(ActionId::News)->trigger();
+        NewsWindow* news = newsWindow();
+        ASSERT_NE(news, nullptr);
+        EXPECT_TRUE(news->isVisible());
+        const QModelIndex channel = news->model()->index(0, 0, news->model()->index(0, 0));
+        EXPECT_EQ(channel.data().toString(), "Varnok news");
+    };
+    int exitCode = -1;
+    run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(newsWindowExists());
+    const std::string config = readAll(userData + "zord.xml");
+    const std::size_t placement = config.find("<NewsDownloaderWnd>");
+    ASSERT_NE(placement, std::string::npos) << config;
+    EXPECT_NE(config.find("<NormPos>", placement), std::string::npos) << config;
 }
 
 TEST_F(StartupTest, ProgramEndsInOrderOnTermination) {
