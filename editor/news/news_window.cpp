@@ -257,7 +257,9 @@ QString NewsWindow::selectedLink() const {
 }
 
 void NewsWindow::updateActions() {
-    statusBar()->setToolTip(status_->text());
+    // The status text may come from the feed: its hint shows it as text, never as markup.
+    const QString status = status_->text();
+    statusBar()->setToolTip(status.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(status.toHtmlEscaped()));
     const QString host = providerHost(providerAddress_);
     const bool usable = providerAddressUsable(providerAddress_);
     refresh_->setToolTip(usable && !host.isEmpty() ? tx("Synchronize news from") + QLatin1Char(' ') + host

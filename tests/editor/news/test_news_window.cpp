@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -234,7 +235,8 @@ TEST_F(NewsWindowTest, ToggleDescriptionsFoldsTheTreeAndIsStored) {
 }
 
 TEST_F(NewsWindowTest, OpenOpensTheLinkWithItsAmpersandAsTheFeedGaveIt) {
-    ASSERT_FALSE(writeFeedCache(context.cacheFile, goodFeed()));
+    ASSERT_FALSE(writeFeedCache(context.cacheFile,
+                                goodFeed({}, {}, "<item><title>Bold &lt;b&gt;claims&lt;/b&gt;</title></item>\n")));
     NewsWindow* window = show();
     window->tree()->setCurrentIndex(node(window, {0, 0, 2}));  // the headline carries no link of its own
     window->updateActions();
@@ -251,6 +253,13 @@ TEST_F(NewsWindowTest, OpenOpensTheLinkWithItsAmpersandAsTheFeedGaveIt) {
     window->tree()->scrollTo(description);
     QTest::mouseMove(window->tree()->viewport(), window->tree()->visualRect(description).center());
     EXPECT_EQ(window->statusText().toUtf8(), newstest::kLinkWithAmpersand);
+
+    // A node's text from the feed is shown as text in the status bar's hint, never as markup.
+    const QModelIndex markup = node(window, {0, 0, 4});
+    ASSERT_EQ(text(markup), "Bold <b>claims</b>");
+    QTest::mouseMove(window->tree()->viewport(), window->tree()->visualRect(markup).center());
+    window->updateActions();
+    EXPECT_EQ(window->statusBar()->toolTip(), "<p>Bold &lt;b&gt;claims&lt;/b&gt;</p>");
 
     online = false;
     window->updateActions();
