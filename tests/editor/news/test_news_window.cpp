@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -136,6 +137,18 @@ TEST_F(NewsWindowTest, AnErrorStatusIsReportedAndKeepsTheCacheAndTheTree) {
     refresh(window);
     EXPECT_EQ(window->statusText(), "The news provider answered with an error. 503 Service Unavailable");
     EXPECT_EQ(cache(), goodFeed());
+    EXPECT_EQ(text(node(window, {0, 0})), "Varnok news");
+
+    // Nobody listening at the address.
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = gone.serverPort();
+    gone.close();
+    settings.writeString(keys::NewsProviderUrl.path, QStringLiteral("http://127.0.0.1:%1/").arg(port).toStdString());
+    closeNewsWindow();
+    window = show();
+    refresh(window);
+    EXPECT_EQ(window->statusText(), "The news provider refused the connection.");
     EXPECT_EQ(text(node(window, {0, 0})), "Varnok news");
 
     // A redirect away from the web, to a local file, is not followed.
