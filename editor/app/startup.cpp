@@ -16,6 +16,7 @@
 #include "editor/ui/translate.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QWidget>
 
 namespace zord {
@@ -61,6 +62,13 @@ int runProgram(const EditorServices::Options& options) {
             mainWindow.onHueChanged = [&dm](int hue) {
                 dm.skins.setHueOffset(hue);
                 dm.skins.apply();
+            };
+            // The language menu switches the interface language; the main window shows it at once.
+            mainWindow.fillLanguageMenu = [&dm, &mainWindow](QMenu* menu) {
+                fillLanguageMenu(menu, dm.localization(), [&dm, &mainWindow](const QString& code) {
+                    dm.setLanguage(code);
+                    mainWindow.retranslate();
+                });
             };
             std::unique_ptr<QWidget> progress;
             if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
