@@ -63,11 +63,13 @@ int runProgram(const EditorServices::Options& options) {
                 dm.skins.setHueOffset(hue);
                 dm.skins.apply();
             };
-            // The language menu switches the interface language; the main window shows it at once.
+            // The language menu switches the interface language; the main window shows it at once, and the
+            // help file is chosen for it.
             mainWindow.fillLanguageMenu = [&dm, &mainWindow](QMenu* menu) {
                 fillLanguageMenu(menu, dm.localization(), [&dm, &mainWindow](const QString& code) {
                     dm.setLanguage(code);
                     mainWindow.retranslate();
+                    if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
                 });
             };
             std::unique_ptr<QWidget> progress;

@@ -499,6 +499,8 @@ TEST_F(StartupTest, TheLanguageMenuSwitchesTheRunningWindowAndTheChoiceIsKeptAtE
         store.setValue(keys::ConfirmExit, true);
     }
     setenv("LC_ALL", "C", 1);  // the language names in English
+    QStringList helpChosenFor;
+    startupHooks().selectHelpFile = [&helpChosenFor](EditorServices& dm) { helpChosenFor << dm.language(); };
     QStringList itemsBefore, itemsAfter;
     QString fileMenuTitle, caption;
     whileRunning = [&](MainWindow& window) {
@@ -530,6 +532,7 @@ TEST_F(StartupTest, TheLanguageMenuSwitchesTheRunningWindowAndTheChoiceIsKeptAtE
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().caption, "Bestätigen");
     EXPECT_EQ(shown.back().text, "Möchten Sie ZORD wirklich beenden?");
+    EXPECT_EQ(helpChosenFor, QStringList({"en", "de"}));  // at the start and again after the switch
     EXPECT_NE(readAll(userData + "zord.xml").find("<Language>de</Language>"), std::string::npos);
     // Past the program's end tx() is English again.
     EXPECT_EQ(tx("&File"), "&File");
