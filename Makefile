@@ -1,12 +1,13 @@
 # make run   installs what is missing, builds and starts the editor
 # make test  installs what is missing, builds and runs every test (also a sanitizer build of the plug-in)
+# make pot   regenerates the translation template; make po merges it into every language
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all bootstrap configure build run test test-main test-asan asan-build clean
+.PHONY: all bootstrap configure build run test test-main test-asan asan-build clean pot po
 
 all: build
 
@@ -37,6 +38,14 @@ test-asan: asan-build
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test: test-main test-asan
+
+# pot  extracts every translatable text of the code into the template locale/default/default.pot
+# po   merges the templates into every language's .po (new texts arrive untranslated, to be filled in)
+pot:
+	scripts/catalogs template
+
+po: pot
+	scripts/catalogs merge
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -45,7 +45,7 @@ namespace zord {
 namespace {
 
 constexpr int kAddHelpContext = 1030;
-const char* const kModeCaptions[4] = {"Add", "Move", "Freshen", "Update"};
+const char* const kModeCaptions[4] = {txNoop("Add"), txNoop("Move"), txNoop("Freshen"), txNoop("Update")};
 const char* const kStyleIcons[4] = {"viewicons", "viewsmall", "viewlist", "viewreport"};
 
 QIcon icon(const char* name) {
@@ -89,7 +89,8 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-            static const char* const captions[5] = {"Name", "Size", "Type", "Modified", "Attr"};
+            static const char* const captions[5] = {txNoop("Name"), txNoop("Size"), txNoop("Type"), txNoop("Modified"),
+                                                    txNoop("Attr")};
             if (section >= 0 && section < 5) return tx(captions[section]);
         }
         if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole && section == 1)
@@ -316,7 +317,7 @@ void AddFilesDialog::retranslate() {
     upButton->setToolTip(tx("Parent folder (go up)"));
     viewStyleButton->setToolTip(tx("View style"));
     const QList<QAction*> items = viewStyleMenu->actions();
-    const char* const styleCaptions[4] = {"Icons", "Small icons", "List", "Report"};
+    const char* const styleCaptions[4] = {txNoop("Icons"), txNoop("Small icons"), txNoop("List"), txNoop("Report")};
     for (QAction* item : items) item->setText(tx(styleCaptions[item->data().toInt()]));
     desktopButton->setText(tx("Desktop"));
     documentsButton->setText(tx("Documents"));

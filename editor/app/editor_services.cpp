@@ -63,6 +63,10 @@ EditorServices::EditorServices(Options options, QObject* parent) : QObject(paren
 
     skins.setSkinsFolder(programFolder_ + QStringLiteral("/Skins"));
 
+    // The language list is built before a language is chosen: its names follow the environment's language.
+    localization_ = std::make_unique<LocalizeManager>(programFolder_ + QStringLiteral("/locale"));
+    localization_->buildLanguageList();
+
     registry_ = openUserRegistry(userDataFolder_);
     engineFolder_ = findEngineFolder(*registry_);
 
@@ -150,6 +154,7 @@ void EditorServices::openConfiguration() {
 
 void EditorServices::setLanguage(const QString& code) {
     language_ = code;
+    localization_->setLanguage(code);
     if (languageHandler()) languageHandler()(language_);
 }
 

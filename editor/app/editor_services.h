@@ -7,6 +7,7 @@
 #include "installation.h"
 #include "skin_manager.h"
 #include "editor/archive/package_archive.h"
+#include "editor/ui/localization.h"
 
 #include <QObject>
 #include <QPointer>
@@ -74,6 +75,8 @@ public:
     const QString& language() const { return language_; }
     // Puts an interface language into force (the language menu); the general settings keep it.
     void setLanguage(const QString& code);
+    // The languages that have a translation in "locale" beside the program, and the one in force.
+    const LocalizeManager& localization() const { return *localization_; }
     bool hintsShown() const { return hintsShown_; }
 
     // Opens the configuration store (once; a damaged file is moved aside and reported in the four-line
@@ -97,6 +100,7 @@ private:
     QString programFolder_;
     std::string engineFolder_;
     Installation installation_;
+    std::unique_ptr<LocalizeManager> localization_;
     std::unique_ptr<RegistryHive> registry_;
     std::unique_ptr<ConfigStore> xmlcnf_;
     QPointer<QFileDialog> openDlg_;

@@ -18,6 +18,7 @@
 #include "editor/ui/translate.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QWidget>
 
 namespace zord {
@@ -68,6 +69,16 @@ int runProgram(const EditorServices::Options& options) {
             installNewsDialogHook();
             const NewsWindowContext news{&mainWindowSettings, newsCacheFile(dm.userDataFolder(), dm.baseName())};
             mainWindow.setActionHandler(ActionId::News, [&news] { showNewsWindow(news); });
+            // The language menu switches the interface language; the main window shows it at once, and the
+            // help file is chosen for it.
+            mainWindow.fillLanguageMenu = [&dm, &mainWindow](QMenu* menu) {
+                fillLanguageMenu(menu, dm.localization(), [&dm, &mainWindow](const QString& code) {
+                    dm.setLanguage(code);
+                    mainWindow.retranslate();
+                    if (NewsWindow* reader = newsWindow()) reader->retranslate();
+                    if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
+                });
+            };
             std::unique_ptr<QWidget> progress;
             if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
             if (!progress) {

@@ -1,5 +1,6 @@
 #include "file_list.h"
 
+#include "editor/ui/translatable.h"
 #include "editor/addfiles/masks.h"
 
 #include <algorithm>
@@ -9,12 +10,12 @@
 namespace zord {
 
 const std::array<ColumnInfo, kFileListColumns> kFileListColumnInfo = {{
-    {"Name", 100, false},
-    {"Type", 130, false},
-    {"Compressed", 100, true},
-    {"Original", 100, true},
-    {"Modified", 100, false},
-    {"Ratio", 40, false},
+    {txNoop("Name"), 100, false},
+    {txNoop("Type"), 130, false},
+    {txNoop("Compressed"), 100, true},
+    {txNoop("Original"), 100, true},
+    {txNoop("Modified"), 100, false},
+    {txNoop("Ratio"), 40, false},
 }};
 
 CompareKind compareKindOf(int column) {

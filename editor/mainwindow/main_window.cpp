@@ -915,6 +915,13 @@ void MainWindow::retranslate() {
     packageMenu_->setTitle(tx("Package"));
     mainToolBar_->setWindowTitle(tx("Toolbar"));
     model_->retranslate();
+    // A caption in another language may be wider than its column: the column grows to show it whole.
+    const QFontMetrics headerMetrics(fileView_->header()->font());
+    for (int c = 0; c < kFileListColumns; ++c) {
+        const QString caption = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        fileView_->setColumnWidth(c,
+                                  std::max(fileView_->columnWidth(c), headerMetrics.horizontalAdvance(caption) + 16));
+    }
     panels_[0]->setText(
         webSite_.isEmpty()
             ? tx("ZORD")

@@ -1,15 +1,19 @@
 // zord_open_large: opens a package through the archive component into the main window's file list, sorted
 // as a saved sort state asks, and reports the entry count and the time taken. With --show SECONDS the window
 // stays on screen that long (for looking at it); without it the program runs on the offscreen platform.
-// --add-dialog also opens the add-files dialog on the shown window.
-//   zord_open_large PACKAGE [--sort N] [--show SECONDS] [--group] [--add-dialog FOLDER]
+// --add-dialog also opens the add-files dialog on the shown window. --language shows the window in a language
+// of the catalogs beside the program, and --grab saves a picture of the shown window before it closes.
+//   zord_open_large PACKAGE [--sort N] [--show SECONDS] [--group] [--add-dialog FOLDER] [--language CODE]
+//                   [--grab FILE.png]
 #include "editor/addfiles/settings_access.h"
 #include "editor/addfiles/add_files_dialog.h"
 #include "editor/archive/package_archive.h"
 #include "editor/mainwindow/main_window.h"
+#include "editor/ui/localization.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTimer>
 
 #include <cstdio>
@@ -27,6 +31,8 @@ int main(int argc, char** argv) {
     int showSeconds = -1;
     bool group = false;
     const char* addFolder = nullptr;
+    const char* language = nullptr;
+    const char* grabFile = nullptr;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--sort") && i + 1 < argc)
             sortState = std::atoi(argv[++i]);
@@ -36,9 +42,15 @@ int main(int argc, char** argv) {
             group = true;
         else if (!std::strcmp(argv[i], "--add-dialog") && i + 1 < argc)
             addFolder = argv[++i];
+        else if (!std::strcmp(argv[i], "--language") && i + 1 < argc)
+            language = argv[++i];
+        else if (!std::strcmp(argv[i], "--grab") && i + 1 < argc)
+            grabFile = argv[++i];
     }
     if (showSeconds < 0) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    zord::LocalizeManager localization(QCoreApplication::applicationDirPath() + QStringLiteral("/locale"));
+    if (language) localization.setLanguage(QString::fromLocal8Bit(language));
 
     zord::MemorySettings settings;
     settings.writeInt("Visual\\FileList\\SortColumn", sortState);
@@ -65,6 +77,13 @@ int main(int argc, char** argv) {
         settings.writeString("History\\Add\\DefaultFolder", addFolder);
         zord::AddRequest request;
         QTimer::singleShot(300, &window, [&] { zord::showAddFilesDialog(&window, settings, request); });
+    }
+    if (grabFile) {
+        QTimer::singleShot(showSeconds * 1000 - 100, &window, [&] {
+            QWidget* shown = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &window;
+            if (!shown->grab().save(QString::fromLocal8Bit(grabFile)))
+                std::fprintf(stderr, "zord_open_large: cannot write %s\n", grabFile);
+        });
     }
     QTimer::singleShot(showSeconds * 1000, &app, &QApplication::quit);
     return app.exec();

@@ -41,8 +41,9 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-const char* const kColumnCaptions[zp::ColCount] = {"Id",      "Password", "Project",      "Package",
-                                                   "Version", "Date",     "Last location"};
+const char* const kColumnCaptions[zp::ColCount] = {txNoop("Id"),           txNoop("Password"), txNoop("Project"),
+                                                   txNoop("Package"),      txNoop("Version"),  txNoop("Date"),
+                                                   txNoop("Last location")};
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -434,7 +435,9 @@ void PasswordManagerWindow::deleteSelectedRows() {
     const auto selected = selectedRows();
     if (selected.empty()) return;
     if (config_.value(keys::ConfirmDelete) &&
-        !askConfirmation(this, tx("Delete ") + QString::number(selected.size()) + tx(" selected item(s)?")))
+        !askConfirmation(
+            this,
+            txn("Delete %1 selected item(s)?", "Delete %1 selected item(s)?", selected.size()).arg(selected.size())))
         return;
     rows_.erase(std::remove_if(rows_.begin(), rows_.end(),
                                [&](const Row& row) {

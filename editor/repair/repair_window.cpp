@@ -183,7 +183,9 @@ void RepairWindow::retranslate() {
 
 void RepairWindow::updateStatus() {
     statusText->setText(withNumbers(tx("%d / %d"), {repaired_, processed_}));
-    repairStatusBar->setToolTip(withNumbers(tx("%d files processed, %d repaired"), {processed_, repaired_}));
+    repairStatusBar->setToolTip(
+        withNumbers(txn("%d files processed, %d repaired", "%d files processed, %d repaired", processed_),
+                    {processed_, repaired_}));
 }
 
 bool RepairWindow::event(QEvent* event) {

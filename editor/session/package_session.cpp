@@ -372,13 +372,17 @@ void PackageSession::testPackage() {
     zm_.test({{"*.*"}, password_.scrambled()});
     const TestResult result = testResult(zm_.count(), zm_.folderEntryCount(), zm_.successCount());
     if (result.ok) {
-        messages().messageBox(&window_, tx("Information"), tx("All %1 file(s) tested OK").arg(result.total),
-                              MessageKind::Information, ButtonOk);
+        messages().messageBox(
+            &window_, tx("Information"),
+            txn("All %1 file(s) tested OK", "All %1 file(s) tested OK", result.total).arg(result.total),
+            MessageKind::Information, ButtonOk);
     } else {
-        messages().messageBox(&window_, tx("Error!"),
-                              tx("%1 file(s) tested as bad, or skipped!").arg(result.bad) + QLatin1Char('\n') +
-                                  tx("Check password applied."),
-                              MessageKind::Error, ButtonOk);
+        messages().messageBox(
+            &window_, tx("Error!"),
+            txn("%1 file(s) tested as bad, or skipped!", "%1 file(s) tested as bad, or skipped!", result.bad)
+                    .arg(result.bad) +
+                QLatin1Char('\n') + tx("Check password applied."),
+            MessageKind::Error, ButtonOk);
     }
 }
 
@@ -387,8 +391,10 @@ void PackageSession::deleteSelection() {
     const QStringList names = window_.selectedNames();
     if (names.isEmpty()) return;
     if (window_.mainSettings().confirmDelete) {
-        const QString text = tx("Delete %1 selected file(s) from the ").arg(names.size()) + QLatin1Char('\n') +
-                             shortened(QDir::toNativeSeparators(packageFileName()), 400);
+        const QString text =
+            txn("Delete %1 selected file(s) from the ", "Delete %1 selected file(s) from the ", names.size())
+                .arg(names.size()) +
+            QLatin1Char('\n') + shortened(QDir::toNativeSeparators(packageFileName()), 400);
         if (!askConfirmation(&window_, text)) return;
     }
     DeleteRequest request;

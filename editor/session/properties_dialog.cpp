@@ -237,21 +237,21 @@ void PropertiesDialog::retranslate() {
     setWindowTitle(tx("Custom Resource Properties"));
     pages->setTabText(0, tx("Properties"));
     pages->setTabText(1, tx("Information"));
-    const char* const captions[] = {"Password",
-                                    "Author",
-                                    "Copyrights",
-                                    "Project Name",
-                                    "Package Name",
-                                    "Package Version",
-                                    "Package Date",
-                                    "Short Description",
-                                    "Additional Comments",
-                                    "Files in custom resource",
-                                    "Uncompressed size, bytes",
-                                    "Compressed size, bytes",
-                                    "Overall compression ratio",
-                                    "Version",
-                                    "File Id"};
+    const char* const captions[] = {txNoop("Password"),
+                                    txNoop("Author"),
+                                    txNoop("Copyrights"),
+                                    txNoop("Project Name"),
+                                    txNoop("Package Name"),
+                                    txNoop("Package Version"),
+                                    txNoop("Package Date"),
+                                    txNoop("Short Description"),
+                                    txNoop("Additional Comments"),
+                                    txNoop("Files in custom resource"),
+                                    txNoop("Uncompressed size, bytes"),
+                                    txNoop("Compressed size, bytes"),
+                                    txNoop("Overall compression ratio"),
+                                    txNoop("Version"),
+                                    txNoop("File Id")};
     for (int i = 0; i < captions_.size() && i < int(std::size(captions)); ++i) captions_[i]->setText(tx(captions[i]));
     totalsGroup_->setTitle(tx("Totals"));
     markGroup_->setTitle(tx("ZORD mark"));

@@ -7,6 +7,7 @@
 #include "editor/news/news_window.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
+#include "editor/ui/translate.h"
 #include "package/install_settings.h"
 
 #include "tests/support/temp_folder.h"
@@ -15,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHelpEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QStyle>
 #include <QThread>
@@ -29,6 +32,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -502,6 +507,154 @@ TEST_F(StartupTest, TheNewsCommandShowsTheNewsReaderOnTheCacheAndTheProgramEndsW
     const std::size_t placement = config.find("<NewsDownloaderWnd>");
     ASSERT_NE(placement, std::string::npos) << config;
     EXPECT_NE(config.find("<NormPos>", placement), std::string::npos) << config;
+}
+
+// Puts the build's catalogs of these languages beside the program of the test.
+void installCatalogs(const test::TempFolder& tmp, std::initializer_list<const char*> codes) {
+    const char* bin = std::getenv("QX_TEST_BIN");
+    ASSERT_NE(bin, nullptr);
+    fs::create_directories(tmp.path() / "bin/locale");
+    for (const char* code : codes)
+        fs::copy(fs::path(bin) / "locale" / code, tmp.path() / "bin/locale" / code, fs::copy_options::recursive);
+}
+
+TEST_F(StartupTest, TheLanguageMenuSwitchesTheRunningWindowAndTheChoiceIsKeptAtExit) {
+    installCatalogs(tmp, {"de", "en"});
+    {
+        ConfigStore store;
+        store.open(UserDataPaths{userData, "zord"});
+        store.setValue(keys::ConfirmExit, true);
+    }
+    setenv("LC_ALL", "C", 1);  // the language names in English
+    QStringList helpChosenFor;
+    startupHooks().selectHelpFile = [&helpChosenFor](EditorServices& dm) { helpChosenFor << dm.language(); };
+    QStringList itemsBefore, itemsAfter;
+    QString fileMenuTitle, caption;
+    whileRunning = [&](MainWindow& window) {
+        const auto showMenu = [&window](QStringList* items) {
+            emit window.languageMenu()->aboutToShow();
+            for (QAction* item : window.languageMenu()->actions())
+                *items << item->text() + (item->isChecked() ? QStringLiteral(" (checked)") : QString());
+        };
+        showMenu(&itemsBefore);
+        for (QAction* item : window.languageMenu()->actions())
+            if (item->text().startsWith("DE\t")) item->trigger();
+        showMenu(&itemsAfter);
+        fileMenuTitle = window.menuBar()->actions().value(0)->text().remove('&');
+        caption = window.windowTitle();
+        window.action(ActionId::Exit)->trigger();  // the question, in German; not answered Yes
+    };
+    int exitCode = -1;
+    const Observed seen = run(&exitCode);
+    unsetenv("LC_ALL");
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(seen.language, "de");
+    itemsBefore.sort();
+    EXPECT_EQ(itemsBefore, QStringList({"DE\tGerman", "EN\tEnglish (checked)"}));
+    itemsAfter.sort();
+    EXPECT_EQ(itemsAfter, QStringList({"DE\tGerman (checked)", "EN\tEnglish"}));
+    // The main window speaks German at once.
+    EXPECT_EQ(fileMenuTitle, "Datei");
+    EXPECT_EQ(caption, "ZORD: <keins>");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().caption, "Bestätigen");
+    EXPECT_EQ(shown.back().text, "Möchten Sie ZORD wirklich beenden?");
+    EXPECT_EQ(helpChosenFor, QStringList({"en", "de"}));  // at the start and again after the switch
+    EXPECT_NE(readAll(userData + "zord.xml").find("<Language>de</Language>"), std::string::npos);
+    // Past the program's end tx() is English again.
+    EXPECT_EQ(tx("&File"), "&File");
+
+    // The next start comes up in German.
+    shown.clear();
+    whileRunning = [&](MainWindow& window) {
+        fileMenuTitle = window.menuBar()->actions().value(0)->text().remove('&');
+    };
+    EXPECT_EQ(run(&exitCode).language, "de");
+    EXPECT_EQ(fileMenuTitle, "Datei");
+}
+
+TEST_F(StartupTest, WithoutCatalogsTheLanguageMenuIsEmptyAndTheTextsStayEnglish) {
+    {
+        ConfigStore store;
+        store.open(UserDataPaths{userData, "zord"});
+        store.setValue(keys::GeneralLanguage, "de");
+    }
+    int menuItems = -1;
+    QString fileMenuTitle;
+    whileRunning = [&](MainWindow& window) {
+        emit window.languageMenu()->aboutToShow();
+        menuItems = static_cast<int>(window.languageMenu()->actions().size());
+        fileMenuTitle = window.menuBar()->actions().value(0)->text().remove('&');
+    };
+    int exitCode = -1;
+    const Observed seen = run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(seen.language, "de");
+    EXPECT_EQ(menuItems, 0);
+    EXPECT_EQ(fileMenuTitle, "File");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_NE(readAll(userData + "zord.xml").find("<Language>de</Language>"), std::string::npos);
+}
+
+// The texts of the catalog template (msgid and msgid_plural).
+std::set<std::string> templateTexts() {
+    const char* source = std::getenv("QX_TEST_SOURCE");
+    std::istringstream pot(readAll(fs::path(source ? source : "") / "locale/default/default.pot"));
+    std::set<std::string> texts;
+    std::string line, current;
+    bool inText = false;
+    const auto unescape = [](const std::string& quoted) {
+        std::string text;
+        for (std::size_t i = 0; i < quoted.size(); ++i) {
+            if (quoted[i] != '\\' || i + 1 == quoted.size()) {
+                text += quoted[i];
+                continue;
+            }
+            const char c = quoted[++i];
+            text += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+        }
+        return text;
+    };
+    const std::regex start(R"re(^msgid(_plural)? "(.*)"$)re"), more(R"re(^"(.*)"$)re");
+    std::smatch match;
+    while (std::getline(pot, line)) {
+        if (std::regex_match(line, match, start)) {
+            if (inText) texts.insert(current);
+            current = unescape(match[2]);
+            inText = true;
+        } else if (inText && std::regex_match(line, match, more)) {
+            current += unescape(match[1]);
+        } else {
+            if (inText) texts.insert(current);
+            inText = false;
+        }
+    }
+    if (inText) texts.insert(current);
+    return texts;
+}
+
+TEST_F(StartupTest, EveryTextTheMainWindowShowsIsInTheCatalogTemplate) {
+    const std::set<std::string> known = templateTexts();
+    ASSERT_GT(known.size(), 100u);
+    std::set<std::string> asked;
+    whileRunning = [&](MainWindow& window) {
+        setCatalogLookup({[&](const char* text) {
+                              asked.insert(text);
+                              return std::string();
+                          },
+                          [&](const char* singular, unsigned long long) {
+                              asked.insert(singular);
+                              return std::string();
+                          }});
+        window.retranslate();
+        for (QAction* menu : window.menuBar()->actions())
+            if (menu->menu()) emit menu->menu()->aboutToShow();
+        window.updateStatusBar();
+    };
+    int exitCode = -1;
+    run(&exitCode);
+    ASSERT_GT(asked.size(), 50u);
+    for (const std::string& text : asked) EXPECT_TRUE(known.count(text)) << "not in the template: " << text;
 }
 
 TEST_F(StartupTest, ProgramEndsInOrderOnTermination) {
