@@ -180,16 +180,29 @@ std::vector<HelpSearchHit> HelpFile::search(std::string_view query) const {
         if (end > pos) words.push_back(folded.substr(pos, end - pos));
         pos = end + 1;
     }
-    std::vector<HelpSearchHit> hits;
-    if (words.empty()) return hits;
+    std::vector<std::pair<std::size_t, HelpSearchHit>> ranked;
+    if (words.empty()) return {};
     for (const std::string& page : pages_) {
         const std::optional<std::string> html = read(page);
         if (!html) continue;
         const std::string text = foldCase(htmlText(*html));
-        const bool all = std::all_of(words.begin(), words.end(),
-                                     [&](const std::string& word) { return text.find(word) != std::string::npos; });
-        if (all) hits.push_back({page, pageTitle(page)});
+        // A page holds every word; the more often they occur, the higher it ranks.
+        std::size_t occurrences = 0;
+        for (const std::string& word : words) {
+            std::size_t found = 0;
+            for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+                ++found;
+            if (found == 0) {
+                occurrences = 0;
+                break;
+            }
+            occurrences += found;
+        }
+        if (occurrences > 0) ranked.push_back({occurrences, {page, pageTitle(page)}});
     }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<HelpSearchHit> hits;
+    for (auto& [occurrences, hit] : ranked) hits.push_back(std::move(hit));
     return hits;
 }
 

@@ -65,7 +65,8 @@ public:
     // The title of a page: its <title>, else its file name.
     std::string pageTitle(std::string_view topic) const;
 
-    // The pages whose text holds every word of the query, without regard to case; an empty query finds none.
+    // The pages whose text holds every word of the query, without regard to case, those where the words occur
+    // most often first; an empty query finds none.
     std::vector<HelpSearchHit> search(std::string_view query) const;
 
 private:

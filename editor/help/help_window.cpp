@@ -1,6 +1,7 @@
 #include "help_window.h"
 
 #include "help_file.h"
+#include "editor/mainwindow/icons/icons.h"
 #include "editor/ui/translate.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ void addContentsItems(const std::vector<HelpItem>& items, QTreeWidgetItem* paren
     for (const HelpItem& item : items) {
         auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
         node->setText(0, QString::fromStdString(item.name));
+        node->setToolTip(0, node->text(0));
         node->setData(0, kTopicRole, QString::fromStdString(item.topic));
         node->setIcon(
             0, QApplication::style()->standardIcon(item.children.empty() ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
@@ -103,12 +105,12 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent) {
     splitter->addWidget(panes_);
     splitter->addWidget(browser_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({230, 570});
+    splitter->setSizes({280, 620});
     setCentralWidget(splitter);
     createToolBar();
     connect(browser_, &QTextBrowser::anchorClicked, this, &HelpWindow::openLink);
     connect(browser_, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) { markInContents(url.path()); });
-    resize(800, 560);
+    resize(900, 600);
     retranslate();
 }
 
@@ -121,6 +123,9 @@ void HelpWindow::createPanes() {
     contentsTree_ = new QTreeWidget(panes_);
     contentsTree_->setObjectName(QStringLiteral("tvContents"));
     contentsTree_->setHeaderHidden(true);
+    // Long titles scroll sideways rather than being cut.
+    contentsTree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    contentsTree_->header()->setStretchLastSection(false);
     connect(contentsTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         const QString topic = item->data(0, kTopicRole).toString();
         if (!topic.isEmpty()) showTopic(topic);
@@ -170,7 +175,8 @@ void HelpWindow::createToolBar() {
         bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QString(), browser_, &QTextBrowser::forward);
     forwardAction_->setObjectName(QStringLiteral("acForward"));
     forwardAction_->setShortcut(QKeySequence::Forward);
-    homeAction_ = bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QString(), this, [this] {
+    initIcons();
+    homeAction_ = bar->addAction(QIcon(QStringLiteral(":/zord/icons/help.svg")), QString(), this, [this] {
         if (file_) showTopic(QString::fromStdString(file_->defaultTopic()));
     });
     homeAction_->setObjectName(QStringLiteral("acHome"));

@@ -134,7 +134,8 @@ TEST_F(HelpWindowTest, BackForwardLinksIndexAndSearch) {
     auto* results = window->findChild<QListWidget*>(QStringLiteral("lvSearchResults"));
     QStringList titles;
     for (int i = 0; i < results->count(); ++i) titles << results->item(i)->text();
-    EXPECT_TRUE(titles.contains("Default password")) << titles.join(", ").toStdString();
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.first(), "Default password") << titles.join(", ").toStdString();
     EXPECT_FALSE(titles.contains("News"));
     const QList<QListWidgetItem*> found = results->findItems(QStringLiteral("Default password"), Qt::MatchExactly);
     ASSERT_FALSE(found.isEmpty());
