@@ -84,6 +84,9 @@ int runProgram(const EditorServices::Options& options) {
                     mainWindow, dm.config(), [&session](const QString& path) { session.openPackage(path, true); },
                     [&session] { return session.infoBlock().field(qx::kFieldId); });
                 mainWindow.show();
+                // The main window takes the activation at start (the start-up splash closes on it), also where
+                // no window manager hands it over.
+                mainWindow.activateWindow();
                 exitCode = QApplication::exec();
                 // Ended without the window being closed (a termination request): close it now, so that it
                 // writes its settings as on any other end.

@@ -381,6 +381,58 @@ TEST_F(StartupTest, HelpSwitchShowsTheCommandLineTopicAloneAndEndsWhenTheWindowC
     HelpService::instance().setHelpFile(QString());
 }
 
+TEST_F(StartupTest, HelpMenuReachesItsTopicsOnlyWithAHelpFile) {
+    const char* bin = std::getenv("QX_TEST_BIN");
+    ASSERT_NE(bin, nullptr);
+    installHelpAndSplash();
+    startupHooks().showSplash = nullptr;
+    HelpService::instance().setHelpFile(QString());
+    struct Seen {
+        bool indexEnabled = true;
+        bool faqEnabled = true;
+        QString faqTopic;
+        QString tutorialTopic;
+        bool searchPane = false;
+    };
+    const auto runAndUseTheHelpMenu = [&] {
+        Seen seen;
+        whileRunning = [&seen](MainWindow& window) {
+            window.updateActions();
+            seen.indexEnabled = window.action(ActionId::HelpContents)->isEnabled();
+            seen.faqEnabled = window.action(ActionId::HelpFaq)->isEnabled();
+            window.action(ActionId::HelpFaq)->trigger();
+            if (HelpWindow* help = HelpService::instance().window()) seen.faqTopic = help->currentTopic();
+            window.action(ActionId::HelpTutorial)->trigger();
+            if (HelpWindow* help = HelpService::instance().window()) seen.tutorialTopic = help->currentTopic();
+            window.action(ActionId::HelpSearch)->trigger();
+            if (HelpWindow* help = HelpService::instance().window())
+                seen.searchPane = help->isVisible() && help->currentPane() == HelpWindow::Pane::Search;
+            if (HelpWindow* help = HelpService::instance().window()) help->close();
+        };
+        int exitCode = -1;
+        run(&exitCode);
+        EXPECT_EQ(exitCode, 0);
+        return seen;
+    };
+
+    const Seen without = runAndUseTheHelpMenu();
+    EXPECT_FALSE(without.indexEnabled);
+    EXPECT_FALSE(without.faqEnabled);
+    EXPECT_TRUE(without.faqTopic.isEmpty());
+
+    // The language's file ("en" without a configured language) beside the program.
+    fs::create_directories(tmp.str() + "/bin/HELP");
+    fs::copy_file(std::string(bin) + "/HELP/zord_en.chm", tmp.str() + "/bin/HELP/zord_en.chm");
+    const Seen with = runAndUseTheHelpMenu();
+    EXPECT_EQ(HelpService::instance().helpFile().toStdString(), tmp.str() + "/bin/HELP/zord_en.chm");
+    EXPECT_TRUE(with.indexEnabled);
+    EXPECT_TRUE(with.faqEnabled);
+    EXPECT_EQ(with.faqTopic, "/faq.html");
+    EXPECT_EQ(with.tutorialTopic, "/tutorials.html");
+    EXPECT_TRUE(with.searchPane);
+    HelpService::instance().setHelpFile(QString());
+}
+
 TEST_F(StartupTest, UnusableUserDataFolderStillStarts) {
     // The user data folder lies below a regular file: it can be neither made nor written.
     const std::string blocker = tmp.write("blocker", "x");
