@@ -2,6 +2,7 @@
 #include "application.h"
 #include "program_version.h"
 #include "command_line_parser.h"
+#include "help_setup.h"
 #include "startup.h"
 #include "termination.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     // The application object has taken its own options out of argv; the rest is the editor's command line.
     zord::setProcessParameters(argc, argv);
     zord::installTerminationHandler();
+    zord::installHelpAndSplash();
     return zord::runProgram();
 }

@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "command_line_parser.h"
+#include "help_setup.h"
 #include "program_version.h"
 #include "editor/addfiles/store_settings_access.h"
 #include "editor/archive/archive_events.h"
@@ -49,16 +50,13 @@ int runProgram(const EditorServices::Options& options) {
                 exitCode = 1;
             }
         } else if (parser && command == CommandCode::Help) {
-            if (startupHooks().showCommandLineHelp) {
-                startupHooks().showCommandLineHelp(dm);
-            } else {
-                showInformation(nullptr, tx("The command-line help is not available yet."));
-                exitCode = 1;
-            }
+            // Without a help viewer (or a help file) nothing is shown and the program ends.
+            if (startupHooks().showCommandLineHelp) startupHooks().showCommandLineHelp(dm);
         } else {
             // The main window reads and writes its settings in the configuration store.
             StoreSettingsAccess mainWindowSettings(dm.config());
             MainWindow mainWindow(&mainWindowSettings);
+            bindHelpActions(mainWindow);
             // The title bar's hue button turns the skin's hue; the general settings keep it.
             mainWindow.setHueOffset(dm.skins.hueOffset());
             mainWindow.onHueChanged = [&dm](int hue) {
@@ -103,6 +101,9 @@ int runProgram(const EditorServices::Options& options) {
                     mainWindow, dm.config(), [&session](const QString& path) { session.openPackage(path, true); },
                     [&session] { return session.infoBlock().field(qx::kFieldId); });
                 mainWindow.show();
+                // The main window takes the activation at start (the start-up splash closes on it), also where
+                // no window manager hands it over.
+                mainWindow.activateWindow();
                 exitCode = QApplication::exec();
                 // Ended without the window being closed (a termination request): close it now, so that it
                 // writes its settings as on any other end.

@@ -12,8 +12,9 @@ class QWidget;
 
 namespace zord {
 
-// Where later parts of the editor plug into start-up. Unset hooks leave their step out; the commands
-// "S" and "?" then tell the user that they are not available.
+// Where later parts of the editor plug into start-up (help_setup.h installs the help and splash hooks of the
+// program). Unset hooks leave their step out; the command "S" then tells the user that it is not available,
+// "?" shows nothing.
 struct StartupHooks {
     // Shown at the very start when the program has no parameters (the splash window).
     std::function<void()> showSplash;

@@ -2,6 +2,9 @@
 #include "editor/app/startup.h"
 #include "editor/app/skin_manager.h"
 #include "editor/app/editor_services.h"
+#include "editor/app/help_setup.h"
+#include "editor/help/help_service.h"
+#include "editor/help/help_window.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
 #include "editor/news/news_window.h"
@@ -308,16 +311,23 @@ TEST_F(StartupTest, TheHueButtonTurnsTheSkinsHueAndTheSettingKeepsIt) {
 TEST_F(StartupTest, OptionsAndHelpCommandsRunWithoutMainWindow) {
     for (const char* word : {"S", "-?"}) {
         SCOPED_TRACE(word);
-        // Without the dialog or the help viewer the program says so and ends.
+        const bool options = std::string(word) == "S";
+        // Without the dialog the program says so and ends; without a help viewer it shows nothing and ends.
         shown.clear();
         setParameters({word});
         int exitCode = -1;
         run(&exitCode);
-        EXPECT_EQ(exitCode, 1);
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].kind, MessageKind::Information);
-        EXPECT_FALSE(shown[0].mainWindowExisted);
-        EXPECT_NE(shown[0].text.indexOf("not available"), -1) << shown[0].text.toStdString();
+        EXPECT_FALSE(findMainWindow());
+        if (options) {
+            EXPECT_EQ(exitCode, 1);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].kind, MessageKind::Information);
+            EXPECT_FALSE(shown[0].mainWindowExisted);
+            EXPECT_NE(shown[0].text.indexOf("not available"), -1) << shown[0].text.toStdString();
+        } else {
+            EXPECT_EQ(exitCode, 0);
+            EXPECT_TRUE(shown.empty());
+        }
 
         // With a handler installed, it runs with the data module and nothing else comes up.
         shown.clear();
@@ -338,6 +348,95 @@ TEST_F(StartupTest, OptionsAndHelpCommandsRunWithoutMainWindow) {
         EXPECT_TRUE(shown.empty());
         startupHooks() = {};
     }
+}
+
+TEST_F(StartupTest, HelpSwitchShowsTheCommandLineTopicAloneAndEndsWhenTheWindowCloses) {
+    const char* bin = std::getenv("QX_TEST_BIN");
+    ASSERT_NE(bin, nullptr);
+    fs::create_directories(tmp.str() + "/bin/HELP");
+    fs::copy_file(std::string(bin) + "/HELP/zord.chm", tmp.str() + "/bin/HELP/zord.chm");
+    installHelpAndSplash();
+    setParameters({"X", "pkg.gsr", "/?"});
+
+    QString topic;
+    bool contentsPane = false;
+    bool mainWindowSeen = false;
+    QTimer watcher;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        mainWindowSeen = mainWindowSeen || findMainWindow();
+        HelpWindow* window = HelpService::instance().window();
+        if (window && window->isVisible()) {
+            topic = window->currentTopic();
+            contentsPane = window->currentPane() == HelpWindow::Pane::Contents;
+            window->close();
+        } else if (waited.elapsed() > 10000) {
+            QApplication::exit(3);  // keeps a wrong start from hanging the test
+        }
+    });
+    watcher.start(10);
+    const int exitCode = runProgram(options);
+    watcher.stop();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(topic, "/command_line.html");
+    EXPECT_TRUE(contentsPane);
+    EXPECT_FALSE(mainWindowSeen);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(HelpService::instance().window(), nullptr);
+    HelpService::instance().setHelpFile(QString());
+}
+
+TEST_F(StartupTest, HelpMenuReachesItsTopicsOnlyWithAHelpFile) {
+    const char* bin = std::getenv("QX_TEST_BIN");
+    ASSERT_NE(bin, nullptr);
+    installHelpAndSplash();
+    startupHooks().showSplash = nullptr;
+    HelpService::instance().setHelpFile(QString());
+    struct Seen {
+        bool indexEnabled = true;
+        bool faqEnabled = true;
+        QString faqTopic;
+        QString tutorialTopic;
+        bool searchPane = false;
+    };
+    const auto runAndUseTheHelpMenu = [&] {
+        Seen seen;
+        whileRunning = [&seen](MainWindow& window) {
+            window.updateActions();
+            seen.indexEnabled = window.action(ActionId::HelpContents)->isEnabled();
+            seen.faqEnabled = window.action(ActionId::HelpFaq)->isEnabled();
+            window.action(ActionId::HelpFaq)->trigger();
+            if (HelpWindow* help = HelpService::instance().window()) seen.faqTopic = help->currentTopic();
+            window.action(ActionId::HelpTutorial)->trigger();
+            if (HelpWindow* help = HelpService::instance().window()) seen.tutorialTopic = help->currentTopic();
+            window.action(ActionId::HelpSearch)->trigger();
+            if (HelpWindow* help = HelpService::instance().window())
+                seen.searchPane = help->isVisible() && help->currentPane() == HelpWindow::Pane::Search;
+            if (HelpWindow* help = HelpService::instance().window()) help->close();
+        };
+        int exitCode = -1;
+        run(&exitCode);
+        EXPECT_EQ(exitCode, 0);
+        return seen;
+    };
+
+    const Seen without = runAndUseTheHelpMenu();
+    EXPECT_FALSE(without.indexEnabled);
+    EXPECT_FALSE(without.faqEnabled);
+    EXPECT_TRUE(without.faqTopic.isEmpty());
+
+    // The language's file ("en" without a configured language) beside the program.
+    fs::create_directories(tmp.str() + "/bin/HELP");
+    fs::copy_file(std::string(bin) + "/HELP/zord_en.chm", tmp.str() + "/bin/HELP/zord_en.chm");
+    const Seen with = runAndUseTheHelpMenu();
+    EXPECT_EQ(HelpService::instance().helpFile().toStdString(), tmp.str() + "/bin/HELP/zord_en.chm");
+    EXPECT_TRUE(with.indexEnabled);
+    EXPECT_TRUE(with.faqEnabled);
+    EXPECT_EQ(with.faqTopic, "/faq.html");
+    EXPECT_EQ(with.tutorialTopic, "/tutorials.html");
+    EXPECT_TRUE(with.searchPane);
+    HelpService::instance().setHelpFile(QString());
 }
 
 TEST_F(StartupTest, UnusableUserDataFolderStillStarts) {
