@@ -1,5 +1,7 @@
 #include "editor/session/file_exchange_core.h"
 
+#include "editor/archive/archive_names.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -220,6 +222,17 @@ DropPlan planDrop(const std::vector<std::string>& files, const DropContext& cont
         }
     }
     return plan;
+}
+
+std::vector<std::string> unstorableFiles(const std::vector<std::string>& files,
+                                         const std::function<bool(const std::string&)>& isFolder) {
+    std::vector<std::string> refused;
+    for (const std::string& file : files) {
+        if (isFolder(file)) continue;
+        const std::size_t slash = file.find_last_of('/');
+        if (!isStorableEntryName(slash == std::string::npos ? file : file.substr(slash + 1))) refused.push_back(file);
+    }
+    return refused;
 }
 
 // --- private folders --------------------------------------------------------------------------------------

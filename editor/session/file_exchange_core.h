@@ -42,6 +42,12 @@ struct DropPlan {
 DropPlan planDrop(const std::vector<std::string>& files, const DropContext& context,
                   const std::function<bool(const std::string&)>& isFolder);
 
+// The files of the list whose own names a package cannot store (a control character such as a line break, a
+// wildcard or another character a Windows reader could not write); a folder is judged by its files when they
+// are added, not by its name.
+std::vector<std::string> unstorableFiles(const std::vector<std::string>& files,
+                                         const std::function<bool(const std::string&)>& isFolder);
+
 // --- private folders --------------------------------------------------------------------------------------
 
 // The folder that private transfer folders are made in: the user's runtime folder when it is usable (a

@@ -23,19 +23,19 @@ QUrl fileUrl(const std::string& path) {
 
 }  // namespace
 
-QByteArray uriListBytes(const FileList& files) {
+QByteArray uriListBytes(const FilePaths& files) {
     QByteArray bytes;
     for (const std::string& file : files) bytes += fileUrl(file).toEncoded() + "\r\n";
     return bytes;
 }
 
-QByteArray copiedFilesBytes(const FileList& files) {
+QByteArray copiedFilesBytes(const FilePaths& files) {
     QByteArray bytes("copy");
     for (const std::string& file : files) bytes += '\n' + fileUrl(file).toEncoded();
     return bytes;
 }
 
-FileListMimeData::FileListMimeData(FileList files, RenderFiles render) : list_(std::move(files), std::move(render)) {}
+FileListMimeData::FileListMimeData(FilePaths files, RenderFiles render) : list_(std::move(files), std::move(render)) {}
 
 QStringList FileListMimeData::formats() const {
     if (list_.files().empty()) return {};
@@ -48,7 +48,7 @@ bool FileListMimeData::hasFormat(const QString& mimeType) const {
 
 QVariant FileListMimeData::retrieveData(const QString& mimeType, QMetaType type) const {
     if (!hasFormat(mimeType)) return QMimeData::retrieveData(mimeType, type);
-    const FileList& files = list_.request();
+    const FilePaths& files = list_.request();
     if (files.empty()) return {};
     if (mimeType == kKdeCutSelection) return QByteArray("0");  // a copy, not a cut
     if (mimeType == kGnomeCopiedFiles) return copiedFilesBytes(files);
@@ -60,9 +60,9 @@ QVariant FileListMimeData::retrieveData(const QString& mimeType, QMetaType type)
     return uriListBytes(files);
 }
 
-std::optional<FileList> localFilesOf(const QMimeData* data) {
+std::optional<FilePaths> localFilesOf(const QMimeData* data) {
     if (!data || !data->hasUrls()) return std::nullopt;
-    FileList files;
+    FilePaths files;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
     return files;
@@ -103,7 +103,7 @@ private:
 
 }  // namespace
 
-bool runFileDrag(QObject* dragSource, const FileList& files, RenderFiles render) {
+bool runFileDrag(QObject* dragSource, const FilePaths& files, RenderFiles render) {
     FileDropSource source(files, std::move(render));
     DragWatcher watcher(source);
     auto* drag = new QDrag(dragSource);

@@ -20,11 +20,11 @@ namespace zord {
 class FileListMimeData final : public QMimeData {
     Q_OBJECT
 public:
-    FileListMimeData(FileList files, RenderFiles render);
+    FileListMimeData(FilePaths files, RenderFiles render);
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
     // The list without rendering anything.
-    const FileList& files() const { return list_.files(); }
+    const FilePaths& files() const { return list_.files(); }
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
@@ -34,17 +34,17 @@ private:
 };
 
 // The bytes of each file-list format for these full paths.
-QByteArray uriListBytes(const FileList& files);
-QByteArray copiedFilesBytes(const FileList& files);
+QByteArray uriListBytes(const FilePaths& files);
+QByteArray copiedFilesBytes(const FilePaths& files);
 
 // The local files a data object carries (a drop, the clipboard), in its order; nothing when it carries no file
 // list. Entries that are not local files are left out.
-std::optional<FileList> localFilesOf(const QMimeData* data);
+std::optional<FilePaths> localFilesOf(const QMimeData* data);
 // Whether it carries at least one local file, without asking a deferred list to render.
 bool holdsLocalFiles(const QMimeData* data);
 
 // Runs the toolkit's drag loop for a copy of the files: the drop source renders them when the left button is
 // released and nothing when Escape ends the drag. Returns whether the files were dropped somewhere.
-bool runFileDrag(QObject* dragSource, const FileList& files, RenderFiles render);
+bool runFileDrag(QObject* dragSource, const FilePaths& files, RenderFiles render);
 
 }  // namespace zord

@@ -2,8 +2,8 @@
 
 namespace zord {
 
-DropEffect FileDropAcceptor::dragEnter(const std::optional<FileList>& files) {
-    files_ = files ? *files : FileList{};
+DropEffect FileDropAcceptor::dragEnter(const std::optional<FilePaths>& files) {
+    files_ = files ? *files : FilePaths{};
     bool accept = !files_.empty();
     if (onAccept) onAccept(files_, accept);
     if (accept && !files_.empty()) return DropEffect::Copy;
@@ -29,7 +29,7 @@ FileDropSource::Step FileDropSource::queryContinueDrag(bool escapePressed, bool 
     return Step::Drop;
 }
 
-const FileList& DeferredFileList::request() {
+const FilePaths& DeferredFileList::request() {
     if (render_) render_(files_, first_);
     first_ = false;
     return files_;

@@ -11,10 +11,10 @@
 
 namespace zord {
 
-using FileList = std::vector<std::string>;
+using FilePaths = std::vector<std::string>;
 
 // Makes the listed files exist; `first` is true for the first request only.
-using RenderFiles = std::function<void(const FileList& files, bool first)>;
+using RenderFiles = std::function<void(const FilePaths& files, bool first)>;
 
 enum class DropEffect { None, Copy };
 
@@ -23,18 +23,18 @@ enum class DropEffect { None, Copy };
 class FileDropAcceptor {
 public:
     // May refuse a list that is not empty (accept starts true for such a list).
-    std::function<void(const FileList& files, bool& accept)> onAccept;
-    std::function<void(const FileList& files)> onDrop;
+    std::function<void(const FilePaths& files, bool& accept)> onAccept;
+    std::function<void(const FilePaths& files)> onDrop;
 
     // files: the dragged file list, or nothing when the drag carries none.
-    DropEffect dragEnter(const std::optional<FileList>& files);
+    DropEffect dragEnter(const std::optional<FilePaths>& files);
     DropEffect dragOver() const;
     void dragLeave() {}
     DropEffect drop();
-    const FileList& files() const { return files_; }
+    const FilePaths& files() const { return files_; }
 
 private:
-    FileList files_;
+    FilePaths files_;
 };
 
 // Drop source: what the drag loop does with the keyboard and the mouse. On the release of the left button the
@@ -43,13 +43,13 @@ class FileDropSource {
 public:
     enum class Step { Continue, Cancel, Drop };
 
-    FileDropSource(FileList files, RenderFiles render) : files_(std::move(files)), render_(std::move(render)) {}
+    FileDropSource(FilePaths files, RenderFiles render) : files_(std::move(files)), render_(std::move(render)) {}
     Step queryContinueDrag(bool escapePressed, bool leftButtonDown);
-    const FileList& files() const { return files_; }
+    const FilePaths& files() const { return files_; }
 
 private:
     bool first_ = true;
-    FileList files_;
+    FilePaths files_;
     RenderFiles render_;
 };
 
@@ -57,14 +57,14 @@ private:
 // one) with the first flag true only the first time.
 class DeferredFileList {
 public:
-    DeferredFileList(FileList files, RenderFiles render) : files_(std::move(files)), render_(std::move(render)) {}
+    DeferredFileList(FilePaths files, RenderFiles render) : files_(std::move(files)), render_(std::move(render)) {}
     // One consumer request: renders, then gives the list (empty: the object has nothing to hand out).
-    const FileList& request();
-    const FileList& files() const { return files_; }
+    const FilePaths& request();
+    const FilePaths& files() const { return files_; }
     bool firstRequestPending() const { return first_; }
 
 private:
-    FileList files_;
+    FilePaths files_;
     RenderFiles render_;
     bool first_ = true;
 };

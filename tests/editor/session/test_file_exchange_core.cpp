@@ -113,6 +113,15 @@ TEST(DropRulesTest, WhatADropDoes) {
     EXPECT_EQ(folders.addSpec, (std::vector<std::string>{"/d/textures/*.*", "/d/a.txt", "/d/models/*.*"}));
 }
 
+TEST(DropRulesTest, NamesAPackageCannotStoreAreFound) {
+    const auto folder = [](const std::string& path) { return path.ends_with("/dir*"); };
+    EXPECT_EQ(
+        unstorableFiles({"/d/ok.txt", "/d/line\nbreak.txt", "/d/star*.txt", "/d/dir*", "/d/q?.txt", "/d/colon:.txt",
+                         "/d/tab\t.txt", "/d/ünïcode.txt", "/d/with space.txt"},
+                        folder),
+        (std::vector<std::string>{"/d/line\nbreak.txt", "/d/star*.txt", "/d/q?.txt", "/d/colon:.txt", "/d/tab\t.txt"}));
+}
+
 TEST(TransferFolderTest, PrivateFoldersAreOwnerOnlyAndUnpredictable) {
     test::TempFolder base(test::TempFolder::KeepUser);
     const auto first = makePrivateFolder(base.str());

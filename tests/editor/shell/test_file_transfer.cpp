@@ -19,9 +19,9 @@ std::int32_t int32At(const std::vector<std::uint8_t>& block, std::size_t at) {
 }
 
 struct RenderLog {
-    std::vector<std::pair<FileList, bool>> calls;
+    std::vector<std::pair<FilePaths, bool>> calls;
     RenderFiles render() {
-        return [this](const FileList& files, bool first) { calls.emplace_back(files, first); };
+        return [this](const FilePaths& files, bool first) { calls.emplace_back(files, first); };
     }
 };
 
@@ -51,29 +51,29 @@ TEST(DropFilesBlockTest, EmptyListAndSignedPointWithoutNonClientFlag) {
 TEST(FileDropAcceptorTest, AcceptanceIsDecidedAtDragEnter) {
     struct Case {
         const char* what;
-        std::optional<FileList> dragged;
+        std::optional<FilePaths> dragged;
         bool refuse;
         DropEffect effect;
         std::size_t kept;
     };
-    const FileList three{"/d/one.txt", "/d/two.bin", "/d/three"};
+    const FilePaths three{"/d/one.txt", "/d/two.bin", "/d/three"};
     const Case cases[] = {
         {"three files accepted", three, false, DropEffect::Copy, 3},
         {"refused by the window", three, true, DropEffect::None, 0},
         {"no file list at all", std::nullopt, false, DropEffect::None, 0},
-        {"an empty list", FileList{}, false, DropEffect::None, 0},
+        {"an empty list", FilePaths{}, false, DropEffect::None, 0},
     };
     for (const Case& c : cases) {
         FileDropAcceptor acceptor;
-        FileList asked;
-        acceptor.onAccept = [&](const FileList& files, bool& accept) {
+        FilePaths asked;
+        acceptor.onAccept = [&](const FilePaths& files, bool& accept) {
             asked = files;
             if (c.refuse) accept = false;
         };
-        std::vector<FileList> dropped;
-        acceptor.onDrop = [&](const FileList& files) { dropped.push_back(files); };
+        std::vector<FilePaths> dropped;
+        acceptor.onDrop = [&](const FilePaths& files) { dropped.push_back(files); };
         EXPECT_EQ(acceptor.dragEnter(c.dragged), c.effect) << c.what;
-        EXPECT_EQ(asked, c.dragged.value_or(FileList{})) << c.what;
+        EXPECT_EQ(asked, c.dragged.value_or(FilePaths{})) << c.what;
         EXPECT_EQ(acceptor.files().size(), c.kept) << c.what;
         EXPECT_EQ(acceptor.dragOver(), c.effect) << c.what;
         acceptor.dragLeave();
@@ -89,8 +89,8 @@ TEST(FileDropAcceptorTest, AcceptanceIsDecidedAtDragEnter) {
 
 TEST(FileDropAcceptorTest, ANewDragReplacesTheList) {
     FileDropAcceptor acceptor;
-    acceptor.onDrop = [](const FileList&) {};
-    ASSERT_EQ(acceptor.dragEnter(FileList{"/a", "/b"}), DropEffect::Copy);
+    acceptor.onDrop = [](const FilePaths&) {};
+    ASSERT_EQ(acceptor.dragEnter(FilePaths{"/a", "/b"}), DropEffect::Copy);
     ASSERT_EQ(acceptor.dragEnter(std::nullopt), DropEffect::None);
     EXPECT_TRUE(acceptor.files().empty());
     EXPECT_EQ(acceptor.drop(), DropEffect::None);
@@ -103,7 +103,7 @@ TEST(FileDropSourceTest, RendersOnceOnReleaseAndNothingOnEscape) {
     EXPECT_TRUE(log.calls.empty());
     EXPECT_EQ(source.queryContinueDrag(false, false), FileDropSource::Step::Drop);
     ASSERT_EQ(log.calls.size(), 1u);
-    EXPECT_EQ(log.calls[0], std::make_pair(FileList{"/t/a.txt"}, true));
+    EXPECT_EQ(log.calls[0], std::make_pair(FilePaths{"/t/a.txt"}, true));
 
     RenderLog cancelled;
     FileDropSource escaped({"/t/a.txt"}, cancelled.render());
@@ -118,12 +118,12 @@ TEST(DeferredFileListTest, EveryRequestRendersAndOnlyTheFirstIsFirst) {
     DeferredFileList list({"/t/a.txt", "/t/b.txt"}, log.render());
     EXPECT_EQ(list.files().size(), 2u);
     EXPECT_TRUE(log.calls.empty());  // the names are known before anything is rendered
-    EXPECT_EQ(list.request(), (FileList{"/t/a.txt", "/t/b.txt"}));
-    EXPECT_EQ(list.request(), (FileList{"/t/a.txt", "/t/b.txt"}));
+    EXPECT_EQ(list.request(), (FilePaths{"/t/a.txt", "/t/b.txt"}));
+    EXPECT_EQ(list.request(), (FilePaths{"/t/a.txt", "/t/b.txt"}));
     ASSERT_EQ(log.calls.size(), 2u);
     EXPECT_TRUE(log.calls[0].second);
     EXPECT_FALSE(log.calls[1].second);
 
     DeferredFileList unrendered({"/t/a.txt"}, nullptr);  // the drag's data object renders nothing itself
-    EXPECT_EQ(unrendered.request(), FileList{"/t/a.txt"});
+    EXPECT_EQ(unrendered.request(), FilePaths{"/t/a.txt"});
 }
