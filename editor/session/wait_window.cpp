@@ -69,7 +69,7 @@ WaitForEditorDialog::WaitForEditorDialog(QWidget* owner, QProcess& process, cons
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("waitText"));
     text_->setWordWrap(true);
-    text_->setMinimumWidth(420);
+    text_->setMinimumWidth(540);
     handOverText_ = new QLabel(this);
     handOverText_->setObjectName(QStringLiteral("handOverText"));
     handOverText_->setWordWrap(true);

@@ -207,8 +207,8 @@ TEST_F(ConfigStoreTest, KeyTableHoldsEveryKeyWithItsTypeDefaultAndRange) {
         EXPECT_TRUE(table.count(zord::storeFilesKey(kind).path)) << kind;
         EXPECT_TRUE(zord::storeFilesKey(kind).defaultValue);
     }
-    // 68 keys besides the one key per suffix kind.
-    EXPECT_EQ(table.size(), 68u + qx::kStoredSuffixKindCount);
+    // 69 keys besides the one key per suffix kind.
+    EXPECT_EQ(table.size(), 69u + qx::kStoredSuffixKindCount);
 }
 
 TEST_F(ConfigStoreTest, RangesClampOnReadingWhileTheFileKeepsTheValue) {

@@ -513,6 +513,8 @@ TEST_F(FileExchangeTest, EditorThatHandsTheFileOnLeavesTheWindowUntilDone) {
         auto* done = modal->findChild<QPushButton*>("doneButton");
         waitUntil([&] { return done->isVisible(); }, 3000);
         stayedOpen = modal->isVisible() && done->isVisible();
+        if (const QByteArray shots = qgetenv("ZORD_SCREENSHOT_DIR"); !shots.isEmpty())
+            modal->grab().save(QString::fromLocal8Bit(shots) + "/wait-window-handed-over.png");
         const std::string file = readAll(handedTo);
         writeAll(file.substr(0, file.size() - 1), "edited in the running instance");
         done->click();
