@@ -132,7 +132,7 @@ bool FileExchange::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove:
-            return handleMouse(static_cast<QWidget*>(watched), event);
+            return handleMouse(event);
         case QEvent::DragEnter:
         case QEvent::DragMove:
         case QEvent::DragLeave:
@@ -143,7 +143,7 @@ bool FileExchange::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-bool FileExchange::handleMouse(QWidget*, QEvent* event) {
+bool FileExchange::handleMouse(QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress) {
         if (mouse->button() == Qt::LeftButton) mouseDown_ = mouse->position().toPoint();
@@ -204,27 +204,24 @@ bool FileExchange::handleDrag(QEvent* event) {
 // --- leaving the package ------------------------------------------------------------------------------------
 
 std::optional<FilePaths> FileExchange::selectionTargets(QString* folderOut) {
-    std::vector<std::string> names;
-    for (const QString& name : window_.selectedNames()) names.push_back(name.toStdString());
+    std::vector<std::string> names;  // in the file system's encoding
+    for (const QString& name : window_.selectedNames()) names.push_back(toLocal(name));
     std::string refused;
-    if (std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            refused = name;
-            return !isPlainEntryName(name);
-        })) {
-        showError(&window_, tx("This entry name cannot be used as a file name outside the package: ") +
-                                QString::fromStdString(refused));
-        return std::nullopt;
-    }
     const auto folder = makePrivateFolder(toLocal(transferBase_));
     if (!folder) {
         showError(&window_,
                   tx("A private temporary folder could not be created in ") + QDir::toNativeSeparators(transferBase_));
         return std::nullopt;
     }
+    auto targets = targetList(*folder, names, &refused);
+    if (!targets) {
+        removeFolder(fromLocal(*folder));
+        showError(&window_,
+                  tx("This entry name cannot be used as a file name outside the package: ") + fromLocal(refused));
+        return std::nullopt;
+    }
     if (folderOut) *folderOut = fromLocal(*folder);
-    std::vector<std::string> localNames;
-    for (const std::string& name : names) localNames.push_back(toLocal(QString::fromStdString(name)));
-    return targetList(*folder, localNames);
+    return targets;
 }
 
 RenderFiles FileExchange::renderFromOpenPackage() {

@@ -59,7 +59,7 @@ protected:
 
 private:
     DropContext dropContext() const;
-    bool handleMouse(QWidget* viewport, QEvent* event);
+    bool handleMouse(QEvent* event);
     bool handleDrag(QEvent* event);
     void dragOut();
     // A new private folder and the targets of the selected entries in it; nothing (after a message) when either

@@ -11,12 +11,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zord {
 
 namespace {
 
 constexpr int kWaitHelpContext = 1120;
 constexpr int kPollInterval = 500;
+constexpr int kWidestText = 760;  // pixels; longer lines wrap
 
 // A running wheel of spokes on a transparent ground: the editor is waiting, not hanging.
 class BusyWheel final : public QWidget {
@@ -69,7 +72,6 @@ WaitForEditorDialog::WaitForEditorDialog(QWidget* owner, QProcess& process, cons
     text_ = new QLabel(this);
     text_->setObjectName(QStringLiteral("waitText"));
     text_->setWordWrap(true);
-    text_->setMinimumWidth(540);
     handOverText_ = new QLabel(this);
     handOverText_->setObjectName(QStringLiteral("handOverText"));
     handOverText_->setWordWrap(true);
@@ -110,10 +112,14 @@ void WaitForEditorDialog::retranslate() {
                       "package.") +
                    QLatin1Char('\n') +
                    tx("Therefore, you can abort external application. You will loose ALL your changes in this case."));
-    handOverText_->setText(
-        tx("The application passed the file to a window of it that was already open, so ZORD cannot see when you "
-           "finish.") +
-        QLatin1Char('\n') + tx("Save the file there, then press Done to place it back to the package."));
+    // Each sentence on a line of its own where the screen allows, rather than a word left alone on a line.
+    int widest = 0;
+    for (const QString& line : text_->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, text_->fontMetrics().horizontalAdvance(line));
+    text_->setMinimumWidth(std::min(widest + 8, kWidestText));
+    handOverText_->setText(tx("The application passed the file to a window of it that was already open.") +
+                           QLatin1Char('\n') +
+                           tx("Save the file there, then press Done to place it back to the package."));
     doneButton_->setText(tx("Done"));
     abortButton_->setText(tx("Abort"));
     abortButton_->setToolTip(tx("Abort external application. <b>You will lost your changes!</b>"));
