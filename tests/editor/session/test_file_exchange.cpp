@@ -468,6 +468,21 @@ TEST_F(FileExchangeTest, EditedFileGoesBackIntoThePackage) {
     EXPECT_EQ(readAll(scratch.path() / "b.txt"), "a file of that name beside the package");
 }
 
+TEST_F(FileExchangeTest, EditedFileThatCannotGoBackIsKeptAndNamed) {
+    const fs::path own = makeOwn("own.gsr");
+    open(own);
+    // While the file is edited, something else spoils the package: the put-back fails.
+    useEditor("printf 'my edit' > \"$1\"\nprintf 'not a package any more' > '" + own.string() + "'");
+    select("b.txt");
+    ASSERT_TRUE(trigger(ActionId::ExtractAndOpen));
+    ASSERT_EQ(shown().size(), 1);
+    const QString prefix = "Error|The edited file could not be placed back to the package. It is kept here: ";
+    ASSERT_TRUE(shown().front().startsWith(prefix)) << shown().front().toStdString();
+    const fs::path kept = shown().front().mid(prefix.size()).toStdString();
+    EXPECT_EQ(kept.parent_path().parent_path(), transfer());
+    EXPECT_EQ(readAll(kept), "my edit");
+}
+
 TEST_F(FileExchangeTest, AbortEndsTheEditorAndKeepsTheEntry) {
     const fs::path own = makeOwn("own.gsr");
     open(own);
