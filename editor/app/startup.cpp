@@ -13,6 +13,7 @@
 #include "editor/passwords/password_database.h"
 #include "editor/passwords/password_tools.h"
 #include "editor/passwords/password_windows.h"
+#include "editor/session/file_exchange.h"
 #include "editor/session/package_session.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
@@ -97,6 +98,7 @@ int runProgram(const EditorServices::Options& options) {
                     {dm.installation().defaultPackagePassword, dm.installation().creatorId, version::kEditorVersion});
                 session.engineFolder = QString::fromStdString(dm.engineFolder());
                 session.setPasswordActions(&passwordActions);
+                FileExchange fileExchange(mainWindow, session, dm.archive, dm.config());
                 bindPasswordTools(
                     mainWindow, dm.config(), [&session](const QString& path) { session.openPackage(path, true); },
                     [&session] { return session.infoBlock().field(qx::kFieldId); });

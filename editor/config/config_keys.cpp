@@ -81,6 +81,7 @@ const std::vector<KeyInfo>& keyTable() {
                                      info(ShellRegisterMode),
                                      info(DragFilesOut),
                                      info(DropFilesIn),
+                                     info(ExternalEditorCommand),
                                      info(FavoritesAutoFix),
                                      info(FavoritesCapacity),
                                      info(RecentDocsCapacity),

@@ -98,6 +98,9 @@ inline constexpr BoolKey ConfirmRename{"Confirmation\\Rename", false};
 inline constexpr BoolKey ShellRegisterMode{"ShellExtensions\\Register\\Mode", false};
 inline constexpr BoolKey DragFilesOut{"ShellExtensions\\DragAndDrop\\DragFilesOut", true};
 inline constexpr BoolKey DropFilesIn{"ShellExtensions\\DragAndDrop\\DropFilesIn", true};
+// The command line that edits an extracted entry ("%f" for the file, else it is appended); empty: the desktop's
+// default application for the file's type.
+inline constexpr StringKey ExternalEditorCommand{"ShellExtensions\\ExternalEditor\\Command", ""};
 
 // Managers
 inline constexpr BoolKey FavoritesAutoFix{"Managers\\Favorites\\AutoFix", false};

@@ -5,6 +5,7 @@
 #include "editor/addfiles/settings_access.h"
 #include "editor/addfiles/mask_dialog.h"
 #include "editor/mainwindow/file_list_model.h"
+#include "editor/shell/file_mime_data.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
@@ -206,13 +207,8 @@ void MainWindow::updateActions() {
     in.editable = editable_;
     in.packageFileExists = in.open && QFileInfo::exists(packageFile_);
     in.selectedCount = selectedCount();
-    if (const QMimeData* mime = QApplication::clipboard()->mimeData()) {
-        for (const QUrl& url : mime->urls())
-            if (url.isLocalFile()) {
-                in.clipboardHasFiles = true;
-                break;
-            }
-    }
+    // A file list copied from a package is not asked for its files here: that would extract them.
+    in.clipboardHasFiles = holdsLocalFiles(QApplication::clipboard()->mimeData());
     in.groupingAvailable = groupingAvailable_;
     if (fillEnablingInput) fillEnablingInput(in);
     const ActionEnabling enabling = computeEnabling(in);
@@ -535,13 +531,18 @@ void MainWindow::finishRename(const QString& oldName, const QString& typed) {
         WaitCursor wait;
         renameEntry(oldText, typedText);
     }
-    const int row = model_->findEntry(typed);
-    if (row < 0) return;
+    selectEntry(typed);
+}
+
+bool MainWindow::selectEntry(const QString& name) {
+    const int row = model_->findEntry(name);
+    if (row < 0) return false;
     selection()->clearSelection();
     const QModelIndex index = model_->index(row, 0);
     selection()->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     fileView_->scrollTo(index);
     scheduleActionUpdate();
+    return true;
 }
 
 // --- quick action ----------------------------------------------------------------------------------

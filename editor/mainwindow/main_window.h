@@ -93,6 +93,9 @@ public:
     std::uint64_t totalOriginal() const;
     std::uint64_t totalCompressed() const;
 
+    // Selects the entry of exactly this name alone, makes it current and shows it; false when there is none.
+    bool selectEntry(const QString& name);
+
     // In-place rename: starts editing the selected entry when the package is editable.
     void startRename();
     // Hands the archive component one rename pair and returns when it is idle again; its directory update

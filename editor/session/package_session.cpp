@@ -430,8 +430,41 @@ void PackageSession::extractNamedEntries(const QStringList& targets, bool render
         extractDestination_.clear();
         return;
     }
-    extractTo(plan->spec, false);
+    extractTo(plan->spec, true);
     extractDestination_.clear();
+}
+
+void PackageSession::addFileSpec(const std::vector<std::string>& spec) {
+    if (spec.empty() || !packageOpen() || !editable_ || !idle()) return;
+    AddRequest request = loadArchiveOptions(config_).add;
+    request.files = spec;
+    request.rootFolder.clear();
+    request.password = password_.scrambled();
+    // As for Add: the info block first, so the add's time stamp is the last write.
+    writeInfoBlock();
+    zm_.add(request);
+}
+
+void PackageSession::extractEntryForEditing(const QString& entryName, const QString& folder) {
+    if (!packageReady() || !idle()) return;
+    ExtractRequest request;
+    request.entries = {toStd(entryName)};
+    request.exactNames = true;
+    request.destination = toStd(folder);
+    request.options = ExtrOverWrite;
+    request.password = password_.scrambled();
+    zm_.extract(request);
+}
+
+void PackageSession::putBackEditedFile(const QString& folder, const QString& entryName) {
+    if (!packageOpen() || !editable_ || !idle()) return;
+    AddRequest request = loadArchiveOptions(config_).add;
+    request.options = AddMove | AddEncrypt;
+    request.rootFolder = toStd(folder);
+    request.files = {toStd(entryName)};
+    request.excluded.clear();
+    request.password = password_.scrambled();
+    zm_.add(request);
 }
 
 void PackageSession::extractTo(std::vector<std::string> entries, bool exactNames) {

@@ -107,7 +107,20 @@ public:
     void renameSelection();
 
     // Extracts the named entries; each target is a folder followed by an entry name (see the Qt drag-out).
+    // Entry names are taken literally, never as wildcards.
     void extractNamedEntries(const QStringList& targets, bool render);
+
+    // --- files from and to the desktop (file_exchange.h drives them) -----------------------------------------
+    // Adds files and folders (folders as "folder/*.*") with the configured archive options; the info block is
+    // written back. Only for an open, editable package while the component is idle.
+    void addFileSpec(const std::vector<std::string>& spec);
+    // Extracts the one entry of exactly this name into the folder, replacing a file there; errors are swallowed
+    // (the component reported them).
+    void extractEntryForEditing(const QString& entryName, const QString& folder);
+    // Puts an edited file back: the file of that name in the folder replaces the entry, encrypted under the
+    // current password, and the file is moved (deleted once it is in the package). Errors are swallowed.
+    void putBackEditedFile(const QString& folder, const QString& entryName);
+    bool componentIdle() const { return idle(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

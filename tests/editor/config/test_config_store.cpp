@@ -144,6 +144,7 @@ TEST_F(ConfigStoreTest, KeyTableHoldsEveryKeyWithItsTypeDefaultAndRange) {
         {"ShellExtensions\\Register\\Mode", KeyType::Boolean, "FALSE", 1, 0},
         {"ShellExtensions\\DragAndDrop\\DragFilesOut", KeyType::Boolean, "TRUE", 1, 0},
         {"ShellExtensions\\DragAndDrop\\DropFilesIn", KeyType::Boolean, "TRUE", 1, 0},
+        {"ShellExtensions\\ExternalEditor\\Command", KeyType::String, "", 1, 0},
         {"Managers\\Favorites\\AutoFix", KeyType::Boolean, "FALSE", 1, 0},
         {"Managers\\Favorites\\Capacity", KeyType::Integer, "50", 0, 50},
         {"Managers\\RecentDocs\\Capacity", KeyType::Integer, "10", 0, 50},
@@ -206,8 +207,8 @@ TEST_F(ConfigStoreTest, KeyTableHoldsEveryKeyWithItsTypeDefaultAndRange) {
         EXPECT_TRUE(table.count(zord::storeFilesKey(kind).path)) << kind;
         EXPECT_TRUE(zord::storeFilesKey(kind).defaultValue);
     }
-    // 68 keys besides the one key per suffix kind.
-    EXPECT_EQ(table.size(), 68u + qx::kStoredSuffixKindCount);
+    // 69 keys besides the one key per suffix kind.
+    EXPECT_EQ(table.size(), 69u + qx::kStoredSuffixKindCount);
 }
 
 TEST_F(ConfigStoreTest, RangesClampOnReadingWhileTheFileKeepsTheValue) {
