@@ -227,8 +227,14 @@ std::error_code RewriteLock::acquire(const fs::path& target, std::chrono::millis
         bool onFolder = false;
         int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT) {
+            // Made under the lock of the nearest folder that exists (the writer makes the missing ones).
             onFolder = true;
-            fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            fs::path existing = folder;
+            while ((fd = ::open(existing.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && errno == ENOENT) {
+                const fs::path parent = existing.has_relative_path() ? existing.parent_path() : existing;
+                if (parent == existing) break;
+                existing = parent.empty() ? fs::path(".") : parent;
+            }
         }
         if (fd < 0) return lastError();
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

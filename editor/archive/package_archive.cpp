@@ -140,8 +140,9 @@ std::optional<ZipError> PackageArchive::checkPackage(const OperationRules& rules
     if (rules.rewrites) {
         // Another program's rewrite runs to its end first; what it wrote is read below and kept.
         if (std::error_code locked = state_->rewriteLock.acquire(qx::linkedFile(toPath(zipFileName_)), lockWait_)) {
-            message(archiveError(ZipError::WriteError, ArchiveStep::PackageLocked, zipFileName_,
-                                 ErrorDetail::fromSystem(locked)));
+            const bool held = locked == std::errc::resource_unavailable_try_again;
+            message(archiveError(ZipError::WriteError, held ? ArchiveStep::PackageLocked : ArchiveStep::WritePackage,
+                                 zipFileName_, ErrorDetail::fromSystem(locked)));
             return ZipError::WriteError;
         }
     }

@@ -190,6 +190,14 @@ TEST_F(SafeFileTest, RewriteLockMakesASecondWriterWaitAndFollowsTheReplacement) 
     first.release();
     ASSERT_FALSE(second.acquire(fresh, std::chrono::milliseconds(100)));
     EXPECT_TRUE(first.acquire(fresh, std::chrono::milliseconds(50)));
+    second.release();
+
+    // Missing folders: the nearest existing folder stands for the file.
+    const fs::path deep = folder / "a" / "b" / "deep.gsr";
+    ASSERT_FALSE(first.acquire(deep));
+    EXPECT_TRUE(second.acquire(deep, std::chrono::milliseconds(50)));
+    EXPECT_TRUE(second.acquire(folder / "other.gsr", std::chrono::milliseconds(50)));
+    EXPECT_FALSE(fs::exists(folder / "a"));
 }
 
 TEST_F(SafeFileTest, OnlyRegularFilesOpenForReading) {
