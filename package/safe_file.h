@@ -94,10 +94,10 @@ std::string temporaryNamePrefix(const std::filesystem::path& target, std::size_t
 std::size_t removeStaleTemporaries(const std::filesystem::path& target);
 
 // The advisory lock that serialises the rewrites of one file. It locks the file itself (flock), or, while
-// the file does not exist yet, its folder (the nearest existing one when folders are missing), and checks after locking that the path still names what it
-// locked (a writer that replaced the file in the meantime released the old one). A writer that does not
-// get the lock within `wait` fails with std::errc::resource_unavailable_try_again. The same idea serves
-// any port: lock the file (or its folder) by the system's advisory lock, verify, retry.
+// the file does not exist yet, its folder (the nearest existing one when folders are missing), and checks after locking
+// that the path still names what it locked (a writer that replaced the file in the meantime released the old one). A
+// writer that does not get the lock within `wait` fails with std::errc::resource_unavailable_try_again. The same idea
+// serves any port: lock the file (or its folder) by the system's advisory lock, verify, retry.
 class RewriteLock {
 public:
     static constexpr std::chrono::milliseconds kDefaultWait{4000};
