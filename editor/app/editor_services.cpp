@@ -53,6 +53,8 @@ EditorServices::EditorServices(Options options, QObject* parent) : QObject(paren
     userDataFolder_ = withTrailingSeparator(options.userDataFolder.isEmpty() ? zord::userDataFolder().string()
                                                                              : options.userDataFolder.toStdString());
     ensureFolder(userDataFolder_);
+    // The key of stored passwords lives apart from them; a user data folder given for this run keeps both.
+    if (options.userDataFolder.isEmpty()) keyFolder_ = zord::userKeyFolder().string();
 
     const QString programPath =
         options.programPath.isEmpty() ? QCoreApplication::applicationFilePath() : options.programPath;
@@ -80,6 +82,7 @@ EditorServices::EditorServices(Options options, QObject* parent) : QObject(paren
 
     xmlcnf_ = std::make_unique<ConfigStore>();
     watchUnusablePasswords(*xmlcnf_);
+    watchKeyFile(*xmlcnf_);
     logWriteErrors(*xmlcnf_);
     openConfiguration();
 }
@@ -141,7 +144,7 @@ void EditorServices::setHintsShown(bool shown) {
 }
 
 void EditorServices::openConfiguration() {
-    const UserDataPaths paths{userDataFolder_, baseName_};
+    const UserDataPaths paths{userDataFolder_, baseName_, keyFolder_};
     if (const auto damaged = xmlcnf_->open(paths)) {
         const QString text = tx("Check configuration file for errors,") + QStringLiteral("\n") +
                              errorText(damaged->error) + QStringLiteral("\n") + tx("config file was stored as ") +

@@ -96,6 +96,7 @@ private:
     void setHintsShown(bool shown);
 
     std::string userDataFolder_;
+    std::string keyFolder_;  // the key file's folder; empty: the user data folder itself
     std::string baseName_;
     QString programFolder_;
     std::string engineFolder_;

@@ -142,6 +142,7 @@ public:
         BusyGuard guard(zm_);
         OperationRules rules;
         rules.state = Adding;
+        rules.rewrites = true;
         rules.unnamed = ArchiveStep::AddNoPackage;
         rules.mustExist = false;
         rules.unreadable = ArchiveStep::AddNotArchive;

@@ -82,6 +82,8 @@ enum class ArchiveStep {
     AddLargeChanged,  // S file (changed between the two passes over a large file)
     AddMoveDelete,    // S file, D system
     AddCancelled,     // note
+    PackageLocked,    // S package (another program is rewriting it; the wait for it ran out)
+    PackageReadOnly,  // S package (the user may not write it)
 };
 
 // What the ZIP directory reader found wrong with a package that is not a readable archive.
@@ -97,6 +99,7 @@ enum class DirectoryProblem {
     CentralUnreadable,  // the central directory cannot be read
     CentralDamaged,     // the central directory is damaged
     EntryOutside,       // an entry lies outside the archive
+    NotRegularFile,     // a folder, a device, a FIFO or a socket, not a file
 };
 
 // Where a detail comes from.

@@ -23,15 +23,19 @@ namespace zord {
 
 struct PackageArchive::State {
     zip::Directory dir;
-    std::vector<std::size_t> fileRecord;  // entries_[i] is dir.records[fileRecord[i]]
+    std::vector<std::size_t> fileRecord;       // entries_[i] is dir.records[fileRecord[i]]
+    std::optional<qx::FileIdentity> identity;  // the package file as last read; nothing when there was none
+    qx::RewriteLock rewriteLock;               // held by a rewrite from its first check to its end
 };
 
 // What an operation requires before it starts. In order: not busy (Busy, no message); a package name
-// (NoPackage, with the `unnamed` message when given); then, busy and with the directory read again, an
-// existing package when `mustExist` (NoPackage, `missing` message) and a readable one (NotArchive,
-// `unreadable` message).
+// (NoPackage, with the `unnamed` message when given); for a rewrite, the package's rewrite lock (WriteError,
+// PackageLocked, when another program holds it past the wait); then, busy and with the directory read again,
+// an existing package when `mustExist` (NoPackage, `missing` message) and a readable one (NotArchive,
+// `unreadable` message); for a rewrite at last a package the user may write (WriteError, PackageReadOnly).
 struct PackageArchive::OperationRules {
     BusyState state = Changing;
+    bool rewrites = false;
     bool resetSuccessCount = true;
     std::optional<ArchiveStep> unnamed;
     bool mustExist = true;
@@ -44,7 +48,9 @@ class PackageArchive::BusyGuard {
 public:
     explicit BusyGuard(PackageArchive& zm) : zm_(zm) {}
     ~BusyGuard() {
-        if (engaged_) zm_.busy_ = Idle;
+        if (!engaged_) return;
+        zm_.state_->rewriteLock.release();
+        zm_.busy_ = Idle;
     }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
@@ -129,7 +135,8 @@ struct CopyReport {
 };
 
 // Writes a new archive through SafeOutput: entries copied raw from the old one, new entries, then the
-// central directory and the end record; finish() puts it in the package's place.
+// central directory and the end record; finish() puts it in the package's place. begin() first removes the
+// temporary files a killed writer left beside the package; it runs under the package's rewrite lock.
 class PackageWriter {
 public:
     PackageWriter(const std::string& package, const zip::Directory& old) : package_(package), old_(old) {}

@@ -34,6 +34,8 @@ QString directoryProblemText(DirectoryProblem problem) {
             return tx("the central directory is damaged");
         case DirectoryProblem::EntryOutside:
             return tx("an entry lies outside the archive");
+        case DirectoryProblem::NotRegularFile:
+            return tx("it is a folder, a device or a pipe, not a file");
     }
     return {};
 }
@@ -175,12 +177,28 @@ QString addText(const ArchiveError& e) {
     }
 }
 
+// Why a package was not rewritten before anything was written.
+QString rewriteRefusalText(const ArchiveError& e) {
+    const QString s = q(e.subject);
+    switch (e.step) {
+        case ArchiveStep::PackageLocked:
+            return tx("The package %1 is being changed by another program; it was not changed. Try again when the "
+                      "other program has finished.")
+                .arg(s);
+        case ArchiveStep::PackageReadOnly:
+            return tx("Could not create output file (%1): the package is read-only.").arg(s);
+        default:
+            return {};
+    }
+}
+
 }  // namespace
 
 QString archiveErrorText(const ArchiveError& error) {
     QString text = packageText(error);
     if (text.isEmpty()) text = extractText(error);
     if (text.isEmpty()) text = addText(error);
+    if (text.isEmpty()) text = rewriteRefusalText(error);
     return text;
 }
 

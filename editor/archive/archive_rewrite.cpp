@@ -64,6 +64,7 @@ RewritePlan keepEverything(const zip::Directory& dir) {
 ZipError PackageArchive::deleteEntries(const DeleteRequest& request) {
     BusyGuard guard(*this);
     OperationRules rules;
+    rules.rewrites = true;
     rules.unreadable = ArchiveStep::DeleteNotArchive;
     if (auto refused = enter(guard, rules)) return finish(*refused);
     const auto& records = state_->dir.records;
@@ -119,6 +120,7 @@ std::optional<ArchiveError> renameInPlan(RewritePlan& plan, const RenamePair& pa
 ZipError PackageArchive::rename(const std::vector<RenamePair>& pairs) {
     BusyGuard guard(*this);
     OperationRules rules;
+    rules.rewrites = true;
     rules.missing = rules.unreadable = ArchiveStep::RenameUnreadable;
     if (auto refused = enter(guard, rules)) return finish(*refused);
     RewritePlan plan = keepEverything(state_->dir);
@@ -147,6 +149,7 @@ ZipError PackageArchive::rename(const std::vector<RenamePair>& pairs) {
 
 ZipError PackageArchive::setComment(const std::string& text) {
     OperationRules rules;
+    rules.rewrites = true;
     rules.resetSuccessCount = false;
     rules.mustExist = false;
     rules.unreadable = ArchiveStep::CommentNotArchive;
@@ -155,13 +158,13 @@ ZipError PackageArchive::setComment(const std::string& text) {
         message(archiveError(ZipError::BadName, ArchiveStep::CommentTooLong));
         return finish(ZipError::BadName);
     }
+    BusyGuard guard(*this);
+    guard.engage(Changing);
     if (auto refused = checkPackage(rules)) return finish(*refused);
     if (!exists_) {
         pendingComment_ = text;
         return finish(ZipError::Ok);
     }
-    BusyGuard guard(*this);
-    guard.engage(Changing);
     // Only the end record changes: its fixed part and the comment, written in one piece, then the file is cut
     // behind it. Entries and the central directory are not touched.
     zip::File f;
@@ -186,6 +189,7 @@ ZipError PackageArchive::setComment(const std::string& text) {
         return finish(ZipError::WriteError);
     }
     state_->dir.comment = text;
+    state_->identity = qx::fileIdentity(toPath(zipFileName_));
     return finish(ZipError::Ok);
 }
 

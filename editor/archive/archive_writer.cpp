@@ -49,7 +49,9 @@ ErrorDetail damaged(const std::string& entry) {
 
 bool PackageWriter::begin(ErrorDetail& why) {
     // A package opened through a symbolic link is rewritten where the link points; the link stays.
-    if (!output_.open(qx::linkedFile(toPath(package_)), why)) return false;
+    const fs::path target = qx::linkedFile(toPath(package_));
+    qx::removeStaleTemporaries(target);
+    if (!output_.open(target, why)) return false;
     if (!old_.records.empty() && !in_.open(package_, "rb")) {
         why = ErrorDetail::fromErrno(errno);
         return false;

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <thread>
 
+#include <unistd.h>
+
 namespace zord {
 
 using namespace archive;
@@ -53,17 +55,33 @@ ZipError PackageArchive::loadDirectory(bool report) {
     valid_ = true;
     exists_ = false;
     ZipError code = ZipError::Ok;
+    state_->identity.reset();
     if (!zipFileName_.empty()) {
         std::error_code ec;
         exists_ = fs::exists(toPath(zipFileName_), ec);
         if (exists_) {
             zip::File f;
             DirectoryProblem why = DirectoryProblem::None;
-            if (!f.open(zipFileName_, "rb")) {
+            // Only a regular file can be a package: a FIFO or a device is never read (nor waited for).
+            int descriptor = -1;
+            qx::FileIdentity identity;
+            const std::error_code opened = qx::openRegularFile(toPath(zipFileName_), descriptor, &identity);
+            const bool open = !opened && f.openDuplicate(descriptor, "rb");
+            const int openErrno = errno;
+            if (descriptor >= 0) ::close(descriptor);
+            if (open) state_->identity = identity;
+            if (opened == std::errc::not_supported) {
+                valid_ = false;
+                code = ZipError::NotArchive;
+                if (report)
+                    message(archiveError(code, ArchiveStep::ReadDirectory, zipFileName_,
+                                         {ErrorCause::ReaderReason, {}, {}, DirectoryProblem::NotRegularFile}));
+            } else if (!open) {
                 valid_ = false;
                 code = ZipError::ReadError;
                 if (report)
-                    message(archiveError(code, ArchiveStep::OpenPackage, zipFileName_, ErrorDetail::fromErrno(errno)));
+                    message(archiveError(code, ArchiveStep::OpenPackage, zipFileName_,
+                                         opened ? ErrorDetail::fromSystem(opened) : ErrorDetail::fromErrno(openErrno)));
             } else if (zip::readDirectory(f, state_->dir, why) != zip::ReadStatus::Ok) {
                 valid_ = false;
                 state_->dir = zip::Directory{};
@@ -99,6 +117,11 @@ ZipError PackageArchive::refresh() {
     return finish(code);
 }
 
+bool PackageArchive::changedOnDisk() const {
+    if (zipFileName_.empty()) return false;
+    return qx::fileIdentity(toPath(zipFileName_)) != state_->identity;
+}
+
 std::string PackageArchive::comment() const {
     return exists_ ? state_->dir.comment : pendingComment_;
 }
@@ -114,6 +137,15 @@ std::optional<ZipError> PackageArchive::refuseIfBusyOrUnnamed(const OperationRul
 }
 
 std::optional<ZipError> PackageArchive::checkPackage(const OperationRules& rules) {
+    if (rules.rewrites) {
+        // Another program's rewrite runs to its end first; what it wrote is read below and kept.
+        if (std::error_code locked = state_->rewriteLock.acquire(qx::linkedFile(toPath(zipFileName_)), lockWait_)) {
+            const bool held = locked == std::errc::resource_unavailable_try_again;
+            message(archiveError(ZipError::WriteError, held ? ArchiveStep::PackageLocked : ArchiveStep::WritePackage,
+                                 zipFileName_, ErrorDetail::fromSystem(locked)));
+            return ZipError::WriteError;
+        }
+    }
     loadDirectory(false);
     if (rules.mustExist && !exists_) {
         message(archiveError(ZipError::NoPackage, rules.missing, zipFileName_));
@@ -122,6 +154,13 @@ std::optional<ZipError> PackageArchive::checkPackage(const OperationRules& rules
     if (!valid_) {
         message(archiveError(ZipError::NotArchive, rules.unreadable, zipFileName_));
         return ZipError::NotArchive;
+    }
+    if (rules.rewrites && exists_) {
+        if (std::error_code denied = qx::checkRewritable(qx::linkedFile(toPath(zipFileName_)))) {
+            message(archiveError(ZipError::WriteError, ArchiveStep::PackageReadOnly, zipFileName_,
+                                 ErrorDetail::fromSystem(denied)));
+            return ZipError::WriteError;
+        }
     }
     return std::nullopt;
 }

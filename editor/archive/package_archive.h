@@ -13,9 +13,14 @@
 // The component builds no sentence; the window words the values it receives through OnMessage.
 //
 // Safety: every operation that changes the package writes it anew through qx::SafeFile (an exclusive
-// temporary file beside it, synced and renamed into place, the package's own permissions kept; a new
-// package gets 0666 less the umask), so a failure, a cancel or a killed process leaves the package as it
-// was. Only the archive comment of an existing package is written in place (the end record alone).
+// temporary file beside it, synced and renamed into place, the package's own permissions and owner kept; a
+// new package gets 0666 less the umask), so a failure, a cancel or a killed process leaves the package as it
+// was. Only the archive comment of an existing package is written in place (the end record alone). A change
+// holds the package's rewrite lock (qx::RewriteLock) from the moment it reads the directory to its end, so
+// two programs changing one package take turns and the second builds on the first one's result (or, after
+// a wait of a few seconds, fails with PackageLocked); before writing it removes the temporary files that a
+// killed writer left beside the package. A package the user may not write, or that is read-only, is refused
+// (PackageReadOnly). Only a regular file is read as a package: a folder, a FIFO or a device is not a package.
 // Extracted files go through qx::SafeFile too. Extraction never writes outside the request's destination:
 // entry names with "..", a leading separator or a drive letter are reduced to their last part (noted
 // through the message event with kind Ok), names with nothing usable left are refused.
@@ -30,6 +35,7 @@
 #include "package/conventions.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -121,6 +127,9 @@ public:
     // Worker threads of add, extract and test; 0 (the default) = one per processor.
     void setThreadCount(unsigned threads) { threads_ = threads; }
     unsigned threadCount() const { return threads_; }
+    // How long a change waits for another program's rewrite of the package before it gives up
+    // (PackageLocked); a few seconds by default.
+    void setRewriteLockWait(std::chrono::milliseconds wait) { lockWait_ = wait; }
 
     // ------------------------------------------------------------------------------------- events
     // Errors (kind above Ok) and notes (kind Ok) as values; see archive_error.h.
@@ -140,6 +149,10 @@ public:
     ZipError setZipFileName(const std::string& fileName);
     // Reads the directory of the current package again.
     ZipError refresh();
+    // Whether the package file is no longer what was last read (another program rewrote, replaced, made or
+    // removed it): its inode, size or modification time differ. Every operation reads the directory again
+    // before it acts; a caller that shows more than the list (the info block) re-reads it when this is true.
+    bool changedOnDisk() const;
 
     // The archive comment. Setting it on an existing package rewrites the end record in place; on a
     // package that does not exist yet it is kept and written with the first add.
@@ -203,6 +216,7 @@ private:
     ZipError errorCode_ = ZipError::Ok;
     BusyState busy_ = Idle;
     unsigned threads_ = 0;
+    std::chrono::milliseconds lockWait_{4000};
     std::atomic<bool> cancel_{false};
 };
 

@@ -2,6 +2,7 @@
 
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
+#include "config_store.h"
 #include "protect.h"
 #include "xml_store.h"
 
@@ -41,6 +42,25 @@ void watchUnusablePasswords(XmlStore& store, QWidget* owner) {
                 tx("It was protected under another user account, or its key is lost. Enter the password again to "
                    "store it anew."),
                 TaskOk, TaskIconWarning);
+        });
+    };
+}
+
+void watchKeyFile(ConfigStore& store, QWidget* owner) {
+    QPointer<QWidget> guardedOwner(owner);
+    const bool hasOwner = owner != nullptr;
+    store.onKeyFileUnreadable = [guardedOwner, hasOwner](const KeyError& error) {
+        static bool told = false;
+        if (told) return;
+        told = true;
+        const QString content =
+            tx("%1: %2.").arg(pathText(error.subject), errorText(error)) + QLatin1Char('\n') +
+            tx("The file was left as it is and no new key was made: stored passwords stay locked until the file can "
+               "be read again.");
+        QTimer::singleShot(0, [guardedOwner, hasOwner, content] {
+            if (hasOwner && !guardedOwner) return;
+            showTaskMessage(guardedOwner, tx("Warning"), tx("The key of stored passwords cannot be read"), content,
+                            TaskOk, TaskIconWarning);
         });
     };
 }

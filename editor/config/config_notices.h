@@ -8,6 +8,7 @@ class QWidget;
 
 namespace zord {
 
+class ConfigStore;
 class XmlStore;
 struct StoreReadError;
 struct StoreWriteError;
@@ -32,5 +33,10 @@ void logWriteErrors(XmlStore& store);
 // "A stored password cannot be unlocked" with the advice to enter the password again. The value itself reads
 // as no usable password.
 void watchUnusablePasswords(XmlStore& store, QWidget* owner = nullptr);
+
+// From now on, a key file of stored passwords that exists but cannot be read makes the editor say so once per
+// run, after the current event: "The key of stored passwords cannot be read", with the file, the reason, and
+// that the file was kept and no new key made.
+void watchKeyFile(ConfigStore& store, QWidget* owner = nullptr);
 
 }  // namespace zord

@@ -16,8 +16,15 @@ std::optional<DamagedFileReport> ConfigStore::open(const UserDataPaths& paths,
     ensureFolder(paths_.folder);  // a folder that cannot be made shows up as failed writes later
     PasswordProtector::Options options;
     if (protection) options = *protection;
-    if (options.keyFile.empty()) options.keyFile = paths_.protectionKeyFile();
+    if (options.keyFile.empty()) {
+        options.keyFile = paths_.protectionKeyFile();
+        if (paths_.formerProtectionKeyFile() != options.keyFile)
+            options.formerKeyFile = paths_.formerProtectionKeyFile();
+    }
     protector_ = std::make_unique<PasswordProtector>(options);
+    protector_->onKeyFileUnreadable = [this](const KeyError& error) {
+        if (onKeyFileUnreadable) onKeyFileUnreadable(error);
+    };
     setProtector(protector_.get());
     opened_ = true;
     auto report = openWithRecovery(*this, paths_.configFile(), paths_.configDamagedCopy());

@@ -24,14 +24,18 @@ public:
     ConfigStore();
     ~ConfigStore() override;
 
-    // Opens the store on the configuration file of `paths`, with the protector of that user data folder
-    // (keyring when one answers, else the key file). Returns the damaged-file report when recovery ran.
+    // Opens the store on the configuration file of `paths`, with the protector of that user (keyring when one
+    // answers, else the key file of paths.keyFolder, moved there from the configuration folder when it is still
+    // there). Returns the damaged-file report when recovery ran.
     std::optional<DamagedFileReport> open(const UserDataPaths& paths,
                                           const PasswordProtector::Options* protection = nullptr);
     const UserDataPaths& paths() const { return paths_; }
 
     // Called once for a damaged configuration file found by open().
     std::function<void(const DamagedFileReport&)> onDamagedFile;
+    // Called once when the key of protected values is first needed and its key file cannot be read (see
+    // protect.h: the file is kept, no new key is made).
+    std::function<void(const KeyError&)> onKeyFileUnreadable;
 
     // Typed access through the key table. Integer and number keys with a range are clamped into it.
     bool value(const BoolKey& key);

@@ -89,25 +89,38 @@ std::error_code systemError() {
     return {errno, std::generic_category()};
 }
 
+// The key in the key file; nothing when there is no key file, or with `error` when there is one that cannot
+// be read. A symbolic link is followed; a FIFO or a device at the path is never waited for.
 std::optional<std::string> readKeyFile(const fs::path& path, std::optional<KeyError>& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno != ENOENT) error = KeyError{KeyError::Kind::CannotReadKeyFile, path, systemError()};
+        // No key file (nor a folder for one) is not an error: one is made.
+        if (errno != ENOENT && errno != ENOTDIR)
+            error = KeyError{KeyError::Kind::CannotReadKeyFile, path, systemError()};
         return std::nullopt;
     }
     struct stat info {};
     std::string key;
+    std::error_code readError;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(kKeySize)) {
         if ((info.st_mode & 077) != 0) ::fchmod(fd, 0600);
         key.resize(kKeySize);
-        if (::read(fd, key.data(), kKeySize) != static_cast<ssize_t>(kKeySize)) key.clear();
+        const ssize_t got = ::read(fd, key.data(), kKeySize);
+        if (got < 0) readError = systemError();
+        if (got != static_cast<ssize_t>(kKeySize)) key.clear();
     }
     ::close(fd);
     if (key.empty()) {
-        error = KeyError{KeyError::Kind::KeyFileDamaged, path, {}};
+        error = readError ? KeyError{KeyError::Kind::CannotReadKeyFile, path, readError}
+                          : KeyError{KeyError::Kind::KeyFileDamaged, path, {}};
         return std::nullopt;
     }
     return key;
+}
+
+bool keyFileExists(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
 }
 
 // Creates the key file with the given key: written 0600 under a temporary name, then linked into place so
@@ -142,11 +155,22 @@ std::string randomKey() {
     return key;
 }
 
+// Moves the key file from its former place: the key is written to the new place, then the former file goes.
+// A former key file that cannot be read stays where it is (with the error).
+std::optional<std::string> moveKeyFile(const fs::path& former, const fs::path& path, std::optional<KeyError>& error) {
+    std::optional<std::string> key = readKeyFile(former, error);
+    if (!key) return std::nullopt;
+    std::optional<std::string> moved = createKeyFile(path, *key, error);
+    if (moved && *moved == *key) ::unlink(former.c_str());
+    return moved;
+}
+
 }  // namespace
 
 struct PasswordProtector::Impl {
     Options options;
     bool resolved = false;
+    std::function<void(const KeyError&)> onKeyFileUnreadable;
     std::vector<std::string> keys;  // keys[0] seals; every key is tried when opening
     std::string source;
     std::optional<KeyError> error;
@@ -160,13 +184,17 @@ struct PasswordProtector::Impl {
         }
         std::optional<KeyError> fileError;
         std::optional<std::string> fileKey = readKeyFile(options.keyFile, fileError);
+        if (!fileKey && !fileError && !options.formerKeyFile.empty() && !keyFileExists(options.keyFile) &&
+            keyFileExists(options.formerKeyFile))
+            fileKey = moveKeyFile(options.formerKeyFile, options.keyFile, fileError);
+        if (fileError && onKeyFileUnreadable) onKeyFileUnreadable(*fileError);
         const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
         if (options.useSecretService && bus && *bus) {
             if (auto stored = lookupSecretKey(options.secretServiceTimeout)) {
                 if (auto decoded = base64Decode(*stored); decoded && decoded->size() == kKeySize) {
                     keys.push_back(*decoded);
                     source = "secret-service";
-                } else if (stored->empty()) {
+                } else if (stored->empty() && !fileError) {
                     // The keyring answers but holds no key yet: it takes over the key file's key when there is
                     // one, so values sealed before stay readable, else a new key.
                     const std::string key = fileKey ? *fileKey : randomKey();
@@ -184,9 +212,10 @@ struct PasswordProtector::Impl {
         }
         if (!keys.empty()) return;
         if (fileError) {
-            // A damaged key file opens nothing; it is kept aside and a new key takes its place.
-            std::error_code ignored;
-            fs::rename(options.keyFile, options.keyFile.string() + ".damaged", ignored);
+            // A key file that cannot be read now may be readable later (a drive not mounted, a link to fix):
+            // it is never replaced, and nothing is sealed under a new key meanwhile.
+            error = fileError;
+            return;
         }
         if (auto created = createKeyFile(options.keyFile, randomKey(), error)) {
             keys.push_back(*created);
@@ -206,7 +235,7 @@ PasswordProtector::~PasswordProtector() {
 
 std::optional<std::string> PasswordProtector::protect(std::string_view password) {
     if (password.empty()) return std::string();
-    impl_->resolve();
+    resolveKey();
     if (impl_->keys.empty()) return std::nullopt;
     std::string box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + password.size(), '\0');
     auto* nonce = reinterpret_cast<unsigned char*>(box.data());
@@ -221,7 +250,7 @@ ProtectedText PasswordProtector::unprotect(std::string_view stored) {
     if (!isProtectedForm(stored)) return {qx::fromCodePage(qx::decodeInfoText(stored)), true};
     const auto box = base64Decode(stored.substr(kProtectedMarker.size()));
     if (!box || box->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) return {std::string(), false};
-    impl_->resolve();
+    resolveKey();
     const auto* nonce = reinterpret_cast<const unsigned char*>(box->data());
     const std::size_t sealedSize = box->size() - crypto_secretbox_NONCEBYTES;
     std::string plain(sealedSize - crypto_secretbox_MACBYTES, '\0');
@@ -233,6 +262,11 @@ ProtectedText PasswordProtector::unprotect(std::string_view stored) {
         }
     }
     return {std::string(), false};
+}
+
+void PasswordProtector::resolveKey() {
+    impl_->onKeyFileUnreadable = onKeyFileUnreadable;
+    impl_->resolve();
 }
 
 std::string PasswordProtector::keySource() const {

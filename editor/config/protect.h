@@ -7,15 +7,23 @@
 // info-block codec and read as Windows-1252 text.
 //
 // The secretbox key is the user's own: kept in the Secret Service (libsecret) when a session keyring answers,
-// else in a key file created 0600 in the user data folder. A value sealed under another key (a file brought
-// from another account) or damaged cannot be opened; it reads as "no usable password" (usable = false), and
-// callers tell the user that the stored password must be entered again.
+// else in a key file created 0600 in the user's data folder, apart from the configuration folder that holds
+// the values it protects (a copied configuration folder does not carry its key along). A key file in the
+// former place (the configuration folder) is moved to the new one when the key is first needed. The key file
+// may be a symbolic link (as dotfile managers make it); it is read through the link. A key file that exists
+// but cannot be read (unreadable, damaged, not a file) is never replaced: it is kept as it is, no new key is
+// made, and onKeyFileUnreadable tells the window once.
+//
+// A value sealed under another key (a file brought from another account) or damaged cannot be opened; it reads
+// as "no usable password" (usable = false), and callers tell the user that the stored password must be entered
+// again.
 //
 // Passwords are UTF-8 text here, like every other value of the store.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +38,7 @@ inline constexpr std::string_view kProtectedMarker = "{ZP1}";
 struct KeyError {
     enum class Kind {
         CannotReadKeyFile,    // subject: the key file; detail: the system's error
-        KeyFileDamaged,       // subject: the key file (kept aside as "<name>.damaged")
+        KeyFileDamaged,       // subject: the key file (kept as it is: wrong size, or not a file)
         CannotCreateFolder,   // subject: the folder; detail: the system's error
         CannotCreateKeyFile,  // subject: the key file; detail: the system's error
         CannotWriteKeyFile,   // subject: the key file; detail: the system's error
@@ -52,6 +60,8 @@ public:
         std::filesystem::path keyFile;  // the key file used when no keyring answers
         bool useSecretService = true;   // also needs a D-Bus session (DBUS_SESSION_BUS_ADDRESS)
         std::chrono::milliseconds secretServiceTimeout{2000};
+        // Where the key file was kept before (moved to keyFile when only it exists); empty: nowhere else.
+        std::filesystem::path formerKeyFile{};
     };
 
     explicit PasswordProtector(Options options);
@@ -66,12 +76,18 @@ public:
     // Reads a stored value in either form.
     ProtectedText unprotect(std::string_view stored);
 
+    // Called once, when the key is first needed, for a key file (or a former one) that exists but cannot be
+    // read. The file is kept as it is; values it protects stay locked.
+    std::function<void(const KeyError&)> onKeyFileUnreadable;
+
     // Where the key came from once it has been needed: "secret-service", "key-file" or "" (none yet/none).
     std::string keySource() const;
     // Why no key could be had (nothing while there is one).
     std::optional<KeyError> keyError() const;
 
 private:
+    void resolveKey();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

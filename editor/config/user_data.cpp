@@ -23,6 +23,18 @@ fs::path userDataFolder() {
     return base / "Varnok" / "ZORD" / "";
 }
 
+fs::path userKeyFolder() {
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = fs::path(home) / ".local" / "share";
+    } else {
+        base = fs::temp_directory_path();
+    }
+    return base / "Varnok" / "ZORD" / "";
+}
+
 std::string programBaseName(std::string_view fallback) {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);

@@ -13,6 +13,10 @@ namespace zord {
 // The user data folder (not created here).
 std::filesystem::path userDataFolder();
 
+// The folder of the user's own keys, apart from the configuration: "$XDG_DATA_HOME/Varnok/ZORD/" (with
+// "~/.local/share" when XDG_DATA_HOME is unset or not absolute). Not created here.
+std::filesystem::path userKeyFolder();
+
 // The running program's file name without folder and extension ("zord"); `fallback` when it cannot be read.
 std::string programBaseName(std::string_view fallback = "zord");
 
@@ -23,17 +27,22 @@ bool ensureFolder(const std::filesystem::path& folder, std::error_code* error = 
                   std::filesystem::path* failedFolder = nullptr);
 
 struct UserDataPaths {
-    std::filesystem::path folder;  // the user data folder
-    std::string baseName;          // the program's base name
+    std::filesystem::path folder;       // the user data folder
+    std::string baseName;               // the program's base name
+    std::filesystem::path keyFolder{};  // where the key file lives; empty: in `folder` (a private test folder)
 
-    static UserDataPaths current() { return {userDataFolder(), programBaseName()}; }
+    static UserDataPaths current() { return {userDataFolder(), programBaseName(), userKeyFolder()}; }
 
     std::filesystem::path configFile() const { return folder / (baseName + ".xml"); }
     std::filesystem::path configDamagedCopy() const { return folder / (baseName + "Old.xml"); }
     std::filesystem::path passwordsFile() const { return folder / (baseName + "PassDB.xml"); }
     std::filesystem::path passwordsDamagedCopy() const { return folder / (baseName + "PassDBOld.xml"); }
     // The key file of protected values, used when no session keyring answers.
-    std::filesystem::path protectionKeyFile() const { return folder / (baseName + "Protect.key"); }
+    std::filesystem::path protectionKeyFile() const {
+        return (keyFolder.empty() ? folder : keyFolder) / (baseName + "Protect.key");
+    }
+    // Where the key file was kept before it moved out of the configuration folder.
+    std::filesystem::path formerProtectionKeyFile() const { return folder / (baseName + "Protect.key"); }
 };
 
 }  // namespace zord

@@ -207,17 +207,11 @@ bool RepairWindow::event(QEvent* event) {
 
 void RepairWindow::startRepair() {
     started_ = true;
-    QFile file(inputPath_);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (const auto error = readDamagedFile(QFile::encodeName(inputPath_).toStdString(), input_)) {
+        showError(this, damagedFileErrorText(*error, QDir::toNativeSeparators(inputPath_)));
         done(QDialog::Rejected);
         return;
     }
-    input_ = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        done(QDialog::Rejected);
-        return;
-    }
-    file.close();
 
     busy_ = true;
     okButton->setEnabled(false);
@@ -229,8 +223,7 @@ void RepairWindow::startRepair() {
         zipFix.onFileFound = [this](RepairScanner*, const std::string& filename, bool ok) {
             showFoundEntry(filename, ok);
         };
-        const ByteView view(reinterpret_cast<const std::uint8_t*>(input_.constData()),
-                            static_cast<std::size_t>(input_.size()));
+        const ByteView view(input_);
         VectorSink sink(rebuilt_);
         try {
             zipFix.rebuild(&view, &sink);
@@ -338,6 +331,18 @@ QString repairFailureText(const std::exception& error) {
         }
     }
     return QString::fromStdString(error.what());
+}
+
+QString damagedFileErrorText(const RepairFileError& error, const QString& damagedPath) {
+    switch (error.kind) {
+        case RepairFileError::Kind::InputNotAFile:
+            return tx("%1 is not a file.").arg(damagedPath);
+        case RepairFileError::Kind::InputChanged:
+            return tx("The damaged file %1 changed while it was read; nothing was repaired.").arg(damagedPath);
+        default:
+            return tx("Cannot read the damaged file %1: %2")
+                .arg(damagedPath, QString::fromStdString(error.detail.message()));
+    }
 }
 
 std::optional<QString> runRepairWindow(QWidget* owner, const QString& damagedPath) {

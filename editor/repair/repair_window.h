@@ -2,6 +2,7 @@
 // (accepted or rejected) and saves the rebuilt archive under a new name.
 #pragma once
 
+#include "editor/repair/repair_file.h"
 #include "editor/repair/repair_scanner.h"
 
 #include <QByteArray>
@@ -67,7 +68,7 @@ private:
 
     QString inputPath_;
     QString outputPath_;
-    QByteArray input_;                   // the damaged file
+    std::vector<std::uint8_t> input_;    // the damaged file
     std::vector<std::uint8_t> rebuilt_;  // the rebuilt archive
     bool busy_ = false;
     bool started_ = false;
@@ -84,6 +85,9 @@ private:
 // The message that reports an exception of a rebuild: a RepairError worded for the user, any other the
 // exception's own text.
 QString repairFailureText(const std::exception& error);
+
+// The message for a damaged file that could not be read (missing, not a file, changed while read).
+QString damagedFileErrorText(const RepairFileError& error, const QString& damagedPath);
 
 // Shows the repair window for a damaged package modally: the path of the saved archive on OK, nothing on Cancel.
 std::optional<QString> runRepairWindow(QWidget* owner, const QString& damagedPath);

@@ -159,6 +159,16 @@ void PackageSession::refreshList() {
     window_.refreshFileList(zm_.entries());
 }
 
+void PackageSession::rereadIfChanged() {
+    if (!packageOpen() || !idle() || !zm_.changedOnDisk()) return;
+    zm_.refresh();
+    if (!zm_.isValidArchive()) return;
+    // The block that program wrote; a package left without one keeps the session's, written with the next change.
+    qx::InfoBlock fresh(identity_.creatorId, identity_.editorVersion);
+    fresh.fromComment(zm_.comment());
+    if (fresh.valid()) infoBlock_.fromComment(zm_.comment());
+}
+
 void PackageSession::writeInfoBlock() {
     zm_.setComment(infoBlock_.toComment());
 }
@@ -307,6 +317,7 @@ bool PackageSession::propertiesConfirmed() {
 
 void PackageSession::editProperties() {
     if (!packageOpen() || !idle()) return;
+    rereadIfChanged();
     if (propertiesConfirmed() && autoManaged()) passwordActions_->propertiesConfirmed();
 }
 
@@ -327,6 +338,7 @@ void PackageSession::addFiles() {
     if (!accepted) return;
     request.password = password_.scrambled();
     QCoreApplication::processEvents();
+    rereadIfChanged();
     // The info block goes into the package first, so that the add writes it along and the package's time
     // is the last thing set (the newest entry's, with AddZipTime). A failed add leaves the package with it.
     writeInfoBlock();
@@ -397,6 +409,7 @@ void PackageSession::deleteSelection() {
             QLatin1Char('\n') + shortened(QDir::toNativeSeparators(packageFileName()), 400);
         if (!askConfirmation(&window_, text)) return;
     }
+    rereadIfChanged();
     DeleteRequest request;
     request.exactNames = true;
     for (auto it = names.crbegin(); it != names.crend(); ++it) request.entries.push_back(toStd(*it));
@@ -410,6 +423,7 @@ void PackageSession::renameSelection() {
 
 void PackageSession::renameEntry(const std::string& oldName, const std::string& newName) {
     if (!packageOpen() || !editable_ || !idle()) return;
+    rereadIfChanged();
     runWithoutProgress([&] { zm_.rename({RenamePair{oldName, newName}}); });
 }
 

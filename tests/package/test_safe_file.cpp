@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -116,6 +119,135 @@ TEST_F(SafeFileTest, FailedCommitIsReportedAndLeavesNothingBehind) {
     qx::SafeFile file;
     EXPECT_TRUE(file.open(folder / "plain" / "below"));
     EXPECT_FALSE(file.isOpen());
+}
+
+// The file system's name limit is 255 bytes: temporary names must fit it whatever the target's length.
+TEST_F(SafeFileTest, LongestNamesGetATemporaryBesideThem) {
+    for (std::size_t length : {240u, 254u, 255u}) {
+        const fs::path target = folder / std::string(length, 'n');
+        ASSERT_FALSE(qx::replaceFile(target, "data", qx::FileAccess::KeepOrShared)) << length;
+        EXPECT_EQ(read(target), "data") << length;
+    }
+    // A cut never splits a character of UTF-8 text.
+    const std::string accented = std::string(236, 'a') + "\xC3\xA9";
+    EXPECT_EQ(qx::temporaryNamePrefix(folder / accented), "." + std::string(236, 'a'));
+    ASSERT_FALSE(qx::replaceFile(folder / accented, "x"));
+    EXPECT_EQ(entries(), 4u);
+}
+
+TEST_F(SafeFileTest, StaleTemporariesAreRemovedAndHeldOnesKept) {
+    const fs::path target = folder / "pack.gsr";
+    write(target, "package");
+    const char* stale[] = {".pack.gsr.0123456789ab.tmp", ".pack.gsr.ffffffffffff.tmp"};
+    const char* others[] = {".other.gsr.0123456789ab.tmp", ".pack.gsr.0123456789AB.tmp", ".pack.gsr.tmp",
+                            "pack.gsr.0123456789ab.tmp", ".pack.gsr.0123456789ab.tmp.x"};
+    for (const char* name : stale) write(folder / name, "left by a killed writer");
+    for (const char* name : others) write(folder / name, "not ours");
+    // A live writer's temporary: created by the safe file, and one held by another process's lock.
+    qx::SafeFile live;
+    ASSERT_FALSE(live.open(target, qx::FileAccess::KeepOrShared));
+    const fs::path held = folder / ".pack.gsr.00000000beef.tmp";
+    write(held, "held");
+    const int holder = ::open(held.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    EXPECT_EQ(qx::removeStaleTemporaries(target), 2u);
+    for (const char* name : stale) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const char* name : others) EXPECT_TRUE(fs::exists(folder / name)) << name;
+    EXPECT_TRUE(fs::exists(live.temporaryPath()));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_EQ(read(target), "package");
+    ::close(holder);
+    EXPECT_EQ(qx::removeStaleTemporaries(target), 1u);
+    EXPECT_FALSE(fs::exists(held));
+}
+
+TEST_F(SafeFileTest, RewriteLockMakesASecondWriterWaitAndFollowsTheReplacement) {
+    const fs::path target = folder / "pack.gsr";
+    write(target, "v1");
+    qx::RewriteLock first;
+    ASSERT_FALSE(first.acquire(target));
+    qx::RewriteLock second;
+    EXPECT_EQ(second.acquire(target, std::chrono::milliseconds(100)),
+              std::make_error_code(std::errc::resource_unavailable_try_again));
+    EXPECT_FALSE(second.held());
+    // The first writer replaces the file and lets go: the second locks the new file, which a third then waits for.
+    ASSERT_FALSE(qx::replaceFile(target, "v2", qx::FileAccess::KeepOrShared));
+    first.release();
+    ASSERT_FALSE(second.acquire(target, std::chrono::milliseconds(100)));
+    qx::RewriteLock third;
+    EXPECT_TRUE(third.acquire(target, std::chrono::milliseconds(50)));
+    second.release();
+    EXPECT_FALSE(third.acquire(target, std::chrono::milliseconds(50)));
+    third.release();
+
+    // A file that does not exist yet is locked through its folder until it exists.
+    const fs::path fresh = folder / "new.gsr";
+    ASSERT_FALSE(first.acquire(fresh));
+    EXPECT_TRUE(second.acquire(fresh, std::chrono::milliseconds(50)));
+    ASSERT_FALSE(qx::replaceFile(fresh, "made", qx::FileAccess::KeepOrShared));
+    first.release();
+    ASSERT_FALSE(second.acquire(fresh, std::chrono::milliseconds(100)));
+    EXPECT_TRUE(first.acquire(fresh, std::chrono::milliseconds(50)));
+    second.release();
+
+    // Missing folders: the nearest existing folder stands for the file.
+    const fs::path deep = folder / "a" / "b" / "deep.gsr";
+    ASSERT_FALSE(first.acquire(deep));
+    EXPECT_TRUE(second.acquire(deep, std::chrono::milliseconds(50)));
+    EXPECT_TRUE(second.acquire(folder / "other.gsr", std::chrono::milliseconds(50)));
+    EXPECT_FALSE(fs::exists(folder / "a"));
+}
+
+TEST_F(SafeFileTest, OnlyRegularFilesOpenForReading) {
+    write(folder / "plain", "bytes");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    fs::create_directory(folder / "sub");
+    const struct {
+        fs::path path;
+        std::error_code expected;
+    } cases[] = {
+        {folder / "plain", {}},
+        {folder / "fifo", std::make_error_code(std::errc::not_supported)},  // must not wait for a writer
+        {folder / "sub", std::make_error_code(std::errc::not_supported)},
+        {"/dev/null", std::make_error_code(std::errc::not_supported)},
+        {folder / "missing", std::make_error_code(std::errc::no_such_file_or_directory)},
+    };
+    for (const auto& c : cases) {
+        int descriptor = -1;
+        qx::FileIdentity identity;
+        EXPECT_EQ(qx::openRegularFile(c.path, descriptor, &identity), c.expected) << c.path;
+        EXPECT_EQ(descriptor >= 0, !c.expected) << c.path;
+        if (descriptor < 0) continue;
+        char bytes[8] = {};
+        EXPECT_EQ(::read(descriptor, bytes, sizeof bytes), 5);
+        EXPECT_EQ(identity, qx::fileIdentity(c.path));
+        EXPECT_EQ(identity.size, 5u);
+        ::close(descriptor);
+    }
+}
+
+TEST_F(SafeFileTest, ReadOnlyFilesAreNotRewritableAndModeAndOwnerAreKept) {
+    const fs::path target = folder / "pack.gsr";
+    EXPECT_FALSE(qx::checkRewritable(target)) << "a file yet to be made";
+    write(target, "old");
+    fs::permissions(target, fs::perms(0444));
+    EXPECT_EQ(qx::checkRewritable(target), std::make_error_code(std::errc::permission_denied));
+    fs::permissions(target, fs::perms(0640));
+    EXPECT_FALSE(qx::checkRewritable(target));
+    const bool superuser = ::geteuid() == 0;
+    if (superuser) {
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_FALSE(qx::replaceFile(target, "new", qx::FileAccess::KeepOrShared));
+    EXPECT_EQ(mode(target), fs::perms(0640));
+    if (superuser) {
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+        EXPECT_EQ(info.st_gid, 65534u);
+    }
 }
 
 }  // namespace

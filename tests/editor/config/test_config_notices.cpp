@@ -1,4 +1,5 @@
 #include "editor/config/config_notices.h"
+#include "editor/config/config_store.h"
 #include "editor/config/xml_store.h"
 
 #include "editor/ui/messages.h"
@@ -9,6 +10,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -122,6 +125,32 @@ TEST(ConfigNotices, FailedSavesAreLogged) {
     qInstallMessageHandler(previous);
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].startsWith("Cannot create the folder: ")) << logged[0].toStdString();
+}
+
+// A key file that cannot be read is the user's to mend (it is kept): the editor says so once, naming the file.
+TEST(ConfigNotices, UnreadableKeyFileIsReportedOnce) {
+    zord::test::TempFolder temp;
+    std::vector<Shown> shown;
+    auto previous = zord::installMessageService(std::make_unique<RecordingMessages>(shown));
+    const fs::path key = temp.path() / "data" / "zordProtect.key";
+    zord::test::writeAll(key, "damaged");
+    QWidget owner;
+    for (int run = 0; run < 2; ++run) {
+        zord::ConfigStore store;
+        zord::watchKeyFile(store, &owner);
+        zord::PasswordProtector::Options options{key, false};
+        store.open({temp.path() / "config", "zord", temp.path() / "data"}, &options);
+        EXPECT_FALSE(store.setValue(zord::keys::DefaultsPassword, "pw"));
+        EXPECT_FALSE(store.setValue(zord::keys::DefaultsPassword, "pw again"));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Warning");
+    EXPECT_EQ(shown[0].instruction, "The key of stored passwords cannot be read");
+    EXPECT_TRUE(shown[0].content.contains(QString::fromStdString(key.string()))) << shown[0].content.toStdString();
+    EXPECT_TRUE(shown[0].content.contains("the key file is damaged"));
+    EXPECT_EQ(zord::test::readAll(key), "damaged");
+    zord::installMessageService(std::move(previous));
 }
 
 }  // namespace

@@ -313,4 +313,31 @@ TEST_F(ConfigStoreTest, ProtectedKeysNeverHoldTheClearPassword) {
     EXPECT_EQ(store.value(keys::HistoryDefaultPasswords), (std::vector<std::string>{"first-pass", "second-pass"}));
 }
 
+// The key of protected values lives in the user's data folder, apart from the configuration it protects;
+// a key file still in the configuration folder moves there, and what it protects stays readable.
+TEST_F(ConfigStoreTest, KeyFileLivesInTheDataFolderApartFromTheConfiguration) {
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(zord::userKeyFolder(), temp.path() / ".local" / "share" / "Varnok" / "ZORD" / "");
+    ::setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored
+    EXPECT_EQ(zord::userKeyFolder(), temp.path() / ".local" / "share" / "Varnok" / "ZORD" / "");
+    ::setenv("XDG_DATA_HOME", (temp.path() / "data").c_str(), 1);
+    const fs::path keyFolder = temp.path() / "data" / "Varnok" / "ZORD" / "";
+    EXPECT_EQ(zord::userKeyFolder(), keyFolder);
+
+    open();  // as before: the key file in the configuration folder
+    ASSERT_TRUE(store.setValue(keys::DefaultsPassword, "kept"));
+    const fs::path former = paths().folder / "zordProtect.key";
+    ASSERT_TRUE(fs::exists(former));
+    const std::string key = readAll(former);
+
+    ConfigStore moved;
+    const auto options = noKeyring();
+    moved.open({zord::userDataFolder(), "zord", zord::userKeyFolder()}, &options);
+    EXPECT_EQ(moved.value(keys::DefaultsPassword).password, "kept");
+    EXPECT_FALSE(fs::exists(former));
+    EXPECT_EQ(readAll(keyFolder / "zordProtect.key"), key);
+    EXPECT_EQ(fs::status(keyFolder).permissions() & fs::perms::all, fs::perms::owner_all);
+    ::unsetenv("XDG_DATA_HOME");
+}
+
 }  // namespace

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -97,16 +99,113 @@ TEST(Protect, ValuesFromAnotherKeyOrDamagedAreUnusable) {
     }
 }
 
-TEST(Protect, DamagedKeyFileIsSetAsideAndReplaced) {
+// A key file that exists but cannot be read is never replaced: no new key is made (values sealed under the
+// old one would be lost for good), the file stays as it is, and the window is told once.
+TEST(Protect, UnreadableKeyFileIsKeptAndReportedOnce) {
     zord::test::TempFolder temp;
     const fs::path key = temp.path() / "zordProtect.key";
-    zord::test::writeAll(key, "short");
-    PasswordProtector protector(fileKey(key));
-    const auto stored = protector.protect("pw");
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(fs::file_size(key), 32u);
-    EXPECT_EQ(zord::test::readAll(key.string() + ".damaged"), "short");
-    EXPECT_EQ(protector.unprotect(*stored).password, "pw");
+    using Kind = zord::KeyError::Kind;
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        Kind kind;
+    } cases[] = {
+        {"too short", [&] { zord::test::writeAll(key, "short"); }, Kind::KeyFileDamaged},
+        {"too long", [&] { zord::test::writeAll(key, std::string(33, 'k')); }, Kind::KeyFileDamaged},
+        {"a folder", [&] { fs::create_directory(key); }, Kind::KeyFileDamaged},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0); }, Kind::KeyFileDamaged},
+        {"a link to nothing readable", [&] { fs::create_symlink(temp.path(), key); }, Kind::KeyFileDamaged},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(key);
+        c.plant();
+        const auto before = fs::symlink_status(key).type();
+        const std::string contents = fs::is_regular_file(key) ? zord::test::readAll(key) : "";
+        PasswordProtector protector(fileKey(key));
+        std::vector<zord::KeyError> told;
+        protector.onKeyFileUnreadable = [&](const zord::KeyError& error) { told.push_back(error); };
+        EXPECT_FALSE(protector.protect("pw")) << c.what;
+        EXPECT_FALSE(protector.protect("again")) << c.what;
+        EXPECT_FALSE(protector.unprotect("{ZP1}" + std::string(64, 'A')).usable) << c.what;
+        ASSERT_EQ(told.size(), 1u) << c.what;
+        EXPECT_EQ(told[0].kind, c.kind) << c.what;
+        EXPECT_EQ(told[0].subject, key) << c.what;
+        ASSERT_TRUE(protector.keyError()) << c.what;
+        EXPECT_EQ(protector.keyError()->kind, c.kind) << c.what;
+        EXPECT_EQ(fs::symlink_status(key).type(), before) << c.what;
+        if (!contents.empty()) {
+            EXPECT_EQ(zord::test::readAll(key), contents) << c.what;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), {}), 1) << c.what << ": nothing set aside";
+    }
+}
+
+// Dotfile managers keep the key file as a link to their own copy: the key is read through the link, which
+// stays a link.
+TEST(Protect, KeyFileIsReadThroughASymbolicLink) {
+    zord::test::TempFolder temp;
+    const fs::path real = temp.path() / "dotfiles" / "zordProtect.key";
+    std::string stored;
+    {
+        PasswordProtector protector(fileKey(real));
+        stored = *protector.protect("pw");
+    }
+    const std::string key = zord::test::readAll(real);
+    const fs::path link = temp.path() / "data" / "zordProtect.key";
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(real, link);
+    PasswordProtector protector(fileKey(link));
+    bool told = false;
+    protector.onKeyFileUnreadable = [&](const zord::KeyError&) { told = true; };
+    EXPECT_EQ(protector.unprotect(stored).password, "pw");
+    EXPECT_EQ(protector.unprotect(*protector.protect("new")).password, "new");
+    EXPECT_FALSE(told);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(zord::test::readAll(real), key);
+    EXPECT_EQ(std::distance(fs::directory_iterator(link.parent_path()), {}), 1);
+}
+
+// The key file moves from the configuration folder to the data folder the first time the key is needed;
+// a key file already in the data folder wins and the old one is left alone.
+TEST(Protect, KeyFileMovesOutOfTheConfigurationFolder) {
+    zord::test::TempFolder temp;
+    const fs::path former = temp.path() / "config" / "zordProtect.key";
+    const fs::path moved = temp.path() / "data" / "zordProtect.key";
+    std::string stored;
+    {
+        PasswordProtector protector(fileKey(former));
+        stored = *protector.protect("pw");
+    }
+    const std::string key = zord::test::readAll(former);
+    PasswordProtector::Options options = fileKey(moved);
+    options.formerKeyFile = former;
+    {
+        PasswordProtector protector(options);
+        EXPECT_EQ(protector.unprotect(stored).password, "pw");
+    }
+    EXPECT_FALSE(fs::exists(former));
+    EXPECT_EQ(zord::test::readAll(moved), key);
+    EXPECT_EQ(fs::status(moved).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    zord::test::writeAll(former, std::string(32, 'o'));
+    PasswordProtector again(options);
+    EXPECT_EQ(again.unprotect(stored).password, "pw");
+    EXPECT_EQ(zord::test::readAll(former), std::string(32, 'o'));
+    EXPECT_EQ(zord::test::readAll(moved), key);
+
+    // A former key file that cannot be read stays where it is, and no new key is made.
+    fs::remove(moved);
+    zord::test::writeAll(former, "damaged");
+    PasswordProtector damaged(options);
+    int told = 0;
+    damaged.onKeyFileUnreadable = [&](const zord::KeyError& error) {
+        ++told;
+        EXPECT_EQ(error.subject, former);
+    };
+    EXPECT_FALSE(damaged.protect("pw"));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(fs::exists(moved));
+    EXPECT_EQ(zord::test::readAll(former), "damaged");
 }
 
 TEST(Protect, WithoutAKeyNothingIsStored) {

@@ -1,3 +1,4 @@
+#include "editor/repair/repair_file.h"
 #include "editor/repair/repair_scanner.h"
 
 #include "guarded_memory.h"
@@ -9,6 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace repairtest;
 using zord::ByteView;
@@ -456,6 +460,77 @@ TEST(ZipFixBadInput, MutatedPackages) {
         const GuardedCopy copy(input, round % 2 ? GuardedCopy::Guard::After : GuardedCopy::Guard::Before);
         ASSERT_EQ(repairAndCheck(copy.view()), "") << "round " << round;
     }
+}
+
+// Repairing a file on disk. The damaged file may change while it is read: the repair reports it, never
+// crashes, and leaves no output.
+std::vector<std::string> folderListing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(RepairFile, DamagedFileChangingWhileReadIsReportedAndNothingIsWritten) {
+    TempDir dir;
+    // Several read chunks of entries, the directory cut off.
+    std::vector<FileSpec> files;
+    for (int i = 0; i < 6; ++i) files.push_back({"part" + std::to_string(i) + ".bin", noise(700000, 10 + i), true});
+    const Bytes damaged = cutDirectory(makePackage(files, kPassword, ""));
+    const std::string input = dir.path("damaged.gsr"), output = dir.path("fixed.gsr");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"shrinks", [&] { ASSERT_EQ(::truncate(input.c_str(), 100), 0); }},
+        {"is cut to nothing", [&] { ASSERT_EQ(::truncate(input.c_str(), 0), 0); }},
+        {"grows", [&] { ASSERT_EQ(::truncate(input.c_str(), static_cast<off_t>(damaged.size() + 5000)), 0); }},
+    };
+    for (const auto& c : cases) {
+        writeFile(input, damaged);
+        RepairScanner fix;
+        int found = 0;
+        fix.onFileFound = [&](RepairScanner*, const std::string&, bool) { ++found; };
+        int chunks = 0;
+        const zord::RepairFileResult result = zord::repairFile(input, output, fix, [&](std::uint64_t) {
+            if (++chunks == 1) c.change();
+        });
+        ASSERT_TRUE(result.error) << c.what;
+        EXPECT_EQ(result.error->kind, zord::RepairFileError::Kind::InputChanged) << c.what;
+        EXPECT_EQ(found, 0) << c.what;
+        EXPECT_EQ(folderListing(dir.dir()), (std::vector<std::string>{"damaged.gsr"})) << c.what;
+    }
+    // Left alone, the same file is repaired.
+    writeFile(input, damaged);
+    RepairScanner fix;
+    const zord::RepairFileResult result = zord::repairFile(input, output, fix);
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(result.accepted, files.size());
+    EXPECT_EQ(folderListing(dir.dir()), (std::vector<std::string>{"damaged.gsr", "fixed.gsr"}));
+}
+
+TEST(RepairFile, OnlyARegularFileIsRead) {
+    ::alarm(60);  // a read that waits on the FIFO ends the test instead of hanging it
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.path("fifo.gsr").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.path("folder.gsr"));
+    const struct {
+        std::string path;
+        zord::RepairFileError::Kind kind;
+    } cases[] = {
+        {dir.path("fifo.gsr"), zord::RepairFileError::Kind::InputNotAFile},
+        {dir.path("folder.gsr"), zord::RepairFileError::Kind::InputNotAFile},
+        {"/dev/zero", zord::RepairFileError::Kind::InputNotAFile},
+        {dir.path("missing.gsr"), zord::RepairFileError::Kind::InputUnreadable},
+    };
+    for (const auto& c : cases) {
+        RepairScanner fix;
+        const zord::RepairFileResult result = zord::repairFile(c.path, dir.path("fixed.gsr"), fix);
+        ASSERT_TRUE(result.error) << c.path;
+        EXPECT_EQ(result.error->kind, c.kind) << c.path;
+    }
+    ::alarm(0);
+    EXPECT_EQ(folderListing(dir.dir()), (std::vector<std::string>{"fifo.gsr", "folder.gsr"}));
 }
 
 }  // namespace

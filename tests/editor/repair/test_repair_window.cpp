@@ -21,6 +21,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace repairtest;
 using zord::RepairWindow;
 
@@ -219,8 +221,17 @@ TEST_F(RepairWindowTest, NoAcceptableEntryLeavesOkDisabledButListsTheCandidates)
     EXPECT_TRUE(window.rebuilt().empty());
 }
 
+// A file that cannot be read, or that is no file at all (never waited for), closes the window with Cancel
+// after the repair's error, which names the file.
 TEST_F(RepairWindowTest, UnreadableFileClosesAtOnceWithCancel) {
-    EXPECT_EQ(zord::runRepairWindow(nullptr, QString::fromStdString(dir.path("missing.gsr"))), std::nullopt);
+    ASSERT_EQ(::mkfifo(dir.path("fifo.gsr").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dir.path("folder.gsr").c_str(), 0700), 0);
+    for (const char* name : {"missing.gsr", "fifo.gsr", "folder.gsr"}) {
+        messages.clear();
+        EXPECT_EQ(zord::runRepairWindow(nullptr, QString::fromStdString(dir.path(name))), std::nullopt) << name;
+        ASSERT_EQ(messages.size(), 1) << name;
+        EXPECT_TRUE(messages[0].contains(QLatin1String(name))) << messages[0].toStdString();
+    }
 }
 
 TEST_F(RepairWindowTest, ClosingIsRefusedWhileBusy) {

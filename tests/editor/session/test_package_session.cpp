@@ -399,6 +399,33 @@ TEST_F(SessionTest, AfterAnAddThePackageTakesTheTimeOfItsNewestEntry) {
     EXPECT_LE(std::abs(packageTime - newest), 2);  // entry times are stored to two seconds
 }
 
+// Another program changes the open package (an entry and the info block): the next add reads the package
+// again first and keeps that change instead of writing the session's older view over it.
+TEST_F(SessionTest, AChangeByAnotherProgramIsReadBeforeTheNextCommand) {
+    const fs::path package = ownPackage("shared.gsr");
+    open(package);
+    {
+        PackageArchive other;
+        other.setZipFileName(package.string());
+        qx::InfoBlock block = blockInFile(package);
+        block.setField(qx::kFieldProject, "their project");
+        ASSERT_EQ(other.setComment(block.toComment()), ZipError::Ok);
+        writeAll(scratch.path() / "theirs" / "theirs.txt", "their file");
+        AddRequest request;
+        request.password = qx::scramble(kDefaultPassword);
+        request.rootFolder = (scratch.path() / "theirs").string();
+        request.files = {"theirs.txt"};
+        ASSERT_EQ(other.add(request), ZipError::Ok);
+    }
+    addRoot = scratch.path() / "mine";
+    writeAll(addRoot / "mine.txt", "my file");
+    addSpec = {"mine.txt"};
+    ASSERT_TRUE(trigger(ActionId::AddFiles));
+    EXPECT_EQ(entryNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "mine.txt", "theirs.txt"}));
+    EXPECT_EQ(blockInFile(package).field(qx::kFieldProject), "their project");
+    EXPECT_EQ(session->infoBlock().field(qx::kFieldProject), "their project");
+}
+
 TEST_F(SessionTest, NewTakesTheUserDefaultPasswordAndTheFirstAddWritesPackageAndMark) {
     window->mainSettings().usePassword = true;
     window->mainSettings().userPassword = "  user pw ";
