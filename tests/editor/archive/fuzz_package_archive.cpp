@@ -1,7 +1,8 @@
 // libFuzzer target of the archive engine: every input is taken as a package, listed, tested and extracted
-// with folder names. Whatever it holds, the extraction writes only inside its destination, never a file whose
-// name holds a control character, and never more bytes than the input can yield (entries that share bytes
-// are a damaged package). Built with -DZORD_FUZZ=ON and clang; see run-fuzz.
+// with folder names. Whatever it holds, a test that passes has verified no more bytes than the input can
+// yield (entries that share bytes are a damaged package), and the extraction writes only inside its
+// destination, never a file whose name holds a control character, never more bytes than the input can
+// yield. Built with -DZORD_FUZZ=ON and clang; see run-fuzz.
 #include "editor/archive/package_archive.h"
 #include "package/conventions.h"
 #include "package/scramble.h"
@@ -61,7 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zord::PackageArchive archive;
     archive.setThreadCount(2);
     if (archive.setZipFileName(session.package.string()) != zord::ZipError::Ok) return 0;
-    archive.test({{}, session.password, false});
+    const std::uint64_t limit = std::uint64_t{size} * qx::zip::kDeflateMaxRatio;
+    if (archive.test({{}, session.password, false}) == zord::ZipError::Ok) {
+        std::uint64_t verified = 0;
+        for (const auto& entry : archive.entries()) verified += entry.uncompressedSize;
+        check(verified <= limit, std::to_string(verified) + " bytes verified from " + std::to_string(size));
+    }
     zord::ExtractRequest request;
     request.destination = session.out.string();
     request.options = zord::ExtrDirNames | zord::ExtrOverWrite;
@@ -69,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     archive.OnCRC32Error = [](const std::string&) { return true; };  // damaged entries are written too
     archive.extract(request);
     const std::uint64_t written = writtenBytes(session.out);
-    check(written <= std::uint64_t{size} * qx::zip::kDeflateMaxRatio,
-          std::to_string(written) + " bytes written from " + std::to_string(size));
+    check(written <= limit, std::to_string(written) + " bytes written from " + std::to_string(size));
     for (const auto& item : fs::directory_iterator(session.folder))
         check(item.path() == session.out || item.path() == session.package,
               "written outside the destination: " + item.path().string());
