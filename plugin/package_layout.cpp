@@ -26,33 +26,41 @@ struct CentralDirectory {
     std::uint64_t end = 0;  // where it ends in the file: the ZIP64 end record or the end record
 };
 
-// The end record's values, replaced by those of the ZIP64 end record where the end record defers to it.
-// The ZIP64 end record is looked for where its locator says, then right before the locator (a stub in front
-// of the archive shifts the recorded position).
-CentralDirectory centralDirectoryOf(std::FILE* file, std::uint64_t endRecord, const std::uint8_t* end) {
-    CentralDirectory directory;
-    directory.count = zip::get16(end + zip::end_field::kCount);
-    directory.size = zip::get32(end + zip::end_field::kCentralSize);
-    directory.offset = zip::get32(end + zip::end_field::kCentralOffset);
-    directory.end = endRecord;
-    const bool deferred =
-        directory.count == zip::kMax16 || directory.size == zip::kMax32 || directory.offset == zip::kMax32;
-    std::uint8_t locator[zip::kEnd64LocatorSize];
-    if (!deferred || endRecord < sizeof locator || !readAt(file, endRecord - sizeof locator, locator, sizeof locator) ||
-        zip::get32(locator) != zip::kEnd64LocatorSig)
-        return directory;
-    std::uint8_t record[zip::kEnd64Size];
-    const std::uint64_t recorded = zip::get64(locator + zip::end64_locator_field::kEnd64Offset);
-    const std::uint64_t beforeLocator = endRecord - sizeof locator;
-    for (const std::uint64_t at : {recorded, beforeLocator >= sizeof record ? beforeLocator - sizeof record : 0}) {
-        if (!readAt(file, at, record, sizeof record) || zip::get32(record) != zip::kEnd64Sig) continue;
-        directory.count = zip::get64(record + zip::end64_field::kCount);
-        directory.size = zip::get64(record + zip::end64_field::kCentralSize);
-        directory.offset = zip::get64(record + zip::end64_field::kCentralOffset);
-        directory.end = at;
-        break;
+// The directories a ZIP reader may take for the archive: the end record's own, and that of every ZIP64 end
+// record reached through a locator, whether or not the end record defers to it. The locator is the last one
+// in the 64 KiB before the end record (where the reader looks for it); the ZIP64 end record is looked for
+// where the locator says, then right before the locator (a stub in front of the archive shifts the recorded
+// position).
+std::vector<CentralDirectory> candidateDirectories(std::FILE* file, std::uint64_t endRecord, const std::uint8_t* end) {
+    CentralDirectory classic;
+    classic.count = zip::get16(end + zip::end_field::kCount);
+    classic.size = zip::get32(end + zip::end_field::kCentralSize);
+    classic.offset = zip::get32(end + zip::end_field::kCentralOffset);
+    classic.end = endRecord;
+    std::vector<CentralDirectory> directories{classic};
+
+    const std::uint64_t windowStart = endRecord > 0xFFFF ? endRecord - 0xFFFF : 0;
+    std::vector<std::uint8_t> window(static_cast<std::size_t>(endRecord - windowStart));
+    if (window.size() < zip::kEnd64LocatorSize || !readAt(file, windowStart, window.data(), window.size()))
+        return directories;
+    std::size_t at = window.size() - zip::kEnd64LocatorSize + 1;
+    while (at-- > 0 && zip::get32(window.data() + at) != zip::kEnd64LocatorSig) {
     }
-    return directory;
+    if (at >= window.size()) return directories;
+    const std::uint64_t locator = windowStart + at;
+    const std::uint64_t recorded = zip::get64(window.data() + at + zip::end64_locator_field::kEnd64Offset);
+    std::uint8_t record[zip::kEnd64Size];
+    for (const std::uint64_t position : {recorded, locator >= sizeof record ? locator - sizeof record : recorded}) {
+        if (!readAt(file, position, record, sizeof record) || zip::get32(record) != zip::kEnd64Sig) continue;
+        CentralDirectory zip64;
+        zip64.count = zip::get64(record + zip::end64_field::kCount);
+        zip64.size = zip::get64(record + zip::end64_field::kCentralSize);
+        zip64.offset = zip::get64(record + zip::end64_field::kCentralOffset);
+        zip64.end = position;
+        directories.push_back(zip64);
+        if (position == recorded) break;
+    }
+    return directories;
 }
 
 // The spans of the entries the central directory records, up to its first damaged record.
@@ -80,6 +88,15 @@ std::vector<zip::EntrySpan> entrySpans(std::FILE* file, const CentralDirectory& 
     return spans;
 }
 
+// The position of the last end record signature in tail whatever its comment length; tail.size() when none.
+std::size_t lastEndSignature(const std::vector<std::uint8_t>& tail) {
+    if (tail.size() < zip::kEndSize) return tail.size();
+    for (std::size_t at = tail.size() - zip::kEndSize + 1; at-- > 0;) {
+        if (zip::get32(tail.data() + at) == zip::kEndSig) return at;
+    }
+    return tail.size();
+}
+
 }  // namespace
 
 PackageLayout readPackageLayout(std::FILE* file) {
@@ -93,18 +110,25 @@ PackageLayout readPackageLayout(std::FILE* file) {
     const std::uint64_t tailStart = layout.fileSize - tailSize;
     std::vector<std::uint8_t> tail(tailSize);
     if (!readAt(file, tailStart, tail.data(), tail.size())) return layout;
-    const std::size_t found = zip::findEndRecord(tail.data(), tail.size());
-    if (found == tail.size()) return layout;
-    layout.hasEndRecord = true;
+    std::size_t found = zip::findEndRecord(tail.data(), tail.size());
+    layout.hasEndRecord = found != tail.size();
+    if (!layout.hasEndRecord) {
+        // The ZIP reader also takes an end record whose comment would run past the end of the file: its
+        // entries are checked all the same.
+        found = lastEndSignature(tail);
+        if (found == tail.size()) return layout;
+    }
     layout.endRecord = tailStart + found;
     const std::uint8_t* end = tail.data() + found;
 
-    const CentralDirectory directory = centralDirectoryOf(file, layout.endRecord, end);
+    const std::vector<CentralDirectory> directories = candidateDirectories(file, layout.endRecord, end);
+    const CentralDirectory& directory = directories.front();
     const bool endsFile =
         layout.endRecord + zip::kEndSize + zip::get16(end + zip::end_field::kCommentLength) == layout.fileSize;
     layout.withoutEntries = layout.endRecord == 0 && endsFile && directory.count == 0 && directory.size == 0 &&
                             directory.offset == 0 && zip::get16(end + zip::end_field::kDiskCount) == 0;
-    layout.overlapping = zip::entriesOverlap(entrySpans(file, directory));
+    for (const CentralDirectory& candidate : directories)
+        layout.overlapping = layout.overlapping || zip::entriesOverlap(entrySpans(file, candidate));
     return layout;
 }
 

@@ -11,8 +11,8 @@ namespace qxpack {
 
 struct PackageLayout {
     std::uint64_t fileSize = 0;
-    bool hasEndRecord = false;
-    std::uint64_t endRecord = 0;  // position of the end record
+    bool hasEndRecord = false;    // an end record whose comment ends within the file
+    std::uint64_t endRecord = 0;  // its position
     bool withoutEntries = false;  // an end record alone, counting no entries: every entry deleted
     bool overlapping = false;     // two entries share bytes
 };

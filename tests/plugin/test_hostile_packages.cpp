@@ -196,6 +196,40 @@ TEST_F(HostilePackages, EntriesThatShareBytesMakeADamagedPackage) {
         EXPECT_EQ(open(path, "pw"), -103);
         EXPECT_EQ(take(), kLine + "QX_open_ " + path.string() + kLine + "QX_open_ bad file or file does not exists\n");
     }
+    // Where else a ZIP reader finds a directory: behind an end record whose comment is said to run past the
+    // end of the file, and in a ZIP64 end record that the end record does not defer to.
+    const fs::path pastTheEnd = hostile("past the end.gsr", entries, [](std::string& bytes) {
+        bytes = withDirectory(bytes, std::vector<std::string>(50, centralRecords(bytes)[0]));
+        bytes[bytes.size() - 2] = bytes[bytes.size() - 1] = '\xff';
+    });
+    const fs::path inZip64 = hostile("zip64.gsr", entries, [](std::string& bytes) {
+        const std::vector<std::string> records = centralRecords(bytes);
+        const std::size_t centralOffset = bytes.find("PK\x01\x02");
+        std::string out = bytes.substr(0, centralOffset) + records[0] + records[1];
+        const std::size_t cleanSize = out.size() - centralOffset;
+        const std::size_t overlapOffset = out.size();
+        for (int i = 0; i < 50; ++i) out += records[0];
+        const std::size_t zip64Offset = out.size();
+        zip::put32(out, zip::kEnd64Sig);
+        zip::put64(out, zip::kEnd64Size - 12);
+        zip::put32(out, (45u << 16) | 45u);
+        zip::put64(out, 0);
+        zip::put64(out, 50);
+        zip::put64(out, 50);
+        zip::put64(out, zip64Offset - overlapOffset);
+        zip::put64(out, overlapOffset);
+        zip::put32(out, zip::kEnd64LocatorSig);
+        zip::put32(out, 0);
+        zip::put64(out, zip64Offset);
+        zip::put32(out, 1);
+        zip::appendEnd(out, 2, centralOffset, cleanSize, out.size(), "");
+        bytes = out;
+    });
+    for (const fs::path& path : {pastTheEnd, inZip64}) {
+        SCOPED_TRACE(path.filename());
+        EXPECT_EQ(open(path, "pw"), -103);
+        take();
+    }
     // The same records in another order are no overlap: the package opens and loads.
     const fs::path reordered = hostile("reordered.gsr", entries, [](std::string& bytes) {
         const std::vector<std::string> records = centralRecords(bytes);
