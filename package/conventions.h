@@ -42,4 +42,16 @@ std::string trimPassword(std::string_view text);
 std::string asciiLower(std::string_view text);
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 
+// Control characters, which no entry name may hold when it is added or extracted: the C0 controls (bytes
+// below 0x20) and DEL. Other bytes, those of UTF-8 sequences and of code pages included, are not.
+bool isControlCharacter(char c);
+bool hasControlCharacter(std::string_view text);
+
+// A name as a message or a diagnostic line shows it: a line feed, carriage return and tab as \n, \r and \t,
+// every other control character as \xNN (two lower-case hexadecimal digits), every other byte unchanged. The
+// result holds no control character, so a name cannot end a line or begin one of its own. It is for showing
+// only: backslashes, common in names written on Windows, are not doubled, so the text cannot always be turned
+// back into the name.
+std::string printableName(std::string_view name);
+
 }  // namespace qx

@@ -110,6 +110,62 @@ void appendEnd(std::string& out, std::uint64_t count, std::uint64_t centralOffse
     out += comment;
 }
 
+// ------------------------------------------------------------------------------- what a file can hold
+
+std::size_t findEndRecord(const std::uint8_t* tail, std::size_t size) {
+    if (size < kEndSize) return size;
+    for (std::size_t at = size - kEndSize + 1; at-- > 0;) {
+        if (get32(tail + at) != kEndSig) continue;
+        if (at + kEndSize + get16(tail + at + end_field::kCommentLength) <= size) return at;
+    }
+    return size;
+}
+
+void applyZip64Extra(std::string_view extra, std::uint64_t& uncompressedSize, std::uint64_t& compressedSize,
+                     std::uint64_t& localHeaderOffset) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(extra.data());
+    for (std::size_t at = 0; at + 4 <= extra.size();) {
+        const std::uint16_t id = get16(bytes + at);
+        const std::size_t length = get16(bytes + at + 2);
+        if (at + 4 + length > extra.size()) return;
+        if (id == kZip64ExtraId) {
+            std::size_t field = at + 4;
+            for (std::uint64_t* value : {&uncompressedSize, &compressedSize, &localHeaderOffset}) {
+                if (*value != kMax32) continue;
+                if (field + 8 > at + 4 + length) return;
+                *value = get64(bytes + field);
+                field += 8;
+            }
+            return;
+        }
+        at += 4 + length;
+    }
+}
+
+std::uint64_t maxUncompressedSize(std::uint16_t method, std::uint64_t dataSize) {
+    constexpr std::uint64_t kLargest = ~std::uint64_t{0};
+    if (method == kMethodStored) return dataSize;
+    if (method != kMethodDeflated || dataSize > kLargest / kDeflateMaxRatio) return kLargest;
+    return dataSize * kDeflateMaxRatio;
+}
+
+EntrySpan entrySpan(std::uint64_t localHeaderOffset, std::uint16_t nameLength, std::uint64_t compressedSize) {
+    constexpr std::uint64_t kLargest = ~std::uint64_t{0};
+    const std::uint64_t header = kLocalHeaderSize + nameLength;
+    const std::uint64_t dataStart = localHeaderOffset > kLargest - header ? kLargest : localHeaderOffset + header;
+    return {localHeaderOffset, dataStart > kLargest - compressedSize ? kLargest : dataStart + compressedSize};
+}
+
+bool entriesOverlap(std::vector<EntrySpan> spans) {
+    std::sort(spans.begin(), spans.end(), [](const EntrySpan& a, const EntrySpan& b) { return a.start < b.start; });
+    std::uint64_t reached = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (i > 0 && spans[i].start < reached) return true;
+        reached = std::max(reached, spans[i].end);
+    }
+    return false;
+}
+
 // ------------------------------------------------------------------------------------------ checksum
 
 std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size) {

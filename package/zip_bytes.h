@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qx::zip {
 
@@ -131,6 +132,42 @@ struct CentralHeader {
 // the classic end record with the comment.
 void appendEnd(std::string& out, std::uint64_t count, std::uint64_t centralOffset, std::uint64_t centralSize,
                std::uint64_t endOffset, const std::string& comment);
+
+// ------------------------------------------------------------------------------- what a file can hold
+
+// Where the end record is searched: its fixed part and the longest comment the format allows.
+inline constexpr std::size_t kEndSearchSize = kEndSize + 0xFFFF;
+
+// The position in tail (the last size bytes of a file) of the end record that closes the archive: the last
+// signature whose record and comment fit inside the tail; size when there is none.
+std::size_t findEndRecord(const std::uint8_t* tail, std::size_t size);
+
+// Replaces the sizes and the offset that a central header leaves at 0xFFFFFFFF with the values of the ZIP64
+// field of its extra block (in the format's order: uncompressed size, compressed size, local header offset).
+// Fields the extra block does not give stay as they are.
+void applyZip64Extra(std::string_view extra, std::uint64_t& uncompressedSize, std::uint64_t& compressedSize,
+                     std::uint64_t& localHeaderOffset);
+
+// Deflate yields at most 1032 bytes for each byte of its stream: a 258-byte match costs two bits at best.
+inline constexpr std::uint64_t kDeflateMaxRatio = 1032;
+
+// The most bytes that dataSize bytes of an entry's data (after any encryption header) can yield with the
+// method: as many when stored, kDeflateMaxRatio times as many when deflated; for another method no bound is
+// known and the result is the largest value. Memory for an entry is never sized beyond this, whatever its
+// header declares.
+std::uint64_t maxUncompressedSize(std::uint16_t method, std::uint64_t dataSize);
+
+// The bytes of the file an entry takes at least, [start, end): its local header with a name as long as the
+// central record's, then its stored data (encryption header included).
+struct EntrySpan {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
+EntrySpan entrySpan(std::uint64_t localHeaderOffset, std::uint16_t nameLength, std::uint64_t compressedSize);
+
+// True when two of the entries share a byte (several directory records pointing at one entry's data, or
+// into it): such an archive is damaged, whatever the order of the spans given.
+bool entriesOverlap(std::vector<EntrySpan> spans);
 
 // ------------------------------------------------------------------------------------------ checksum
 

@@ -1,9 +1,11 @@
 #include "entries.h"
 
 #include "engine.h"
+#include "package_layout.h"
 #include "platform.h"
 
 #include "package/conventions.h"
+#include "package/safe_file.h"
 #include "package/zip_bytes.h"
 
 #include <minizip/unzip.h>
@@ -12,8 +14,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <deque>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <limits>
 
 namespace qxpack {
@@ -23,9 +26,9 @@ unzFile asZip(void* zip) {
     return static_cast<unzFile>(zip);
 }
 
-// Sizes the central header leaves at 0xFFFFFFFF stand in its ZIP64 extra field, in the order uncompressed,
-// compressed; tools that always write that field do so even for small entries. The reader does not always
-// take them from there, so they are taken here.
+// Sizes the central header leaves at 0xFFFFFFFF stand in its ZIP64 extra field; tools that always write
+// that field do so even for small entries. The reader does not always take them from there, so they are
+// taken here.
 int takeZip64Sizes(void* zip, unz_file_info64& info) {
     constexpr ZPOS64_T kMax32 = 0xFFFFFFFFu;
     if ((info.uncompressed_size != kMax32 && info.compressed_size != kMax32) || info.size_file_extra == 0)
@@ -35,23 +38,12 @@ int takeZip64Sizes(void* zip, unz_file_info64& info) {
     const int code = unzGetCurrentFileInfo64(asZip(zip), &again, nullptr, 0, extra.data(),
                                              static_cast<uLong>(extra.size()), nullptr, 0);
     if (code != UNZ_OK) return code;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(extra.data());
-    for (std::size_t at = 0; at + 4 <= extra.size();) {
-        const std::uint16_t id = qx::zip::get16(bytes + at);
-        const std::size_t length = qx::zip::get16(bytes + at + 2);
-        if (at + 4 + length > extra.size()) break;
-        if (id == qx::zip::kZip64ExtraId) {
-            std::size_t field = at + 4;
-            for (ZPOS64_T* size : {&info.uncompressed_size, &info.compressed_size}) {
-                if (*size != kMax32) continue;
-                if (field + 8 > at + 4 + length) break;
-                *size = qx::zip::get64(bytes + field);
-                field += 8;
-            }
-            break;
-        }
-        at += 4 + length;
-    }
+    std::uint64_t uncompressed = info.uncompressed_size;
+    std::uint64_t compressed = info.compressed_size;
+    std::uint64_t offset = 0;  // the reader keeps the local header's offset itself
+    qx::zip::applyZip64Extra(extra, uncompressed, compressed, offset);
+    info.uncompressed_size = uncompressed;
+    info.compressed_size = compressed;
     return UNZ_OK;
 }
 
@@ -84,8 +76,9 @@ std::int64_t readCode(std::int64_t got, std::uint64_t size) {
     return got == 0 ? std::int64_t{kDataError} : got;
 }
 
-// Reads an entry completely and checks its data against the stored CRC. A wrong password leaves a stored
-// entry readable byte for byte, so without this check a script would get garbage with a success code.
+// Reads an entry completely into target (entry.capacity bytes) and checks its data against the stored CRC. A
+// wrong password leaves a stored entry readable byte for byte, so without this check a script would get
+// garbage with a success code.
 std::int64_t readVerified(Walk& walk, EntryRecord& entry, unsigned char* target) {
     const std::int64_t code = readCode(walk.file.readEntryData(entry, target), entry.size);
     if (code != kOk) return code;
@@ -97,16 +90,17 @@ bool fitsInMemory(std::uint64_t size) {
     return size <= std::numeric_limits<std::size_t>::max() - 1;
 }
 
-// Whether an entry's stored data can yield its recorded size: deflate expands at most about 1032 to 1.
-bool plausibleSize(const EntryRecord& entry) {
-    const std::uint64_t compressed = entry.compressedSize;
-    const std::uint64_t limit = entry.method == 0 ? compressed : compressed * 1032u + 1024u;
-    return compressed < (std::uint64_t{1} << 50) && entry.size <= limit;
+// How a name shows in a diagnostic line.
+std::string shown(const std::string& name) {
+    return qx::printableName(name);
 }
 
 std::int64_t loadEntry(Walk& walk, const std::string& base, EntryRecord& entry) {
+    // Memory follows what the entry's data can yield, never its declared size alone: a larger declared size
+    // ends in a short read whose count is the code.
     const std::uint64_t size = entry.size;
-    if (!fitsInMemory(size)) return kOutOfMemory;
+    const std::uint64_t capacity = entry.capacity;
+    if (!fitsInMemory(capacity)) return kOutOfMemory;
     const std::string key = qx::asciiLower(base);
     auto it = walk.package.items.find(key);
 
@@ -115,18 +109,18 @@ std::int64_t loadEntry(Walk& walk, const std::string& base, EntryRecord& entry) 
     Buffer grown;
     unsigned char* target = nullptr;
     if (it == walk.package.items.end()) {
-        Buffer buffer = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(entry));
+        Buffer buffer = allocateBuffer(static_cast<std::size_t>(capacity));
         if (!buffer) return kOutOfMemory;
         Item item;
         item.baseName = base;
-        item.capacity = static_cast<std::size_t>(size);
+        item.capacity = static_cast<std::size_t>(capacity);
         item.buffer = std::move(buffer);
         it = walk.package.items.emplace(key, std::move(item)).first;
         target = it->second.buffer.get();
-    } else if (size <= it->second.capacity) {
+    } else if (capacity <= it->second.capacity) {
         target = it->second.buffer.get();
     } else {
-        grown = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(entry));
+        grown = allocateBuffer(static_cast<std::size_t>(capacity));
         if (!grown) return kOutOfMemory;
         target = grown.get();
     }
@@ -138,46 +132,48 @@ std::int64_t loadEntry(Walk& walk, const std::string& base, EntryRecord& entry) 
     if (grown) {
         // The engine now reads the new buffer; the old one can go.
         it->second.buffer = std::move(grown);
-        it->second.capacity = static_cast<std::size_t>(size);
+        it->second.capacity = static_cast<std::size_t>(capacity);
     }
-    engine::print({"\nQX Engine: ", "+ ", base.c_str()});
+    engine::print({"\nQX Engine: ", "+ ", shown(base).c_str()});
     return kOk;
 }
 
 std::int64_t unloadEntry(Walk& walk, const std::string& base, const EntryRecord& entry) {
     engine::addBuffer(base, nullptr, static_cast<std::int64_t>(std::min<std::uint64_t>(entry.size, INT64_MAX)));
     walk.package.items.erase(qx::asciiLower(base));
-    engine::print({"\nQX Engine: ", "- ", base.c_str()});
+    engine::print({"\nQX Engine: ", "- ", shown(base).c_str()});
     return kOk;
 }
 
+// Writes the entry as a new file beside its output path, renamed over it once complete: whatever stands at
+// that path (a special file, a file with other links) is replaced, never opened or written through. A
+// symbolic link there is refused, so a file always lands at the path that was built. A name with a control
+// character is refused as a file name.
 std::int64_t extractEntry(Walk& walk, const std::string& base, EntryRecord& entry) {
-    const std::uint64_t size = entry.size;
-    if (!fitsInMemory(size)) return kOutOfMemory;
-    Buffer buffer = allocateBuffer(static_cast<std::size_t>(size), plausibleSize(entry));
+    if (qx::hasControlCharacter(base)) return kWriteFailed;
+    const std::uint64_t capacity = entry.capacity;
+    if (!fitsInMemory(capacity)) return kOutOfMemory;
+    Buffer buffer = allocateBuffer(static_cast<std::size_t>(capacity));
     if (!buffer) return kOutOfMemory;
     const std::string path = outputPath(walk.destination, base);
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return kWriteFailed;
 
-    platform::OutputFile out;
-    std::int64_t code = kOk;
-    if (!out.create(path)) {
-        code = kWriteFailed;
-    } else {
-        code = readVerified(walk, entry, buffer.get());
-        if (code == kOk && !out.writeAll(buffer.get(), static_cast<std::size_t>(size))) code = kWriteFailed;
-        if (code == kOk) engine::print({"\nQX Engine: ", "x ", path.c_str()});
-    }
-    // Clean-up: close the file; a successful file gets the entry's stored date and time.
-    if (out.isOpen() && !out.close() && code == kOk) code = kWriteFailed;
-    if (code == kOk) platform::setFileDosTime(path, entry.dosDate);
-    return code;
+    qx::SafeFile out;
+    if (out.open(path, qx::FileAccess::KeepOrShared)) return kWriteFailed;
+    const std::int64_t code = readVerified(walk, entry, buffer.get());
+    if (code != kOk) return code;
+    if (out.write(buffer.get(), static_cast<std::size_t>(entry.size)) || out.commit()) return kWriteFailed;
+    engine::print({"\nQX Engine: ", "x ", shown(path).c_str()});
+    platform::setFileDosTime(path, entry.dosDate);
+    return kOk;
 }
 
 std::int64_t entryStep(Walk& walk, EntryRecord& entry) {
     std::string base;
     std::int64_t code = entry.headerCode;
     if (code != UNZ_OK) {
-        engine::print({"\nQX Engine: ", " can't locate next file in ", walk.package.name.c_str(), "\n"});
+        engine::print({"\nQX Engine: ", " can't locate next file in ", shown(walk.package.name).c_str(), "\n"});
     } else {
         base = baseName(entry.storedName);
         switch (walk.mode) {
@@ -196,7 +192,8 @@ std::int64_t entryStep(Walk& walk, EntryRecord& entry) {
     if (entry.opened) unzCloseCurrentFile(asZip(walk.file.zip()));
     walk.file.recycle(entry);
     if (code != kOk)
-        engine::print({"\nQX Engine: ", base.c_str(), " is corrupted in ", walk.package.name.c_str(), "\n"});
+        engine::print(
+            {"\nQX Engine: ", shown(base).c_str(), " is corrupted in ", shown(walk.package.name).c_str(), "\n"});
     return code;
 }
 
@@ -224,12 +221,18 @@ ZPOS64_T tellStream(voidpf, voidpf stream) {
     const std::int64_t position = platform::tellFile(static_cast<std::FILE*>(stream));
     return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
 }
-long seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR   ? SEEK_CUR
-                       : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
-                                                          : SEEK_SET;
-    return platform::seekFile(static_cast<std::FILE*>(stream), static_cast<std::int64_t>(offset), whence) == 0 ? 0 : -1;
+long seekStream(voidpf self, voidpf stream, ZPOS64_T offset, int origin) {
+    const auto* file = static_cast<const PackageFile*>(self);
+    std::int64_t position = static_cast<std::int64_t>(offset);
+    int whence = SEEK_SET;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+        whence = SEEK_CUR;
+    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        position += static_cast<std::int64_t>(file->readerEnd());
+    }
+    return platform::seekFile(static_cast<std::FILE*>(stream), position, whence) == 0 ? 0 : -1;
 }
+
 int closeStream(voidpf, voidpf stream) {
     return std::fclose(static_cast<std::FILE*>(stream));
 }
@@ -239,14 +242,33 @@ int errorStream(voidpf, voidpf stream) {
 
 }  // namespace
 
-void* PackageFile::openStream(void* self, const void* path, int mode) {
-    if (path == nullptr || (mode & ZLIB_FILEFUNC_MODE_READ) == 0) return nullptr;
+// The reader is handed the file opened here. It searches the end record only within the last 64 KiB, so
+// it is shown the file up to the end of the end record: the comment, which it never reads, is left out,
+// whatever its length.
+void* PackageFile::openStream(void* self, const void*, int mode) {
     auto* file = static_cast<PackageFile*>(self);
-    file->stream_ = platform::openForReading(static_cast<const char*>(path));
-    return file->stream_;
+    if ((mode & ZLIB_FILEFUNC_MODE_READ) == 0 || file->stream_ == nullptr) return nullptr;
+    if (platform::seekFile(file->stream_, 0, SEEK_SET) == 0) return file->stream_;
+    std::fclose(file->stream_);
+    file->stream_ = nullptr;
+    return nullptr;
 }
 
 PackageFile::PackageFile(const std::string& path) {
+    // Only a regular file is a package: a folder, a device or a pipe is refused without waiting on it.
+    stream_ = platform::openForReading(path);
+    if (stream_ == nullptr) return;
+    const PackageLayout layout = readPackageLayout(stream_);
+    fileSize_ = layout.fileSize;
+    visibleEnd_ = layout.hasEndRecord ? layout.endRecord + qx::zip::kEndSize : layout.fileSize;
+    // The reader refuses an archive without entries; such a package is still a package (every entry
+    // deleted). Entries that share bytes make a damaged package.
+    if (layout.withoutEntries || layout.overlapping) {
+        empty_ = layout.withoutEntries && !layout.overlapping;
+        std::fclose(stream_);
+        stream_ = nullptr;
+        return;
+    }
     zlib_filefunc64_def functions{};
     functions.zopen64_file = &PackageFile::openStream;
     functions.zread_file = &readStream;
@@ -257,41 +279,7 @@ PackageFile::PackageFile(const std::string& path) {
     functions.zerror_file = &errorStream;
     functions.opaque = this;
     zip_ = unzOpen2_64(path.c_str(), &functions);
-    if (zip_ == nullptr) {
-        stream_ = nullptr;  // the reader closed it
-        empty_ = isEmptyArchive(path);
-    }
-}
-
-// The ZIP reader refuses an archive without entries; such a package is still a package (every entry
-// deleted), so it is recognised here: an end-of-central-directory record that ends the file (after its
-// comment) and counts no entries.
-bool PackageFile::isEmptyArchive(const std::string& path) {
-    std::FILE* file = platform::openForReading(path);
-    if (file == nullptr) return false;
-    bool empty = false;
-    if (platform::seekFile(file, 0, SEEK_END) == 0) {
-        const std::int64_t size = platform::tellFile(file);
-        const std::int64_t tail = std::min<std::int64_t>(size, 22 + 0xFFFF);
-        std::vector<unsigned char> bytes(static_cast<std::size_t>(tail > 0 ? tail : 0));
-        if (tail >= 22 && platform::seekFile(file, size - tail, SEEK_SET) == 0 &&
-            std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()) {
-            auto u16 = [&](std::size_t at) { return static_cast<unsigned>(bytes[at] | (bytes[at + 1] << 8)); };
-            for (std::size_t at = bytes.size() - 22 + 1; at-- > 0;) {
-                if (bytes[at] == 0x50 && bytes[at + 1] == 0x4B && bytes[at + 2] == 5 && bytes[at + 3] == 6) {
-                    const bool endsFile = at + 22 + u16(at + 20) == bytes.size();
-                    const bool noEntries = u16(at + 8) == 0 && u16(at + 10) == 0;
-                    const bool noDirectory = std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(at + 12),
-                                                         bytes.begin() + static_cast<std::ptrdiff_t>(at + 20),
-                                                         [](unsigned char b) { return b == 0; });
-                    empty = endsFile && noEntries && noDirectory && size - tail + static_cast<std::int64_t>(at) == 0;
-                    break;
-                }
-            }
-        }
-    }
-    std::fclose(file);
-    return empty;
+    if (zip_ == nullptr) stream_ = nullptr;  // the reader closed it
 }
 
 PackageFile::~PackageFile() {
@@ -334,6 +322,11 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
         entry.dataCode = UNZ_ERRNO;
         return entry;
     }
+    // Data said to run past the end of the file cannot be read: nothing is allocated for it.
+    if (dataStart > fileSize_ || entry.compressedSize > fileSize_ - dataStart) {
+        entry.dataCode = UNZ_ERRNO;
+        return entry;
+    }
     entry.decryptor = qx::zip::ZipCrypto(password != nullptr ? password : "");
     entry.remaining = entry.compressedSize;
     entry.dataStart = dataStart;
@@ -351,6 +344,8 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
         entry.remaining -= sizeof header;
         entry.dataStart += sizeof header;
     }
+    entry.capacity =
+        std::min(entry.size, qx::zip::maxUncompressedSize(static_cast<std::uint16_t>(method), entry.remaining));
     if (entry.remaining <= kWholeEntryLimit) {
         if (!spare_.empty()) {
             entry.data = std::move(spare_.back());
@@ -359,6 +354,7 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
         entry.data.resize(static_cast<std::size_t>(entry.remaining));
         if (std::fread(entry.data.data(), 1, entry.data.size(), stream_) != entry.data.size()) {
             entry.dataCode = UNZ_ERRNO;
+            entry.data = {};  // a failed entry keeps nothing while the walk goes on
             return entry;
         }
         entry.held = true;
@@ -375,7 +371,7 @@ void PackageFile::recycle(EntryRecord& entry) {
 
 std::int64_t PackageFile::readEntryData(EntryRecord& entry, unsigned char* target) {
     if (entry.dataCode != UNZ_OK) return entry.dataCode;
-    const std::uint64_t size = entry.size;
+    const std::uint64_t size = entry.capacity;
 
     if (entry.held) {
         unsigned char* input = entry.data.data();
@@ -553,7 +549,8 @@ std::int64_t walkNth(Walk& walk, var index) {
 std::int64_t walkNamed(Walk& walk, const char* text) {
     const int code = locateEntry(walk.file, text);
     if (code != UNZ_OK) {
-        engine::print({"\nQX Engine: ", text, " was not found in ", walk.package.name.c_str(), "\n"});
+        engine::print(
+            {"\nQX Engine: ", shown(text).c_str(), " was not found in ", shown(walk.package.name).c_str(), "\n"});
         return code;
     }
     EntryRecord entry = walk.file.prepareCurrentEntry(walk.mode != EntryMode::Unload, walk.package.password.c_str());

@@ -36,7 +36,7 @@ enum : int {
 struct EntryRecord {
     int headerCode = 0;  // the header could not be read
     std::string storedName;
-    std::uint64_t size = 0;  // uncompressed
+    std::uint64_t size = 0;  // uncompressed, as declared
     std::uint64_t compressedSize = 0;
     std::uint32_t dosDate = 0;
     std::uint32_t crc = 0;
@@ -47,6 +47,7 @@ struct EntryRecord {
     bool encrypted = false;
     std::uint64_t dataStart = 0;  // file offset of the data after the encryption header
     std::uint64_t remaining = 0;  // bytes of data after the encryption header
+    std::uint64_t capacity = 0;   // the most bytes the data can yield: size, or less when the data cannot hold it
     qx::zip::ZipCrypto decryptor;
     bool held = false;               // data holds all of them
     std::size_t decryptedBytes = 0;  // how much of data is decrypted already
@@ -58,9 +59,10 @@ struct EntryRecord {
     }
 };
 
-// A package file opened by name for one call, closed when the object goes. The ZIP reader walks the
-// central directory and checks each local header; entry data is read straight from the file into its
-// destination, decrypted in place and inflated there.
+// A package file opened by name for one call, closed when the object goes. It opens only a regular file whose
+// entries do not share bytes (see package_layout.h). The ZIP reader walks the central directory and checks
+// each local header; entry data is read straight from the file into its destination, decrypted in place and
+// inflated there. No entry's data is read beyond the end of the file.
 class PackageFile {
 public:
     explicit PackageFile(const std::string& path);
@@ -76,20 +78,23 @@ public:
 
     // The reader's current entry: its header, and with withData its data opened and read ahead.
     EntryRecord prepareCurrentEntry(bool withData, const char* password);
-    // Reads the entry's data into target: exactly its size when the entry yields it. Returns the count it
-    // yielded, or a negative reader or decompressor code.
+    // Reads the entry's data into target, which holds entry.capacity bytes: exactly its size when the entry
+    // yields it. Returns the count it yielded, or a negative reader or decompressor code.
     std::int64_t readEntryData(EntryRecord& entry, unsigned char* target);
     // Gives an entry's data memory back for the next entry.
     void recycle(EntryRecord& entry);
+    // The end of the file as the ZIP reader is shown it (see openStream).
+    std::uint64_t readerEnd() const { return visibleEnd_; }
 
 private:
     struct Inflater;
     static void* openStream(void* self, const void* path, int mode);
-    static bool isEmptyArchive(const std::string& path);
 
     void* zip_ = nullptr;
     std::FILE* stream_ = nullptr;
     bool empty_ = false;
+    std::uint64_t fileSize_ = 0;
+    std::uint64_t visibleEnd_ = 0;  // the end of the file as the reader sees it
     std::unique_ptr<Inflater> inflater_;
     struct libdeflate_decompressor* fastInflater_ = nullptr;
     std::vector<unsigned char> scratch_;

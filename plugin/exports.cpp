@@ -9,6 +9,7 @@
 #include "package_table.h"
 #include "platform.h"
 
+#include "package/conventions.h"
 #include "package/scramble.h"
 
 #include <minizip/unzip.h>
@@ -75,7 +76,7 @@ std::int64_t delegate(const std::function<var()>& call) {
 
 // Steps 4 and 5 of the call pattern: the package line, then the package file opened by name.
 std::unique_ptr<PackageFile> openPackage(const char* function, const std::string& name) {
-    print({"\nQX Engine: ", function, name.c_str()});
+    print({"\nQX Engine: ", function, qx::printableName(name).c_str()});
     auto file = std::make_unique<PackageFile>(name);
     if (!file->isOpen()) {
         print({"\nQX Engine: ", function, "bad file or file does not exists\n"});
@@ -226,7 +227,7 @@ QXPACK_API var QX_getflist_(A6String* name, A6Text* list) {
         std::string stored;
         for (std::uint64_t i = 0; i < count; ++i) {
             if (const int code = currentEntryName(file->zip(), stored); code != UNZ_OK) {
-                print({"\nQX Engine: ", " can't locate next file in ", package->name.c_str()});
+                print({"\nQX Engine: ", " can't locate next file in ", qx::printableName(package->name).c_str()});
                 return code;
             }
             // An absent string in the list is skipped: there is nothing to copy into.
@@ -249,7 +250,8 @@ QXPACK_API var QX_itemexists_(A6String* name, A6String* item) {
         if (!file) return kBadFile;
         const int code = locateEntry(*file, textOf(item));
         if (code != UNZ_OK) {
-            print({"\nQX Engine: ", kName, textOf(item), " was not found in the ", package->name.c_str()});
+            print({"\nQX Engine: ", kName, qx::printableName(textOf(item)).c_str(), " was not found in the ",
+                   qx::printableName(package->name).c_str()});
             return code;
         }
         return kOk;

@@ -6,6 +6,7 @@
 #include "platform.h"
 #include "qxpack.h"
 
+#include "package/conventions.h"
 #include "package/install_settings.h"
 #include "package/scramble.h"
 
@@ -32,7 +33,7 @@ bool autoLoadRequested() {
 
 void autoLoad() {
     const std::string name = engine::hasText(g_fileNameObject) ? engine::textOf(g_fileNameObject) : kDefaultPackageName;
-    engine::print({"\nQX Engine: ", "Resource file is ", name.c_str()});
+    engine::print({"\nQX Engine: ", "Resource file is ", qx::printableName(name).c_str()});
     PackageFile file(name);
     if (!file.isOpen()) {
         engine::print({"\nQX Engine: ", "bad file or file does not exists\n"});

@@ -10,8 +10,8 @@ void BufferDeleter::operator()(unsigned char* p) const {
     platform::freeBuffer(p, size);
 }
 
-Buffer allocateBuffer(std::size_t size, bool plausible) {
-    return Buffer(static_cast<unsigned char*>(platform::allocateBuffer(size, plausible)), BufferDeleter{size});
+Buffer allocateBuffer(std::size_t size) {
+    return Buffer(static_cast<unsigned char*>(platform::allocateBuffer(size)), BufferDeleter{size});
 }
 
 Package* PackageTable::find(const std::string& name) {

@@ -18,9 +18,8 @@ struct BufferDeleter {
 };
 using Buffer = std::unique_ptr<unsigned char[], BufferDeleter>;
 
-// A buffer for a file's bytes (never null for size 0), or null when memory runs out. plausible tells
-// whether the entry's data can fill that size (see platform::allocateBuffer).
-Buffer allocateBuffer(std::size_t size, bool plausible);
+// A buffer for a file's bytes (never null for size 0), or null when memory runs out.
+Buffer allocateBuffer(std::size_t size);
 
 // A loaded file: its base name and the buffer the engine reads it from. capacity is the size the buffer
 // was allocated with; a later entry of the same base name that fits is read into it again.

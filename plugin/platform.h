@@ -16,12 +16,13 @@ extern const char kPathSeparator;
 std::string moduleDirectory();
 
 // Memory for a file's bytes, which the engine reads in place: never null for size 0, null when memory
-// runs out. With prefault, a large buffer is mapped whole up front rather than faulted in page by page
-// while it fills; without it (a size the entry's data cannot plausibly fill), pages come as they are used.
-void* allocateBuffer(std::size_t size, bool prefault);
+// runs out. A large buffer takes memory page by page as it is filled, so a buffer that its data does not
+// fill takes no more than the data.
+void* allocateBuffer(std::size_t size);
 void freeBuffer(void* buffer, std::size_t size);
 
-// A file opened for reading raw bytes, with 64-bit positions; null when it cannot be opened.
+// A regular file opened for reading raw bytes, with 64-bit positions; null when it cannot be opened or is
+// not a regular file (a folder, a device, a pipe: the open never waits for a writer).
 std::FILE* openForReading(const std::string& path);
 // Seeks like fseek (SEEK_SET, SEEK_CUR, SEEK_END) with a 64-bit offset; 0 on success.
 int seekFile(std::FILE* file, std::int64_t offset, int origin);
@@ -30,27 +31,6 @@ std::int64_t tellFile(std::FILE* file);
 
 // True when the path names an existing file-system object of any kind.
 bool pathExists(const std::string& path);
-
-// An output file opened for writing raw bytes, replacing any file of that name. The open refuses to follow
-// a symbolic link at the path, so an extracted file always lands at the path that was built.
-class OutputFile {
-public:
-    OutputFile() = default;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile();
-
-    bool create(const std::string& path);
-    bool isOpen() const { return handle_ != kClosed; }
-    // Writes every byte; false on any short or failed write.
-    bool writeAll(const void* data, std::size_t size);
-    // Closes the file; false when the system reports that the data did not reach it.
-    bool close();
-
-private:
-    static constexpr std::intptr_t kClosed = -1;
-    std::intptr_t handle_ = kClosed;
-};
 
 // Sets the file's last-write time (and its creation time where the file system keeps one) to a ZIP
 // (MS-DOS) date and time, taken as local time; the last-access time stays as it is.

@@ -45,10 +45,9 @@ bool isMapped(std::size_t size) {
 
 }  // namespace
 
-void* allocateBuffer(std::size_t size, bool prefault) {
+void* allocateBuffer(std::size_t size) {
     if (!isMapped(size)) return std::malloc(size > 0 ? size : 1);
-    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (prefault ? MAP_POPULATE : 0);
-    void* buffer = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
+    void* buffer = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return buffer == MAP_FAILED ? nullptr : buffer;
 }
 
@@ -62,8 +61,20 @@ void freeBuffer(void* buffer, std::size_t size) {
 }
 
 std::FILE* openForReading(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-    if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
+    // Without O_NONBLOCK, opening a pipe waits for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
     return file;
 }
 
@@ -78,38 +89,6 @@ std::int64_t tellFile(std::FILE* file) {
 bool pathExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
-}
-
-OutputFile::~OutputFile() {
-    close();
-}
-
-bool OutputFile::create(const std::string& path) {
-    close();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    handle_ = fd;
-    return true;
-}
-
-bool OutputFile::writeAll(const void* data, std::size_t size) {
-    if (!isOpen()) return false;
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(static_cast<int>(handle_), bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool OutputFile::close() {
-    if (!isOpen()) return true;
-    const int fd = static_cast<int>(handle_);
-    handle_ = kClosed;
-    return ::close(fd) == 0;
 }
 
 bool setFileDosTime(const std::string& path, std::uint32_t dosDateTime) {

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <cstdlib>
 
 namespace qxpack::platform {
@@ -26,7 +28,7 @@ std::string moduleDirectory() {
     return separator == std::string::npos ? std::string(".") : text.substr(0, separator);
 }
 
-void* allocateBuffer(std::size_t size, bool) {
+void* allocateBuffer(std::size_t size) {
     return std::malloc(size > 0 ? size : 1);
 }
 
@@ -35,8 +37,16 @@ void freeBuffer(void* buffer, std::size_t) {
 }
 
 std::FILE* openForReading(const std::string& path) {
+    // A folder, a device or a pipe is no package.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
     std::FILE* file = std::fopen(path.c_str(), "rbN");
-    if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
+    if (file == nullptr) return nullptr;
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
     return file;
 }
 
@@ -50,40 +60,6 @@ std::int64_t tellFile(std::FILE* file) {
 
 bool pathExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-OutputFile::~OutputFile() {
-    close();
-}
-
-bool OutputFile::create(const std::string& path) {
-    close();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    handle_ = reinterpret_cast<std::intptr_t>(file);
-    return true;
-}
-
-bool OutputFile::writeAll(const void* data, std::size_t size) {
-    if (!isOpen()) return false;
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes, chunk, &written, nullptr) || written == 0)
-            return false;
-        bytes += written;
-        size -= written;
-    }
-    return true;
-}
-
-bool OutputFile::close() {
-    if (!isOpen()) return true;
-    HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    handle_ = kClosed;
-    return CloseHandle(file) != 0;
 }
 
 bool setFileDosTime(const std::string& path, std::uint32_t dosDateTime) {

@@ -189,14 +189,18 @@ DecodeResult decodeInMemory(const std::string& package, const DecodeJob& job, co
         if (keepData) result.data = raw.substr(start);
         return result;
     }
-    std::string out(e.uncompressedSize, '\0');
-    std::size_t actualIn = 0, actualOut = 0;
-    const auto rc = libdeflate_deflate_decompress_ex(decompressor(), bytes + start, raw.size() - start, out.data(),
-                                                     out.size(), &actualIn, &actualOut);
-    if (rc == LIBDEFLATE_SUCCESS && actualOut == out.size()) {
-        if (zip::crc32(0, out.data(), out.size()) != e.crc || !checkOk) result.status = Decoded::CrcMismatch;
-        if (keepData) result.data = std::move(out);
-        return result;
+    // Memory for the output only when the data can yield the declared size; otherwise the entry is damaged
+    // and what zlib recovers below grows with what it really inflates.
+    if (e.uncompressedSize <= zip::maxUncompressedSize(e.method, raw.size() - start)) {
+        std::string out(e.uncompressedSize, '\0');
+        std::size_t actualIn = 0, actualOut = 0;
+        const auto rc = libdeflate_deflate_decompress_ex(decompressor(), bytes + start, raw.size() - start, out.data(),
+                                                         out.size(), &actualIn, &actualOut);
+        if (rc == LIBDEFLATE_SUCCESS && actualOut == out.size()) {
+            if (zip::crc32(0, out.data(), out.size()) != e.crc || !checkOk) result.status = Decoded::CrcMismatch;
+            if (keepData) result.data = std::move(out);
+            return result;
+        }
     }
     // Damaged data (or the wrong password): recover what zlib can inflate, for "process anyway".
     zip::File again;

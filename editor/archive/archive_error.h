@@ -55,6 +55,7 @@ enum class ArchiveStep {
     ExtractNotArchive,    // S package
     ExtractFolder,        // S destination folder
     ExtractNoUsableName,  // S entry
+    ExtractControlName,   // S entry (its name holds a control character)
     ExtractNameReduced,   // note: S entry, N the name it is extracted as
     ExtractOutside,       // S entry
     ExtractOntoFolder,    // S entry
@@ -100,6 +101,7 @@ enum class DirectoryProblem {
     CentralDamaged,     // the central directory is damaged
     EntryOutside,       // an entry lies outside the archive
     NotRegularFile,     // a folder, a device, a FIFO or a socket, not a file
+    EntriesOverlap,     // two entries share bytes (several directory records pointing at one entry's data)
 };
 
 // Where a detail comes from.

@@ -5,6 +5,7 @@
 
 #include "editor/archive/archive_names.h"
 #include "editor/archive/ordered_pipeline.h"
+#include "package/conventions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,6 +91,10 @@ private:
 
     // Where an entry is written, or nothing when it is refused or the rules keep the file there.
     std::optional<fs::path> targetOf(const ArchiveEntry& e) {
+        if (qx::hasControlCharacter(e.name)) {
+            fail(ZipError::BadName, ArchiveStep::ExtractControlName, e.name);
+            return std::nullopt;
+        }
         bool reduced = false;
         const auto rel = safeExtractPath(e.name, (options_ & ExtrDirNames) != 0, &reduced);
         if (!rel) {

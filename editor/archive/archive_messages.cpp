@@ -1,13 +1,16 @@
 #include "editor/archive/archive_messages.h"
 
 #include "editor/ui/translate.h"
+#include "package/conventions.h"
 
 namespace zord {
 
 namespace {
 
+// Names, paths and details as a message shows them: a control character in a name (a line feed that would
+// start a line of its own) is shown escaped.
 QString q(const std::string& text) {
-    return QString::fromStdString(text);
+    return QString::fromStdString(qx::printableName(text));
 }
 
 QString directoryProblemText(DirectoryProblem problem) {
@@ -36,6 +39,8 @@ QString directoryProblemText(DirectoryProblem problem) {
             return tx("an entry lies outside the archive");
         case DirectoryProblem::NotRegularFile:
             return tx("it is a folder, a device or a pipe, not a file");
+        case DirectoryProblem::EntriesOverlap:
+            return tx("entries of the archive overlap");
     }
     return {};
 }
@@ -110,6 +115,8 @@ QString extractText(const ArchiveError& e) {
             return tx("The folder %1 does not exist and cannot be created.").arg(s);
         case ArchiveStep::ExtractNoUsableName:
             return tx("The entry %1 has no usable file name; it was not extracted.").arg(s);
+        case ArchiveStep::ExtractControlName:
+            return tx("The entry %1 has a control character in its name; it was not extracted.").arg(s);
         case ArchiveStep::ExtractNameReduced:
             return tx("The entry %1 points outside the destination; it is extracted as %2.").arg(s, q(e.name));
         case ArchiveStep::ExtractOutside:

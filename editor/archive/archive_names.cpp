@@ -32,10 +32,6 @@ bool globMatch(std::string_view p, std::string_view n) {
     return pi == p.size();
 }
 
-bool isControl(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
-
 }  // namespace
 
 bool matchesWildcard(std::string_view pattern, std::string_view name) {
@@ -50,7 +46,8 @@ bool hasWildcard(std::string_view text) {
 bool isStorableEntryName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
-        if (isControl(c) || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) return false;
+        if (qx::isControlCharacter(c) || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+            return false;
     }
     return true;
 }
@@ -59,7 +56,8 @@ std::optional<std::string> validNewEntryName(std::string_view name) {
     std::string trimmed = qx::trimPassword(name);  // the same blank trimming
     if (trimmed.empty()) return std::nullopt;
     for (char c : trimmed) {
-        if (isControl(c) || std::string_view("\\/:?*\"<>|").find(c) != std::string_view::npos) return std::nullopt;
+        if (qx::isControlCharacter(c) || std::string_view("\\/:?*\"<>|").find(c) != std::string_view::npos)
+            return std::nullopt;
     }
     if (trimmed.front() == '.' && trimmed.find('.', 1) == std::string::npos) return std::nullopt;  // ".txt"
     return trimmed;

@@ -184,23 +184,14 @@ ReadStatus failure(ReadStatus status, DirectoryProblem problem, DirectoryProblem
 ReadStatus readEndRecord(File& file, Directory& dir, EndRecord& end, DirectoryProblem& why) {
     const std::uint64_t fileSize = file.size();
     if (fileSize < kEndSize) return failure(ReadStatus::NotZip, DirectoryProblem::TooShort, why);
-    const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, 65535 + kEndSize);
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndSearchSize));
     std::vector<std::uint8_t> tail(tailSize);
     if (!file.seek(fileSize - tailSize) || !file.readExact(tail.data(), tail.size()))
         return failure(ReadStatus::IoError, DirectoryProblem::Unreadable, why);
-    std::int64_t found = -1;
-    for (std::int64_t i = static_cast<std::int64_t>(tailSize - kEndSize); i >= 0; --i) {
-        const std::uint8_t* p = tail.data() + i;
-        if (get32(p) != kEndSig) continue;
-        const std::uint16_t commentLength = get16(p + end_field::kCommentLength);
-        if (static_cast<std::uint64_t>(i) + kEndSize + commentLength <= tailSize) {
-            found = i;
-            break;
-        }
-    }
-    if (found < 0) return failure(ReadStatus::NotZip, DirectoryProblem::NoEndRecord, why);
+    const std::size_t found = findEndRecord(tail.data(), tail.size());
+    if (found == tailSize) return failure(ReadStatus::NotZip, DirectoryProblem::NoEndRecord, why);
     const std::uint8_t* record = tail.data() + found;
-    dir.endOffset = fileSize - tailSize + static_cast<std::uint64_t>(found);
+    dir.endOffset = fileSize - tailSize + found;
     end.count = get16(record + end_field::kCount);
     end.centralSize = get32(record + end_field::kCentralSize);
     end.centralOffset = get32(record + end_field::kCentralOffset);
@@ -280,6 +271,15 @@ bool readCentralRecord(const std::vector<std::uint8_t>& cd, std::size_t& pos, Ce
     return true;
 }
 
+std::vector<EntrySpan> entrySpans(const Directory& dir) {
+    std::vector<EntrySpan> spans;
+    spans.reserve(dir.records.size());
+    for (const CentralRecord& rec : dir.records)
+        spans.push_back(entrySpan(rec.localHeaderOffset, static_cast<std::uint16_t>(rec.entry.name.size()),
+                                  rec.entry.compressedSize));
+    return spans;
+}
+
 bool liesInsideArchive(const CentralRecord& rec, const Directory& dir) {
     return rec.localHeaderOffset + dir.prefix + kLocalHeaderSize <= dir.centralOffset &&
            rec.entry.compressedSize <= dir.centralOffset - rec.localHeaderOffset - dir.prefix;
@@ -311,6 +311,7 @@ ReadStatus readDirectory(File& file, Directory& dir, DirectoryProblem& why) {
         if (!liesInsideArchive(rec, dir)) return failure(ReadStatus::Damaged, DirectoryProblem::EntryOutside, why);
         dir.records.push_back(std::move(rec));
     }
+    if (entriesOverlap(entrySpans(dir))) return failure(ReadStatus::Damaged, DirectoryProblem::EntriesOverlap, why);
     return ReadStatus::Ok;
 }
 

@@ -45,6 +45,29 @@ TEST(EntryNames, FlatNameIsThePartAfterTheLastSeparator) {
     EXPECT_EQ(qx::flatEntryName("dir/"), "");
 }
 
+TEST(EntryNames, PrintableNamesEscapeControlCharactersOnly) {
+    struct Case {
+        std::string name;
+        std::string shown;
+        bool control;
+    };
+    const Case cases[] = {
+        {"plain.txt", "plain.txt", false},
+        {"a\nQX Engine: forged", "a\\nQX Engine: forged", true},
+        {"tab\there\r", "tab\\there\\r", true},
+        {std::string("nul\0x", 5), "nul\\x00x", true},
+        {"\x1b[31mred\x7f", "\\x1b[31mred\\x7f", true},
+        {"tex\\wall.png", "tex\\wall.png", false},  // a backslash is a name character, shown as it is
+        {"caf\xc3\xa9 \xe2\x82\xac.txt", "caf\xc3\xa9 \xe2\x82\xac.txt", false},  // UTF-8 unchanged
+        {"\x9b\xff", "\x9b\xff", false},                                          // code-page bytes unchanged
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qx::printableName(c.name), c.shown) << c.shown;
+        EXPECT_EQ(qx::hasControlCharacter(c.name), c.control) << c.shown;
+        EXPECT_FALSE(qx::hasControlCharacter(qx::printableName(c.name))) << c.shown;
+    }
+}
+
 TEST(Passwords, TrimRemovesOuterBlanksOnly) {
     EXPECT_EQ(qx::trimPassword("  a b \t\r\n"), "a b");
     EXPECT_EQ(qx::trimPassword("   "), "");

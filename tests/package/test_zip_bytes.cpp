@@ -3,6 +3,8 @@
 // written by Info-ZIP zip).
 #include "package/zip_bytes.h"
 
+#include <libdeflate.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +130,80 @@ TEST(ZipBytesRecords, EndRecordsTurnToZip64WhenACountSizeOrOffsetDoesNotFit) {
         EXPECT_EQ(zip::get32(locator), zip::kEnd64LocatorSig);
         EXPECT_EQ(zip::get64(locator + zip::end64_locator_field::kEnd64Offset), endOffset);
     }
+}
+
+TEST(ZipBytesLayout, TheEndRecordIsFoundBehindCommentsOfEveryLength) {
+    for (const std::size_t commentLength :
+         {std::size_t{0}, std::size_t{65513}, std::size_t{65514}, std::size_t{65535}}) {
+        std::string file(300, 'd');
+        zip::appendEnd(file, 0, 0, 0, 0, std::string(commentLength, 'c'));
+        const std::size_t tailSize = std::min(file.size(), zip::kEndSearchSize);
+        const std::size_t tailStart = file.size() - tailSize;
+        EXPECT_EQ(zip::findEndRecord(bytesOf(file) + tailStart, tailSize), 300 - tailStart) << commentLength;
+    }
+    // A signature inside the comment whose own comment would run past the end is no end record.
+    std::string file;
+    std::string comment = "PK\x05\x06";
+    comment.resize(zip::kEndSize, '\xff');
+    zip::appendEnd(file, 0, 0, 0, 0, comment);
+    EXPECT_EQ(zip::findEndRecord(bytesOf(file), file.size()), 0u);
+    EXPECT_EQ(zip::findEndRecord(bytesOf(file), zip::kEndSize - 1), zip::kEndSize - 1) << "too short: none";
+}
+
+TEST(ZipBytesLayout, Zip64FieldReplacesOnlyTheFieldsAtTheirMaximum) {
+    std::string extra;
+    zip::put16(extra, 0x5455);  // another field first
+    zip::put16(extra, 1);
+    extra += 'x';
+    zip::put16(extra, zip::kZip64ExtraId);
+    zip::put16(extra, 16);
+    zip::put64(extra, 5000000000ull);
+    zip::put64(extra, 7000000000ull);
+    std::uint64_t uncompressed = zip::kMax32, compressed = 100, offset = zip::kMax32;
+    zip::applyZip64Extra(extra, uncompressed, compressed, offset);
+    EXPECT_EQ(uncompressed, 5000000000ull);
+    EXPECT_EQ(compressed, 100u) << "not at its maximum: kept";
+    EXPECT_EQ(offset, 7000000000ull) << "the next value goes to the next field at its maximum";
+    std::uint64_t cut = zip::kMax32, other = zip::kMax32, third = 9;
+    zip::applyZip64Extra(extra.substr(0, extra.size() - 9), cut, other, third);
+    EXPECT_EQ(cut, zip::kMax32) << "a field that runs past the extra block gives nothing";
+}
+
+TEST(ZipBytesLayout, DeclaredSizesAreBoundedByWhatTheDataCanYield) {
+    EXPECT_EQ(zip::maxUncompressedSize(zip::kMethodStored, 122), 122u);
+    EXPECT_EQ(zip::maxUncompressedSize(zip::kMethodDeflated, 122), 122u * 1032u);
+    EXPECT_EQ(zip::maxUncompressedSize(zip::kMethodDeflated, 0), 0u);
+    EXPECT_EQ(zip::maxUncompressedSize(zip::kMethodDeflated, ~0ull / 1000), ~0ull) << "no overflow";
+    EXPECT_EQ(zip::maxUncompressedSize(12, 10), ~0ull) << "no bound known for another method";
+    // The densest deflate stream there is: a run of one byte value.
+    const std::string run(10u << 20, 'a');
+    std::string deflated(run.size(), '\0');
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(12);
+    deflated.resize(libdeflate_deflate_compress(compressor, run.data(), run.size(), deflated.data(), deflated.size()));
+    libdeflate_free_compressor(compressor);
+    ASSERT_FALSE(deflated.empty());
+    EXPECT_LE(run.size(), zip::maxUncompressedSize(zip::kMethodDeflated, deflated.size()));
+}
+
+TEST(ZipBytesLayout, EntriesThatShareBytesOverlap) {
+    struct Case {
+        const char* what;
+        std::vector<zip::EntrySpan> spans;
+        bool overlap;
+    };
+    const zip::EntrySpan first = zip::entrySpan(0, 5, 100);  // [0, 135)
+    ASSERT_EQ(first.end, 135u);
+    const Case cases[] = {
+        {"none", {}, false},
+        {"one", {first}, false},
+        {"back to back, any order", {zip::entrySpan(135, 1, 10), first, zip::entrySpan(176, 0, 0)}, false},
+        {"two records, one entry", {first, first}, true},
+        {"a header inside another's data", {first, zip::entrySpan(134, 1, 10)}, true},
+        {"inside, listed first", {zip::entrySpan(40, 1, 10), first}, true},
+        {"overlap after a gap", {zip::entrySpan(500, 1, 10), first, zip::entrySpan(200, 5, 300)}, true},
+        {"sizes that wrap around", {zip::entrySpan(~0ull - 10, 5, ~0ull), first}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zip::entriesOverlap(c.spans), c.overlap) << c.what;
 }
 
 TEST(ZipBytesCrc, StandardCheckValueAndContinuation) {

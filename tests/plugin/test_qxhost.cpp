@@ -179,9 +179,11 @@ TEST_F(Qxhost, QuotedArgumentsTakeCEscapes) {
     const ProcessResult result =
         host({},
              "QX_open_ \"odd name.gsr\" \"p\\\"w\"\nQX_addone_ \"odd name.gsr\" \"tab\\x09name.txt\"\n"
-             "QX_getflist_ \"odd name.gsr\" [ - ]\n");
+             "QX_getflist_ \"odd name.gsr\" [ - ]\nfiles\n");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_NE(result.out.find("\nQX Engine: + tab\tname.txt\n= 0\n"), std::string::npos) << result.out;
+    // The file is registered under its name; the diagnostic line shows the tab escaped.
+    EXPECT_NE(result.out.find("\nQX Engine: + tab\\tname.txt\n= 0\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\ntab\tname.txt 1\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\nQX Engine: QX_getflist_ odd name.gsr\n= 0\n"), std::string::npos) << result.out;
 }
 

@@ -195,6 +195,20 @@ TEST(archiveErrorText, SentencesWithTheirNamesAndDetails) {
               "The entry ../%1.txt points outside the destination; it is extracted as %1.txt.");
 }
 
+// A control character in a name would start a line of its own in a message: it is shown escaped.
+TEST(archiveErrorText, NamesShowControlCharactersEscaped) {
+    EXPECT_EQ(archiveErrorText(archiveError(ZipError::BadName, ArchiveStep::ExtractControlName, "a\nb\x1b.txt")),
+              "The entry a\\nb\\x1b.txt has a control character in its name; it was not extracted.");
+    EXPECT_EQ(archiveErrorText(archiveError(ZipError::BadData, ArchiveStep::ExtractDamagedEntry, "tab\there")),
+              "The entry tab\\there is damaged.");
+    EXPECT_EQ(archiveErrorText(archiveError(ZipError::ReadError, ArchiveStep::DeleteRewrite, "p.gsr",
+                                            {ErrorCause::DamagedEntry, {}, "line\r\nend"})),
+              "Cannot delete from the package p.gsr: the entry line\\r\\nend is damaged");
+    EXPECT_EQ(archiveErrorText(archiveError(ZipError::NotArchive, ArchiveStep::ReadDirectory, "p.gsr",
+                                            {ErrorCause::ReaderReason, {}, {}, DirectoryProblem::EntriesOverlap})),
+              "The file p.gsr is not a readable ZIP archive: entries of the archive overlap.");
+}
+
 TEST_F(ProgressWindowTest, CrcQuestionDecidesWhetherABadEntryIsWritten) {
     writeAll(src / "a.png", text(3000));
     ASSERT_EQ(addFiles({"a.png"}), ZipError::Ok);

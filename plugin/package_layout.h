@@ -1,0 +1,24 @@
+// What the plug-in checks of a package file before the ZIP reader sees it: where the end record lies
+// (behind a comment of any length the format allows), whether the archive is one without entries, and
+// whether two entries share bytes (several directory records pointing at one entry's data), which makes the
+// package a damaged one.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace qxpack {
+
+struct PackageLayout {
+    std::uint64_t fileSize = 0;
+    bool hasEndRecord = false;    // an end record whose comment ends within the file
+    std::uint64_t endRecord = 0;  // its position
+    bool withoutEntries = false;  // an end record alone, counting no entries: every entry deleted
+    bool overlapping = false;     // two entries share bytes
+};
+
+// Reads the end record and the central directory of the open file. Records after the first damaged one are
+// left to the ZIP reader, which reports them in its own way. The file position is left anywhere.
+PackageLayout readPackageLayout(std::FILE* file);
+
+}  // namespace qxpack

@@ -1,0 +1,325 @@
+// Packages made to hurt the engine that loads them: sizes that the file cannot hold, entries that share
+// bytes, special files where a package or an extracted file is expected, names with control characters and
+// comments of every length. Calls that could exhaust memory or block run in a child process, under an
+// address-space limit and an alarm, so a fault fails the test instead of the machine or the run.
+#include "plugin_harness.h"
+
+#include "package/zip_bytes.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace qxtest {
+namespace {
+
+namespace zip = qx::zip;
+
+const std::string kLine = "\nQX Engine: ";
+
+// The outcome of a call run in a child process: its code, or what ended the child.
+struct ChildResult {
+    bool finished = false;  // the child reported a code
+    int code = 0;
+    std::string ending;  // otherwise: the signal or exit status that ended it
+};
+
+// The process's address space now, in bytes.
+std::uint64_t addressSpace() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// Runs call in a forked child whose address space may grow by at most extraBytes and which is killed after
+// ten seconds.
+ChildResult runInChild(const std::function<int()>& call, std::uint64_t extraBytes = 256ull << 20) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {false, 0, "no pipe"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        ::alarm(10);
+        const rlimit limit{addressSpace() + extraBytes, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_AS, &limit);
+        const int code = call();
+        const ssize_t written = ::write(pipeEnds[1], &code, sizeof code);
+        ::_exit(written == sizeof code ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    ChildResult result;
+    result.finished = ::read(pipeEnds[0], &result.code, sizeof result.code) == sizeof result.code;
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) result.ending = std::string("signal ") + ::strsignal(WTERMSIG(status));
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) result.ending = "exit " + std::to_string(WEXITSTATUS(status));
+    return result;
+}
+
+void put32At(std::string& bytes, std::size_t at, std::uint32_t value) {
+    std::string field;
+    zip::put32(field, value);
+    bytes.replace(at, 4, field);
+}
+
+// Sets an entry's sizes in its local header and its central record (the entry whose local header is the
+// n-th in the file; the packages here have their records in the same order).
+void setSizes(std::string& bytes, int n, std::uint32_t compressed, std::uint32_t uncompressed) {
+    std::size_t local = bytes.find("PK\x03\x04");
+    std::size_t central = bytes.find("PK\x01\x02");
+    for (int i = 0; i < n; ++i) {
+        local = bytes.find("PK\x03\x04", local + 4);
+        central = bytes.find("PK\x01\x02", central + 4);
+    }
+    put32At(bytes, local + 18, compressed);
+    put32At(bytes, local + 22, uncompressed);
+    put32At(bytes, central + 20, compressed);
+    put32At(bytes, central + 24, uncompressed);
+}
+
+// The package with its central directory replaced by the records given (the end record follows them, without
+// a comment).
+std::string withDirectory(const std::string& bytes, const std::vector<std::string>& records) {
+    const std::size_t centralOffset = bytes.find("PK\x01\x02");
+    std::string out = bytes.substr(0, centralOffset);
+    std::string directory;
+    for (const std::string& record : records) directory += record;
+    out += directory;
+    zip::appendEnd(out, records.size(), centralOffset, directory.size(), out.size() - directory.size(), "");
+    return out;
+}
+
+// The central records of a package, in order.
+std::vector<std::string> centralRecords(const std::string& bytes) {
+    std::vector<std::string> records;
+    const std::size_t end = bytes.rfind("PK\x05\x06");
+    for (std::size_t at = bytes.find("PK\x01\x02"); at < end;) {
+        const std::size_t next = std::min(bytes.find("PK\x01\x02", at + 4), end);
+        records.push_back(bytes.substr(at, next - at));
+        at = next;
+    }
+    return records;
+}
+
+class HostilePackages : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        start();
+    }
+
+    int extractall(const fs::path& package, const fs::path& destination) {
+        return code(QX_EXPORT(QX_extractall_)(S(package.string()), S(destination.string())));
+    }
+
+    // A package written in the test, then changed byte for byte.
+    fs::path hostile(const std::string& name, const std::vector<Entry>& entries,
+                     const std::function<void(std::string&)>& change) {
+        const fs::path path = dir / name;
+        writePackage(path, entries, "pw");
+        std::string bytes = readFile(path);
+        change(bytes);
+        writeFile(path, bytes);
+        return path;
+    }
+};
+
+TEST_F(HostilePackages, MemoryFollowsTheBytesOfTheFileNotTheDeclaredSizes) {
+    // Each call runs under an address space of 256 MiB more than the process has.
+    const fs::path declared4GiB = hostile("declared.gsr", {{"a.bin", "0123456789"}}, [](std::string& bytes) {
+        setSizes(bytes, 0, zip::get32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 18), 0xFFFFFF00u);
+    });
+    ASSERT_LT(fs::file_size(declared4GiB), 200u);
+    const std::string lane = sampleData(3u << 20, 7);
+    std::vector<Entry> many = {{"lane.bin", lane, false}};
+    for (int i = 0; i < 40; ++i) many.push_back({"r" + std::to_string(i) + ".bin", "x", false});
+    const fs::path beyondEnd = hostile("beyond.gsr", many, [](std::string& bytes) {
+        for (int i = 1; i <= 40; ++i) setSizes(bytes, i, 60000000u, 60000000u - 12);
+    });
+    const fs::path lastBeyondEnd = hostile("last.gsr", {{"lane.bin", lane, false}, {"r.bin", "x"}},
+                                           [](std::string& bytes) { setSizes(bytes, 1, 60000000u, 60000000u); });
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+
+    struct Case {
+        const char* what;
+        fs::path package;
+        bool extract;
+        int code;
+    };
+    // A declared size beyond what the data holds ends in a short read whose count is the code; data beyond
+    // the end of the file is the reader's failure (-1); records whose data runs past the file's end
+    // overlap the entries after them.
+    for (const Case& c : {Case{"4 GiB declared, load", declared4GiB, false, 10},
+                          Case{"4 GiB declared, extract", declared4GiB, true, 10},
+                          Case{"60 MB beyond the end, 40 records", beyondEnd, false, -103},
+                          Case{"60 MB beyond the end, after an entry read ahead", lastBeyondEnd, false, -1}}) {
+        SCOPED_TRACE(c.what);
+        const ChildResult result = runInChild([&] {
+            const int opened = open(c.package, "pw");
+            if (opened != 0) return opened;
+            return c.extract ? extractall(c.package, out) : addall(c.package);
+        });
+        ASSERT_TRUE(result.finished) << result.ending;
+        EXPECT_EQ(result.code, c.code);
+    }
+}
+
+TEST_F(HostilePackages, EntriesThatShareBytesMakeADamagedPackage) {
+    const std::vector<Entry> entries = {{"bomb.txt", std::string(200000, 'a')}, {"other.txt", sampleData(300, 2)}};
+    struct Case {
+        const char* what;
+        std::function<std::vector<std::string>(const std::vector<std::string>&)> records;
+    };
+    const Case cases[] = {
+        {"many records at one entry's data",
+         [](const std::vector<std::string>& records) { return std::vector<std::string>(50, records[0]); }},
+        {"a record pointing into another entry's data",
+         [](const std::vector<std::string>& records) {
+             std::string inside = records[1];
+             put32At(inside, 42, zip::get32(reinterpret_cast<const std::uint8_t*>(records[1].data()) + 42) - 40);
+             return std::vector<std::string>{records[0], inside};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = hostile(std::string(c.what) + ".gsr", entries, [&](std::string& bytes) {
+            bytes = withDirectory(bytes, c.records(centralRecords(bytes)));
+        });
+        EXPECT_EQ(open(path, "pw"), -103);
+        EXPECT_EQ(take(), kLine + "QX_open_ " + path.string() + kLine + "QX_open_ bad file or file does not exists\n");
+    }
+    // Where else a ZIP reader finds a directory: behind an end record whose comment is said to run past the
+    // end of the file, and in a ZIP64 end record that the end record does not defer to.
+    const fs::path pastTheEnd = hostile("past the end.gsr", entries, [](std::string& bytes) {
+        bytes = withDirectory(bytes, std::vector<std::string>(50, centralRecords(bytes)[0]));
+        bytes[bytes.size() - 2] = bytes[bytes.size() - 1] = '\xff';
+    });
+    const fs::path inZip64 = hostile("zip64.gsr", entries, [](std::string& bytes) {
+        const std::vector<std::string> records = centralRecords(bytes);
+        const std::size_t centralOffset = bytes.find("PK\x01\x02");
+        std::string out = bytes.substr(0, centralOffset) + records[0] + records[1];
+        const std::size_t cleanSize = out.size() - centralOffset;
+        const std::size_t overlapOffset = out.size();
+        for (int i = 0; i < 50; ++i) out += records[0];
+        const std::size_t zip64Offset = out.size();
+        zip::put32(out, zip::kEnd64Sig);
+        zip::put64(out, zip::kEnd64Size - 12);
+        zip::put32(out, (45u << 16) | 45u);
+        zip::put64(out, 0);
+        zip::put64(out, 50);
+        zip::put64(out, 50);
+        zip::put64(out, zip64Offset - overlapOffset);
+        zip::put64(out, overlapOffset);
+        zip::put32(out, zip::kEnd64LocatorSig);
+        zip::put32(out, 0);
+        zip::put64(out, zip64Offset);
+        zip::put32(out, 1);
+        zip::appendEnd(out, 2, centralOffset, cleanSize, out.size(), "");
+        bytes = out;
+    });
+    for (const fs::path& path : {pastTheEnd, inZip64}) {
+        SCOPED_TRACE(path.filename());
+        EXPECT_EQ(open(path, "pw"), -103);
+        take();
+    }
+    // The same records in another order are no overlap: the package opens and loads.
+    const fs::path reordered = hostile("reordered.gsr", entries, [](std::string& bytes) {
+        const std::vector<std::string> records = centralRecords(bytes);
+        bytes = withDirectory(bytes, {records[1], records[0]});
+    });
+    ASSERT_EQ(open(reordered, "pw"), 0);
+    EXPECT_EQ(addall(reordered), 0);
+    EXPECT_EQ(registered("bomb.txt"), entries[0].data);
+}
+
+TEST_F(HostilePackages, OnlyARegularFileOpensAsAPackageAndNothingWaits) {
+    const fs::path fifo = dir / "fifo.gsr";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.gsr");
+    for (const fs::path& path : {fifo, dir / "folder.gsr", fs::path("/dev/zero"), fs::path("/dev/null")}) {
+        SCOPED_TRACE(path);
+        const ChildResult result = runInChild([&] { return open(path, "pw"); });
+        ASSERT_TRUE(result.finished) << result.ending;
+        EXPECT_EQ(result.code, -103);
+    }
+}
+
+TEST_F(HostilePackages, ExtractionReplacesWhatStandsAtTheOutputPathWithoutWritingThroughIt) {
+    const fs::path package = dir / "game.gsr";
+    writePackage(package, {{"level.dat", sampleData(5000, 3)}, {"notes.txt", "new notes"}}, "pw");
+    ASSERT_EQ(open(package, "pw"), 0);
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    // A pipe nobody reads, and a file linked from outside the destination.
+    ASSERT_EQ(::mkfifo((out / "level.dat").c_str(), 0644), 0);
+    const fs::path outside = dir / "outside.txt";
+    writeFile(outside, "keep me");
+    fs::create_hard_link(outside, out / "notes.txt");
+    take();
+
+    const ChildResult result = runInChild([&] { return extractall(package, out); });
+    ASSERT_TRUE(result.finished) << result.ending;
+    EXPECT_EQ(result.code, 0);
+    EXPECT_TRUE(fs::is_regular_file(out / "level.dat"));
+    EXPECT_EQ(readFile(out / "level.dat"), sampleData(5000, 3));
+    EXPECT_EQ(readFile(out / "notes.txt"), "new notes");
+    EXPECT_EQ(readFile(outside), "keep me");
+    EXPECT_EQ(fs::hard_link_count(outside), 1u);
+    std::vector<fs::path> left;
+    for (const auto& item : fs::directory_iterator(out)) left.push_back(item.path().filename());
+    EXPECT_EQ(left.size(), 2u) << "no temporary file stays behind";
+}
+
+TEST_F(HostilePackages, NamesWithControlCharactersAreShownEscapedAndNeverBecomeFiles) {
+    const fs::path package = dir / "names.gsr";
+    writePackage(package, {{"fine.txt", "fine"}, {"a\nQX Engine: forged\x1b.txt", "data"}}, "pw");
+    ASSERT_EQ(open(package, "pw"), 0);
+    take();
+    EXPECT_EQ(addall(package), 0);
+    EXPECT_EQ(take(), kLine + "QX_addall_ " + package.string() + kLine + "+ fine.txt" + kLine +
+                          "+ a\\nQX Engine: forged\\x1b.txt");
+    EXPECT_EQ(registered("a\nQX Engine: forged\x1b.txt"), "data") << "the engine gets the name as it is";
+
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    EXPECT_EQ(extractall(package, out), -1);
+    EXPECT_EQ(take(), kLine + "QX_extractall_ " + package.string() + kLine + "x " + (out / "fine.txt").string() +
+                          kLine + "a\\nQX Engine: forged\\x1b.txt is corrupted in " + package.string() + "\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+
+    EXPECT_EQ(code(QX_EXPORT(QX_itemexists_)(S(package.string()), S("no\tsuch"))), -100);
+    EXPECT_EQ(take(), kLine + "QX_itemexists_ " + package.string() + kLine +
+                          "QX_itemexists_ no\\tsuch was not found in the " + package.string());
+}
+
+TEST_F(HostilePackages, CommentsOfEveryLengthTheFormatAllowsAreRead) {
+    for (const std::size_t length : {std::size_t{65513}, std::size_t{65514}, std::size_t{65535}}) {
+        SCOPED_TRACE(length);
+        const fs::path path =
+            hostile("comment" + std::to_string(length) + ".gsr", {{"a.txt", "text"}}, [&](std::string& bytes) {
+                bytes.resize(bytes.size() - 2);
+                zip::put16(bytes, static_cast<std::uint16_t>(length));
+                bytes += std::string(length, 'c');
+            });
+        ASSERT_EQ(open(path, "pw"), 0);
+        EXPECT_EQ(addall(path), 0);
+        EXPECT_EQ(registered("a.txt"), "text");
+    }
+    // An archive without entries, with the longest comment, is still a package.
+    std::string empty;
+    zip::appendEnd(empty, 0, 0, 0, 0, std::string(65535, 'c'));
+    writeFile(dir / "empty.gsr", empty);
+    ASSERT_EQ(open(dir / "empty.gsr", "pw"), 0);
+    EXPECT_EQ(code(QX_EXPORT(QX_getfcount_)(S((dir / "empty.gsr").string()))), 0);
+}
+
+}  // namespace
+}  // namespace qxtest
