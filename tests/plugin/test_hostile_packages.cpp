@@ -5,10 +5,10 @@
 #include "plugin_harness.h"
 
 #include "package/zip_bytes.h"
+#include "tests/support/child_process.h"
+#include "tests/support/zip_surgery.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -21,47 +21,10 @@ namespace zip = qx::zip;
 
 const std::string kLine = "\nQX Engine: ";
 
-// The outcome of a call run in a child process: its code, or what ended the child.
-struct ChildResult {
-    bool finished = false;  // the child reported a code
-    int code = 0;
-    std::string ending;  // otherwise: the signal or exit status that ended it
-};
-
-// The process's address space now, in bytes.
-std::uint64_t addressSpace() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-    }
-    return 0;
-}
-
-// Runs call in a forked child whose address space may grow by at most extraBytes and which is killed after
-// ten seconds.
-ChildResult runInChild(const std::function<int()>& call, std::uint64_t extraBytes = 256ull << 20) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return {false, 0, "no pipe"};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeEnds[0]);
-        ::alarm(10);
-        const rlimit limit{addressSpace() + extraBytes, RLIM_INFINITY};
-        ::setrlimit(RLIMIT_AS, &limit);
-        const int code = call();
-        const ssize_t written = ::write(pipeEnds[1], &code, sizeof code);
-        ::_exit(written == sizeof code ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    ChildResult result;
-    result.finished = ::read(pipeEnds[0], &result.code, sizeof result.code) == sizeof result.code;
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) result.ending = std::string("signal ") + ::strsignal(WTERMSIG(status));
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) result.ending = "exit " + std::to_string(WEXITSTATUS(status));
-    return result;
-}
+using zord::test::centralRecords;
+using zord::test::ChildResult;
+using zord::test::runInChild;
+using zord::test::withDirectory;
 
 void put32At(std::string& bytes, std::size_t at, std::uint32_t value) {
     std::string field;
@@ -82,30 +45,6 @@ void setSizes(std::string& bytes, int n, std::uint32_t compressed, std::uint32_t
     put32At(bytes, local + 22, uncompressed);
     put32At(bytes, central + 20, compressed);
     put32At(bytes, central + 24, uncompressed);
-}
-
-// The package with its central directory replaced by the records given (the end record follows them, without
-// a comment).
-std::string withDirectory(const std::string& bytes, const std::vector<std::string>& records) {
-    const std::size_t centralOffset = bytes.find("PK\x01\x02");
-    std::string out = bytes.substr(0, centralOffset);
-    std::string directory;
-    for (const std::string& record : records) directory += record;
-    out += directory;
-    zip::appendEnd(out, records.size(), centralOffset, directory.size(), out.size() - directory.size(), "");
-    return out;
-}
-
-// The central records of a package, in order.
-std::vector<std::string> centralRecords(const std::string& bytes) {
-    std::vector<std::string> records;
-    const std::size_t end = bytes.rfind("PK\x05\x06");
-    for (std::size_t at = bytes.find("PK\x01\x02"); at < end;) {
-        const std::size_t next = std::min(bytes.find("PK\x01\x02", at + 4), end);
-        records.push_back(bytes.substr(at, next - at));
-        at = next;
-    }
-    return records;
 }
 
 class HostilePackages : public PluginTest {

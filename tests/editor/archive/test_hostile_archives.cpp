@@ -2,8 +2,8 @@
 // control characters. A call that could exhaust memory runs in a child process under an address-space limit.
 #include "archive_fixture.h"
 
-#include <malloc.h>
-#include <sys/resource.h>
+#include "tests/support/child_process.h"
+#include "tests/support/zip_surgery.h"
 
 #include <cstring>
 #include <functional>
@@ -13,59 +13,14 @@ using namespace zord;
 
 namespace {
 
-// The central records of an archive written by storedArchive (no comments), in order.
-std::vector<std::string> centralRecords(const std::string& bytes) {
-    std::vector<std::string> records;
-    const std::size_t end = bytes.rfind("PK\x05\x06");
-    for (std::size_t at = bytes.find("PK\x01\x02"); at < end;) {
-        const std::size_t next = std::min(bytes.find("PK\x01\x02", at + 4), end);
-        records.push_back(bytes.substr(at, next - at));
-        at = next;
-    }
-    return records;
-}
-
-// The archive with its central directory replaced by the records given.
-std::string withDirectory(const std::string& bytes, const std::vector<std::string>& records) {
-    const std::size_t centralOffset = bytes.find("PK\x01\x02");
-    std::string out = bytes.substr(0, centralOffset);
-    for (const std::string& record : records) out += record;
-    zip::appendEnd(out, records.size(), centralOffset, out.size() - centralOffset, out.size(), "");
-    return out;
-}
-
-// The process's address space now, in bytes.
-std::uint64_t addressSpace() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-    }
-    return 0;
-}
-
-// Runs call in a forked child whose address space may grow by at most extraBytes (one malloc arena, so
-// threads reserve no arenas of their own); its result, or -1000 when the child did not report one.
+// The code of a call run in a child process under an address-space limit, or -1000 when it reported none.
 int runInChild(const std::function<int()>& call, std::uint64_t extraBytes) {
-    int ends[2];
-    if (pipe(ends) != 0) return -1001;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ends[0]);
-        alarm(30);
-        mallopt(M_ARENA_MAX, 1);
-        const rlimit limit{addressSpace() + extraBytes, RLIM_INFINITY};
-        setrlimit(RLIMIT_AS, &limit);
-        const int result = call();
-        _exit(write(ends[1], &result, sizeof result) == sizeof result ? 0 : 1);
-    }
-    close(ends[1]);
-    int result = -1000;
-    if (read(ends[0], &result, sizeof result) != sizeof result) result = -1000;
-    close(ends[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return result;
+    const test::ChildResult result = test::runInChild(call, extraBytes);
+    return result.finished ? result.code : -1000;
 }
+
+using test::centralRecords;
+using test::withDirectory;
 
 TEST_F(ArchiveTest, EntriesThatShareBytesAreADamagedPackage) {
     const std::string good = storedArchive({"a.txt", "b.txt"}, text(3000));
