@@ -12,6 +12,8 @@ class QWidget;
 
 namespace zord {
 
+class PackageSession;
+
 // Where later parts of the editor plug into start-up. Unset hooks leave their step out; the commands
 // "S" and "?" then tell the user that they are not available.
 struct StartupHooks {
@@ -25,6 +27,8 @@ struct StartupHooks {
     std::function<std::unique_ptr<QWidget>(EditorServices&)> createProgressWindow;
     // Chooses the help file for the interface language.
     std::function<void(EditorServices&)> selectHelpFile;
+    // Called once the main window's package session exists (tests answer its dialogs here).
+    std::function<void(PackageSession&)> configureSession;
 };
 StartupHooks& startupHooks();
 
