@@ -4,6 +4,7 @@
 #include "editor/app/command_line_parser.h"
 #include "editor/addfiles/add_files_dialog.h"
 #include "editor/archive/archive_messages.h"
+#include "editor/archive/archive_names.h"
 #include "editor/archive/load_archive_options.h"
 #include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
@@ -137,6 +138,16 @@ private:
             block.setField(qx::kFieldPackage, r_.parser.switchValue(CommandSwitch::Package));
     }
 
+    // The first of the names that no entry of the package matches; empty when each matches one.
+    QString unmatchedName(const std::vector<std::string>& names) const {
+        for (const std::string& name : names) {
+            bool found = false;
+            for (const ArchiveEntry& entry : r_.zm.entries()) found = found || matchesWildcard(name, entry.name);
+            if (!found) return fromStd(name);
+        }
+        return {};
+    }
+
     int add();
     int extract(bool chooseFolder);
     std::optional<int> createPackage();
@@ -201,8 +212,14 @@ int CommandRunner::extract(bool chooseFolder) {
     request.password = r_.session.currentPassword();
     for (const std::string& file : files) request.entries.push_back(QFileInfo(fromStd(file)).fileName().toStdString());
     request.destination = destination.toStdString();
+    // The names that match go out all the same; one that matches nothing fails the command.
+    const QString unmatched = unmatchedName(request.entries);
     OperationWatch watch(r_.zm, r_.headless, "extracting");
-    return watch.status(r_.zm.extract(request), tx("Extracting from %1 failed").arg(package));
+    const ZipError result = r_.zm.extract(request);
+    if (!unmatched.isEmpty() && result != ZipError::Ok && result != ZipError::NothingToDo)
+        watch.status(result, tx("Extracting from %1 failed").arg(package));
+    if (!unmatched.isEmpty()) return fail(tx("No file in the package matches: ") + unmatched);
+    return watch.status(result, tx("Extracting from %1 failed").arg(package));
 }
 
 std::optional<int> CommandRunner::createPackage() {

@@ -297,6 +297,13 @@ TEST_F(BatchRunTest, AddAndExtractRunWithoutADisplayAndReportTheirResult) {
     EXPECT_EQ(extracted.exitCode, 0) << extracted.errors.toStdString();
     EXPECT_EQ(test::readAll(work("unpack/\xC3\xBC ber.txt")), "umlaut");
 
+    // A name that matches no entry fails the command; the names that match are extracted all the same.
+    fs::remove(work("unpack/a.txt"));
+    const ProcessResult unmatched = zord({"E", "unpack/made.gsr", "a.txt", "nothing.png"});
+    EXPECT_EQ(unmatched.exitCode, 1);
+    EXPECT_TRUE(unmatched.errors.contains("nothing.png")) << unmatched.errors.toStdString();
+    EXPECT_EQ(test::readAll(work("unpack/a.txt")), "alpha");
+
     for (const QStringList& bad : {QStringList{"E", "absent.gsr"}, QStringList{"E", "other.gsr"},
                                    QStringList{"E", "unpack/made.gsr", "-Pwrong"}}) {
         const ProcessResult failed = zord(bad);
