@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolTip>
+#include <QTransform>
 #include <QVBoxLayout>
 
 namespace zord {
@@ -36,15 +37,19 @@ struct CommandInfo {
 };
 const CommandInfo kCommands[] = {
     {"acMoveUp", "Move up", "Move item up", "Ctrl+Up", "up"},
-    {"acMoveDown", "Move down", "Move item down", "Ctrl+Down", "up"},
+    {"acMoveDown", "Move down", "Move item down", "Ctrl+Down", "down"},
     {"acSort", "Sort", "Sort items alphabetically", "Ctrl+S", "viewlist"},
     {"acFix", "Fix items", "Remove non existing on disk items", "Ctrl+F", "favfix"},
     {"acDelete", "Delete", "Delete selected item", "Ctrl+Del", "delete"},
     {"acClear", "Clear", "Clear entire list", "Ctrl+X", "clear"},
 };
 
+// The editor's icon of that name; "down" is the "up" arrow turned upside down.
 QIcon commandIcon(const char* name) {
-    return QIcon(QStringLiteral(":/zord/icons/%1.svg").arg(QLatin1String(name)));
+    const bool down = QLatin1String(name) == QLatin1String("down");
+    const QIcon icon(QStringLiteral(":/zord/icons/%1.svg").arg(QLatin1String(down ? "up" : name)));
+    if (!down) return icon;
+    return QIcon(icon.pixmap(QSize(16, 16)).transformed(QTransform().scale(1, -1)));
 }
 
 bool fileExists(const std::string& path) {
