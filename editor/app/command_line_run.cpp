@@ -130,6 +130,14 @@ private:
         return files;
     }
 
+    // A list file named with "@" that cannot be read; empty when there is none or it can be read.
+    QString unreadableListFile() const {
+        const QString list = fromStd(r_.parser.switchValue(CommandSwitch::List));
+        if (list.isEmpty()) return {};
+        const QFileInfo info(QDir::current().absoluteFilePath(list));
+        return info.isFile() && info.isReadable() ? QString() : info.absoluteFilePath();
+    }
+
     void writeInfoSwitches() {
         qx::InfoBlock& block = r_.session.infoBlock();
         if (r_.parser.hasSwitch(CommandSwitch::Project))
@@ -156,6 +164,8 @@ private:
 };
 
 int CommandRunner::add() {
+    if (const QString list = unreadableListFile(); !list.isEmpty())
+        return fail(tx("The list file cannot be read: ") + list);
     QString package = packageArgument();
     const bool create = r_.headless && !package.isEmpty() && !QFileInfo::exists(package);
     if (!QFileInfo(package).isFile() && !create) {
@@ -190,6 +200,8 @@ int CommandRunner::add() {
 }
 
 int CommandRunner::extract(bool chooseFolder) {
+    if (const QString list = unreadableListFile(); !list.isEmpty())
+        return fail(tx("The list file cannot be read: ") + list);
     const QString package = packageArgument();
     if (!QFileInfo(package).isFile()) return fail(tx("The package does not exist: ") + package);
     openWithPassword(package);

@@ -290,6 +290,17 @@ TEST_F(BatchRunTest, AddAndExtractRunWithoutADisplayAndReportTheirResult) {
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.errors.contains("missing.txt")) << missing.errors.toStdString();
     EXPECT_EQ(test::readAll(work("made.gsr")), before);
+    // A list file that is not there, and a package that is not a ZIP archive: the same.
+    const std::string notZip = test::readAll(work("other.gsr"));
+    for (const QStringList& bad :
+         {QStringList{"A", "made.gsr", "-@nolist.txt"}, QStringList{"A", "other.gsr", "data/a.txt"}}) {
+        const ProcessResult failed = zord(bad);
+        EXPECT_EQ(failed.exitCode, 1) << bad.join(' ').toStdString();
+        EXPECT_TRUE(failed.errors.contains(bad[1] == "made.gsr" ? "nolist.txt" : "other.gsr"))
+            << failed.errors.toStdString();
+    }
+    EXPECT_EQ(test::readAll(work("made.gsr")), before);
+    EXPECT_EQ(test::readAll(work("other.gsr")), notZip);
 
     fs::create_directories(work("unpack"));
     fs::copy_file(work("made.gsr"), work("unpack/made.gsr"));
