@@ -179,6 +179,23 @@ TEST_F(CommandLineRunTest, OpenByBarePathAndByTheWordO) {
     }
 }
 
+TEST_F(CommandLineRunTest, ThePackageOpenAtTheEndGoesToTheStoredRecentList) {
+    const std::string first = newPackage("first.gsr");
+    const std::string second = newPackage("second.gsr");
+    run({first});
+    run({second});
+    const std::string config = test::readAll(userData + "zord.xml");
+    const std::size_t list = config.find("<TMF.MRUManager>");
+    ASSERT_NE(list, std::string::npos) << config;
+    EXPECT_EQ(config.find("<Item_0>" + second + "</Item_0>", list), config.find("<Item_0>", list)) << config;
+    EXPECT_NE(config.find("<Item_1>" + first + "</Item_1>", list), std::string::npos) << config;
+    // Opening the first again takes it off the list until it is closed, when it returns to the top.
+    run({first});
+    const std::string after = test::readAll(userData + "zord.xml");
+    EXPECT_NE(after.find("<Item_0>" + first + "</Item_0>"), std::string::npos) << after;
+    EXPECT_NE(after.find("<Item_1>" + second + "</Item_1>"), std::string::npos) << after;
+}
+
 TEST_F(CommandLineRunTest, AddCommandLinesGiveTheirEntries) {
     tmp.write("work/list.txt", work("data/b.txt") + "\n" + work("readme.txt") + "\n");
     struct Case {
