@@ -95,8 +95,10 @@ FavoritesManagerWindow::FavoritesManagerWindow(const std::vector<std::string>& f
     list_->setContextMenuPolicy(Qt::DefaultContextMenu);
     list_->setMouseTracking(true);
     list_->viewport()->installEventFilter(this);
-    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
-        organizer_.select(row);
+    // The selection, not the current item (which focus alone sets), is what the actions work on.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+        const QModelIndexList rows = list_->selectionModel()->selectedRows();
+        organizer_.select(rows.isEmpty() ? -1 : rows.front().row());
         updateActions();
     });
 
@@ -139,7 +141,7 @@ void FavoritesManagerWindow::fill() {
     const QSignalBlocker block(list_);
     list_->clear();
     for (const std::string& path : organizer_.items()) list_->addItem(QString::fromStdString(path));
-    list_->setCurrentRow(organizer_.selected());
+    if (organizer_.selected() >= 0) list_->setCurrentRow(organizer_.selected());
     updateActions();
 }
 
@@ -191,7 +193,7 @@ bool FavoritesManagerWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
             const int target = list_->indexAt(drag->position().toPoint()).row();
-            if (drag->source() == list_ && target >= 0 && target != list_->currentRow())
+            if (drag->source() == list_ && target >= 0 && target != organizer_.selected())
                 drag->acceptProposedAction();
             else
                 drag->ignore();
@@ -200,7 +202,7 @@ bool FavoritesManagerWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             const int target = list_->indexAt(drop->position().toPoint()).row();
-            if (drop->source() == list_) organizer_.moveItem(list_->currentRow(), target);
+            if (drop->source() == list_) organizer_.moveItem(organizer_.selected(), target);
             drop->setDropAction(Qt::IgnoreAction);
             drop->accept();
             fill();
@@ -217,8 +219,14 @@ bool FavoritesManagerWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FavoritesManagerWindow::showContextMenu(QContextMenuEvent* event) {
-    if (event->reason() == QContextMenuEvent::Mouse) list_->setCurrentRow(list_->indexAt(event->pos()).row());
-    const int selected = list_->currentRow();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        const int row = list_->indexAt(event->pos()).row();
+        if (row >= 0)
+            list_->setCurrentRow(row);
+        else
+            list_->clearSelection();
+    }
+    const int selected = organizer_.selected();
     if (selected < 0) return;
     updateActions();
     const QRect row = list_->visualRect(list_->model()->index(selected, 0));

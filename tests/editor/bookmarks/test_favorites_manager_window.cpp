@@ -10,7 +10,11 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QContextMenuEvent>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +72,39 @@ TEST(FavoritesManagerWindow, ActionsWorkOnTheListAndAskBeforeDeleting) {
     EXPECT_EQ(messages.script->shown.back(), "Confirm|Delete ALL items from the Favorites list?");
     EXPECT_TRUE(window.items().empty());
     EXPECT_FALSE(window.action(Command::Clear)->isEnabled());
+}
+
+TEST(FavoritesManagerWindow, FullPathTipAndContextMenu) {
+    const std::string longPath = "/" + std::string(120, 'x') + "/package.gsr";
+    FavoritesManagerWindow window({"/a.gsr", longPath}, false, false);
+    window.resize(260, 220);
+    window.show();
+    QApplication::processEvents();
+    QWidget* viewport = window.list()->viewport();
+    const auto tipAt = [&](int row) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const QRect rect = window.list()->visualRect(window.list()->model()->index(row, 0));
+        QHelpEvent help(QEvent::ToolTip, rect.center(), viewport->mapToGlobal(rect.center()));
+        QApplication::sendEvent(viewport, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(1), QString::fromStdString(longPath));
+    EXPECT_EQ(tipAt(0), QString());
+
+    // Without a selection no menu opens; from the keyboard it opens beside the selected item.
+    auto* menu = window.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QContextMenuEvent keyboardNone(QContextMenuEvent::Keyboard, QPoint(1, 1), viewport->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(viewport, &keyboardNone);
+    EXPECT_FALSE(menu->isVisible());
+    window.list()->setCurrentRow(0);
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(1, 1), viewport->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(viewport, &keyboard);
+    EXPECT_TRUE(menu->isVisible());
+    const QRect row = window.list()->visualRect(window.list()->model()->index(0, 0));
+    EXPECT_EQ(menu->pos(), viewport->mapToGlobal(row.topLeft() + QPoint(5, 5)));
+    menu->hide();
 }
 
 TEST(FavoritesManagerWindow, OkTakesTheNewOrderAndCancelKeepsTheList) {
