@@ -1,5 +1,6 @@
 // The package editor zord.
 #include "application.h"
+#include "batch_run.h"
 #include "program_version.h"
 #include "command_line_parser.h"
 #include "help_setup.h"
@@ -7,6 +8,8 @@
 #include "termination.h"
 
 int main(int argc, char** argv) {
+    // A batch command without a display runs on the offscreen platform; the choice precedes the application.
+    zord::prepareBatchPlatform(argc, argv);
     zord::ZordApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZORD"));
     QApplication::setOrganizationName(QStringLiteral("Varnok"));

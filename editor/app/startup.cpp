@@ -1,10 +1,14 @@
 #include "startup.h"
 
+#include "batch_run.h"
+#include "command_line_run.h"
+
 #include "command_line_parser.h"
 #include "help_setup.h"
 #include "program_version.h"
 #include "editor/addfiles/store_settings_access.h"
 #include "editor/archive/archive_events.h"
+#include "editor/bookmarks/package_bookmarks.h"
 #include "editor/archive/progress_window.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
@@ -21,6 +25,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 namespace zord {
@@ -78,9 +83,13 @@ int runProgram(const EditorServices::Options& options) {
                     if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
                 });
             };
+            // A headless batch run has no progress window and answers its messages on standard error.
+            const bool headless = parser && headlessBatchRun();
+            std::unique_ptr<MessageService> windowMessages;
+            if (headless) windowMessages = installMessageService(makeBatchMessageService());
             std::unique_ptr<QWidget> progress;
             if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
-            if (!progress) {
+            if (!progress && !headless) {
                 auto window = std::make_unique<ProgressWindow>();
                 window->setArchive(&dm.archive);
                 progress = std::move(window);
@@ -93,19 +102,34 @@ int runProgram(const EditorServices::Options& options) {
             setupPasswordDatabaseFor(dm.config());
             PasswordActions passwordActions([]() -> PasswordDatabase& { return passwordDatabase(); });
             {
+                // Before the session: its closing step puts the open package on the recent list first.
+                PackageBookmarks bookmarks(mainWindow, dm.config());
                 PackageSession session(
                     mainWindow, dm.archive, dm.config(),
                     {dm.installation().defaultPackagePassword, dm.installation().creatorId, version::kEditorVersion});
                 session.engineFolder = QString::fromStdString(dm.engineFolder());
                 session.setPasswordActions(&passwordActions);
+                session.recentList = &bookmarks.recent();
+                bookmarks.openPackage = [&session](const QString& path) { session.openPackage(path, true); };
                 FileExchange fileExchange(mainWindow, session, dm.archive, dm.config());
                 bindPasswordTools(
                     mainWindow, dm.config(), [&session](const QString& path) { session.openPackage(path, true); },
                     [&session] { return session.infoBlock().field(qx::kFieldId); });
-                mainWindow.show();
-                // The main window takes the activation at start (the start-up splash closes on it), also where
-                // no window manager hands it over.
-                mainWindow.activateWindow();
+                if (startupHooks().configureSession) startupHooks().configureSession(session);
+                // A headless batch run needs no window on screen.
+                if (!headless) {
+                    mainWindow.show();
+                    // The main window takes the activation at start (the start-up splash closes on it), also
+                    // where no window manager hands it over.
+                    mainWindow.activateWindow();
+                }
+                // The command of the command line runs once, on the window's first show.
+                if (parser && command != CommandCode::Options && command != CommandCode::Help) {
+                    QTimer::singleShot(0, &mainWindow, [&] {
+                        const CommandLineRun run{*parser, mainWindow, session, dm.archive, dm.config(), headless};
+                        if (const std::optional<int> status = runCommandLine(run)) QCoreApplication::exit(*status);
+                    });
+                }
                 exitCode = QApplication::exec();
                 // Ended without the window being closed (a termination request): close it now, so that it
                 // writes its settings as on any other end.
@@ -120,6 +144,7 @@ int runProgram(const EditorServices::Options& options) {
             dm.archive.OnDirUpdate = nullptr;
             releasePasswordDatabase();
             progress.reset();
+            if (headless) installMessageService(std::move(windowMessages));
         }
     }
     destroyCommandLineParser();

@@ -12,6 +12,8 @@ class QWidget;
 
 namespace zord {
 
+class PackageSession;
+
 // Where later parts of the editor plug into start-up (help_setup.h installs the help and splash hooks of the
 // program). Unset hooks leave their step out; the command "S" then tells the user that it is not available,
 // "?" shows nothing.
@@ -26,6 +28,8 @@ struct StartupHooks {
     std::function<std::unique_ptr<QWidget>(EditorServices&)> createProgressWindow;
     // Chooses the help file for the interface language.
     std::function<void(EditorServices&)> selectHelpFile;
+    // Called once the main window's package session exists (tests answer its dialogs here).
+    std::function<void(PackageSession&)> configureSession;
 };
 StartupHooks& startupHooks();
 

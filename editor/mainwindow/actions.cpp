@@ -142,6 +142,7 @@ ActionEnabling computeEnabling(const EnablingInput& in) {
     set(ActionId::AddFiles, test);
     set(ActionId::ExtractAndOpen, rename);
     set(ActionId::InsertFromClipboard, in.clipboardHasFiles);
+    set(ActionId::ClearRecentList, in.recentCount > 0);
     set(ActionId::OrganizeFavorites, in.favoritesCount > 0);
     set(ActionId::AddFavorite, test && in.packageFileExists && !in.favoritesHoldPackage);
     set(ActionId::StorePassword, in.storePassAllowed);

@@ -69,6 +69,7 @@ struct EnablingInput {
     bool packageFileExists = false;
     int selectedCount = 0;
     bool clipboardHasFiles = false;
+    int recentCount = 0;  // entries of the recent list
     int favoritesCount = 0;
     bool favoritesHoldPackage = false;
     int passwordEntries = 0;  // entries of the password database

@@ -2,6 +2,7 @@
 
 #include "editor/addfiles/add_files_dialog.h"
 #include "editor/archive/load_archive_options.h"
+#include "editor/bookmarks/bookmark_list.h"
 #include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
@@ -43,6 +44,10 @@ QString packageFileDialog(QWidget* owner, const PackageSession::FileRequest& req
     dialog.setNameFilter(tx("3DGS Custom Resources") + QStringLiteral(" (*.GSR *.gsr)"));
     dialog.setDefaultSuffix(QStringLiteral("gsr"));
     dialog.setOption(QFileDialog::ReadOnly, false);
+    if (!request.preset.isEmpty()) {
+        dialog.setDirectory(QFileInfo(request.preset).absolutePath());
+        dialog.selectFile(QFileInfo(request.preset).fileName());
+    }
     if (request.mustExist) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -155,6 +160,14 @@ QString PackageSession::shortened(const QString& path, int width) const {
         shortenPath(toStd(path), width, [this](const std::string& text) { return textWidth(fromStd(text)); }));
 }
 
+void PackageSession::packageClosedToRecent(const QString& path) {
+    if (recentList) recentList->add(toStd(path));
+}
+
+void PackageSession::packageOpenedFromRecent(const QString& path) {
+    if (recentList) recentList->remove(toStd(path));
+}
+
 void PackageSession::refreshList() {
     window_.refreshFileList(zm_.entries());
 }
@@ -190,7 +203,7 @@ void PackageSession::runWithoutProgress(const std::function<void()>& operation) 
 void PackageSession::openPackage(const QString& fileName, bool open) {
     if (open) {
         if (!idle()) return;
-        if (packageOpen() && addRecent) addRecent(packageFileName());
+        if (packageOpen()) packageClosedToRecent(packageFileName());
         zm_.setZipFileName(toStd(fileName));
         const PackageMarkCheck check = checkPackageMark(zm_, infoBlock_, identity_.creatorId, [this] {
             showTaskMessage(
@@ -207,7 +220,7 @@ void PackageSession::openPackage(const QString& fileName, bool open) {
     }
     setCurrentPassword({});
     if (autoManaged()) passwordActions_->packageOpened();
-    if (packageOpen() && removeRecent) removeRecent(packageFileName());
+    if (packageOpen()) packageOpenedFromRecent(packageFileName());
     updateCaption();
 }
 
@@ -225,7 +238,7 @@ bool PackageSession::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &window_) {
         if (event->type() == QEvent::Close) {
             // The window itself refuses to close while the component is busy.
-            if (idle() && packageOpen() && addRecent) addRecent(packageFileName());
+            if (idle() && packageOpen()) packageClosedToRecent(packageFileName());
         } else if (event->type() == QEvent::Resize) {
             updateCaption();
         }
@@ -235,39 +248,62 @@ bool PackageSession::eventFilter(QObject* watched, QEvent* event) {
 
 // --- package commands -----------------------------------------------------------------------------------
 
-void PackageSession::newPackage() {
-    if (!idle()) return;
-    const FileRequest request{tx("Create New Custom Resource"), false};
-    const QString chosen = choosePackageFile ? choosePackageFile(request) : packageFileDialog(&window_, request);
-    if (chosen.isEmpty()) return;
+QString PackageSession::askPackageFile(const FileRequest& request) {
+    return choosePackageFile ? choosePackageFile(request) : packageFileDialog(&window_, request);
+}
+
+QString PackageSession::askFolder(const QString& caption, const QString& startFolder) {
+    if (chooseFolder) return chooseFolder(caption, startFolder);
+    QFileDialog dialog(&window_, caption, startFolder);
+    prepareDialog(&dialog, kOpenDialogHelpContext);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+QString PackageSession::prepareNewPackageFile(const QString& chosen) {
     const QString name = fromStd(zord::packageFileName(toStd(QFileInfo(chosen).absoluteFilePath())));
     if (QFileInfo::exists(name)) {
         if (window_.mainSettings().confirmOverwrite &&
             !askConfirmation(&window_, tx("Overwrite Existing File: ") + name + QLatin1Char('?')))
-            return;
+            return {};
         const bool moved = moveToTrash ? moveToTrash(name) : moveFileToTrash(name);
         // Opening the old file as the "new" package would silently keep its entries.
         if (!moved || QFileInfo::exists(name)) {
             showError(&window_, tx("The file could not be moved to the recycle bin: ") + name);
-            return;
+            return {};
         }
     }
+    return name;
+}
+
+bool PackageSession::confirmNewPackage() {
+    if (propertiesConfirmed()) {
+        if (autoManaged()) passwordActions_->packageCreated();
+        return true;
+    }
+    zm_.setZipFileName({});
+    window_.setPackage({}, editable_);
+    updateCaption();
+    return false;
+}
+
+void PackageSession::newPackage() {
+    if (!idle()) return;
+    const QString chosen = askPackageFile({tx("Create New Custom Resource"), false, {}});
+    if (chosen.isEmpty()) return;
+    const QString name = prepareNewPackageFile(chosen);
+    if (name.isEmpty()) return;
     openPackage(name, true);
     const MainWindowSettings& settings = window_.mainSettings();
     setCurrentPassword(settings.usePassword ? fromStd(settings.userPassword) : QString());
-    if (propertiesConfirmed()) {
-        if (autoManaged()) passwordActions_->packageCreated();
-    } else {
-        zm_.setZipFileName({});
-        window_.setPackage({}, editable_);
-        updateCaption();
-    }
+    confirmNewPackage();
 }
 
 void PackageSession::choosePackageToOpen() {
     if (!idle()) return;
-    const FileRequest request{tx("Open Custom Resource"), true};
-    const QString chosen = choosePackageFile ? choosePackageFile(request) : packageFileDialog(&window_, request);
+    const QString chosen = askPackageFile({tx("Open Custom Resource"), true, {}});
     if (chosen.isEmpty() || !QFileInfo::exists(chosen)) return;
     setCurrentPassword({});
     openPackage(QFileInfo(chosen).absoluteFilePath(), true);
@@ -275,7 +311,7 @@ void PackageSession::choosePackageToOpen() {
 
 void PackageSession::closePackage() {
     if (!idle()) return;
-    if (packageOpen() && addRecent) addRecent(packageFileName());
+    if (packageOpen()) packageClosedToRecent(packageFileName());
     zm_.setZipFileName({});
     window_.setPackage({}, editable_);
     updateCaption();
@@ -292,7 +328,7 @@ void PackageSession::movePackageToTrash() {
         moveToTrash(name);
     else
         moveFileToTrash(name);
-    if (removeRecent) removeRecent(name);
+    packageOpenedFromRecent(name);
     zm_.setZipFileName({});
     window_.setPackage({}, editable_);
     updateCaption();
@@ -361,17 +397,7 @@ void PackageSession::extractSelection() {
 void PackageSession::extractSelectionTo() {
     if (!packageReady() || !idle()) return;
     const QString start = QFileInfo(packageFileName()).absolutePath();
-    QString folder;
-    if (chooseFolder) {
-        folder = chooseFolder(tx("Extract files to:"), start);
-    } else {
-        QFileDialog dialog(&window_, tx("Extract files to:"), start);
-        prepareDialog(&dialog, kOpenDialogHelpContext);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            folder = dialog.selectedFiles().front();
-    }
+    const QString folder = askFolder(tx("Extract files to:"), start);
     if (folder.isEmpty()) return;
     extractDestination_ = folder;
     // Through the action, so its enabling rule and confirmation hold as for a click.

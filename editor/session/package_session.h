@@ -24,6 +24,7 @@
 
 namespace zord {
 
+class BookmarkList;
 class ConfigStore;
 class PasswordActions;
 struct EnablingInput;
@@ -52,6 +53,7 @@ public:
     struct FileRequest {
         QString title;
         bool mustExist = false;  // the file and its folder must exist
+        QString preset;          // the file name shown first (its folder is the dialog's folder)
     };
     // The package file dialog; empty for Cancel.
     std::function<QString(const FileRequest&)> choosePackageFile;
@@ -63,9 +65,8 @@ public:
     QString engineFolder;
     // The properties dialog (Properties, and New for its package); true for OK. Unset: PropertiesDialog.
     std::function<bool()> showProperties;
-    // The recent list (the bookmarks part installs them).
-    std::function<void(const QString&)> addRecent;
-    std::function<void(const QString&)> removeRecent;
+    // The recent list: a package that is closed goes on top, one that is opened leaves it (null: none).
+    BookmarkList* recentList = nullptr;
     // The repair window's command; the path of the repaired package on OK. Unset: runRepair.
     std::function<std::optional<QString>()> repairPackage;
     // Moves a file to the recycle bin; unset: the freedesktop trash (QFile::moveToTrash).
@@ -91,6 +92,16 @@ public:
     // --- the session's steps ----------------------------------------------------------------------------
     void openPackage(const QString& fileName, bool open);
     void updateCaption();
+
+    // The package file dialog and the folder dialog (the hooks when set); empty for Cancel.
+    QString askPackageFile(const FileRequest& request);
+    QString askFolder(const QString& caption, const QString& startFolder);
+    // New's first steps on a chosen name: the ".gsr" extension, and an existing file moved to the recycle
+    // bin after the overwrite question. Empty when the user keeps the file or it cannot be moved.
+    QString prepareNewPackageFile(const QString& chosen);
+    // New's last step, with the new package open and its password set: the properties dialog. OK keeps
+    // the package (its password stored when passwords are managed); anything else closes it. True for OK.
+    bool confirmNewPackage();
 
     // Commands (what the actions run).
     void newPackage();
@@ -140,6 +151,8 @@ private:
     void writeInfoBlock();
     bool propertiesConfirmed();
     void refreshList();
+    void packageClosedToRecent(const QString& path);
+    void packageOpenedFromRecent(const QString& path);
     int textWidth(const QString& text) const;
     QString shortened(const QString& path, int width) const;
 

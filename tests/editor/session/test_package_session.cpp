@@ -1,5 +1,6 @@
 // The package session driven through the real main window's actions, on packages in a scratch folder.
 #include "editor/session/package_session.h"
+#include "editor/bookmarks/bookmark_list.h"
 
 #include "../mainwindow/scripted_messages.h"
 #include "package_fixture.h"
@@ -55,7 +56,18 @@ protected:
     std::vector<std::string> addSpec;
     int addDialogs = 0;
     bool propertiesAnswer = true;
-    QStringList recent;  // a recent list as the bookmarks part keeps it
+    BookmarkList recentList{10};  // the window's recent list
+
+    QStringList recent() const {
+        QStringList paths;
+        for (const std::string& path : recentList.items()) paths << QString::fromStdString(path);
+        return paths;
+    }
+    void setRecent(const QStringList& paths) {
+        std::vector<std::string> items;
+        for (const QString& path : paths) items.push_back(path.toStdString());
+        recentList.replaceWith(items);
+    }
 
     void SetUp() override {
         PasswordProtector::Options protection;
@@ -78,10 +90,7 @@ protected:
             return true;
         };
         session->showProperties = [this] { return propertiesAnswer; };
-        session->addRecent = [this](const QString& path) {
-            if (!recent.contains(path)) recent.prepend(path);
-        };
-        session->removeRecent = [this](const QString& path) { recent.removeAll(path); };
+        session->recentList = &recentList;
     }
 
     void TearDown() override {
@@ -226,13 +235,13 @@ TEST_F(SessionTest, UnreadablePackageLeavesTheComponentsReportAlone) {
 TEST_F(SessionTest, RecentListFollowsOpenAndClose) {
     const fs::path a = ownPackage("a.gsr");
     const fs::path b = ownPackage("b.gsr");
-    recent = {q(b)};
+    setRecent({q(b)});
     open(a);
-    EXPECT_EQ(recent, QStringList{q(b)});
+    EXPECT_EQ(recent(), QStringList{q(b)});
     open(b);  // A goes to the head, B leaves the list
-    EXPECT_EQ(recent, QStringList{q(a)});
+    EXPECT_EQ(recent(), QStringList{q(a)});
     ASSERT_TRUE(trigger(ActionId::ClosePackage));
-    EXPECT_EQ(recent, (QStringList{q(b), q(a)}));
+    EXPECT_EQ(recent(), (QStringList{q(b), q(a)}));
     EXPECT_FALSE(session->packageOpen());
     EXPECT_EQ(window->entryCount(), 0);
     EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
@@ -252,7 +261,7 @@ TEST_F(SessionTest, RepairOpensTheRepairedPackage) {
     ASSERT_TRUE(trigger(ActionId::RepairPackage));
     EXPECT_EQ(session->packageFileName(), q(repaired));
     EXPECT_EQ(window->entryCount(), 3);
-    EXPECT_EQ(recent, QStringList{q(current)});
+    EXPECT_EQ(recent(), QStringList{q(current)});
 }
 
 TEST_F(SessionTest, CaptionShortensLongPathsToTheWindowWidth) {
@@ -460,7 +469,7 @@ TEST_F(SessionTest, NewTakesTheUserDefaultPasswordAndTheFirstAddWritesPackageAnd
 TEST_F(SessionTest, MoveToRecycleBinAsksThenTrashesClosesAndForgets) {
     const fs::path package = ownPackage("doomed.gsr");
     open(package);
-    recent = {q(package), "/other.gsr"};
+    setRecent({q(package), "/other.gsr"});
     answer({ResultNo});
     ASSERT_TRUE(trigger(ActionId::MoveToTrash));
     EXPECT_EQ(shown().last(), "Confirm|Are you sure you want to delete: " + q(package) + "?");
@@ -473,7 +482,7 @@ TEST_F(SessionTest, MoveToRecycleBinAsksThenTrashesClosesAndForgets) {
     EXPECT_FALSE(fs::exists(package));
     EXPECT_EQ(readAll(trashed("doomed.gsr")), bytes);
     EXPECT_FALSE(session->packageOpen());
-    EXPECT_EQ(recent, QStringList{"/other.gsr"});
+    EXPECT_EQ(recent(), QStringList{"/other.gsr"});
     EXPECT_EQ(window->windowTitle(), "ZORD: <none>");
 }
 
@@ -520,12 +529,12 @@ TEST_F(SessionTest, ClosingTheWindowIsRefusedWhileAnAddRuns) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(session->packageOpen());
     EXPECT_TRUE(window->packageOpen());
-    EXPECT_TRUE(recent.isEmpty());
+    EXPECT_TRUE(recent().isEmpty());
     EXPECT_EQ(window->entryCount(), 4);
     EXPECT_EQ(blockInFile(package).field(qx::kFieldId), id);  // the mark survives the rewrite
     // Idle again: the window closes and the package goes to the recent list.
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(recent, QStringList{q(package)});
+    EXPECT_EQ(recent(), QStringList{q(package)});
 }
 
 // --- extract and test --------------------------------------------------------------------------------------
