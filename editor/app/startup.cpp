@@ -35,6 +35,108 @@ StartupHooks& startupHooks() {
     return hooks;
 }
 
+namespace {
+
+// The main window's commands that start-up wires: the hue button, the News command and the language menu.
+void bindWindowCommands(MainWindow& mainWindow, EditorServices& dm, StoreSettingsAccess& settings) {
+    // The title bar's hue button turns the skin's hue; the general settings keep it.
+    mainWindow.setHueOffset(dm.skins.hueOffset());
+    mainWindow.onHueChanged = [&dm](int hue) {
+        dm.skins.setHueOffset(hue);
+        dm.skins.apply();
+    };
+    // The News command shows the news reader; dialogs of the editor keep an open news window usable.
+    installNewsDialogHook();
+    const NewsWindowContext news{&settings, newsCacheFile(dm.userDataFolder(), dm.baseName())};
+    mainWindow.setActionHandler(ActionId::News, [news] { showNewsWindow(news); });
+    // The language menu switches the interface language; the main window shows it at once, and the
+    // help file is chosen for it.
+    mainWindow.fillLanguageMenu = [&dm, &mainWindow](QMenu* menu) {
+        fillLanguageMenu(menu, dm.localization(), [&dm, &mainWindow](const QString& code) {
+            dm.setLanguage(code);
+            mainWindow.retranslate();
+            if (NewsWindow* reader = newsWindow()) reader->retranslate();
+            if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
+        });
+    };
+}
+
+// The main window with its package session, until the window closes (or the command line's command ends the
+// run); the program's exit code.
+int runMainWindow(EditorServices& dm, CommandLineParser* parser, CommandCode command) {
+    int exitCode = 0;
+    // The main window reads and writes its settings in the configuration store.
+    StoreSettingsAccess mainWindowSettings(dm.config());
+    MainWindow mainWindow(&mainWindowSettings);
+    bindHelpActions(mainWindow);
+    bindWindowCommands(mainWindow, dm, mainWindowSettings);
+    // A headless batch run has no progress window and answers its messages on standard error.
+    const bool headless = parser && headlessBatchRun();
+    std::unique_ptr<MessageService> windowMessages;
+    if (headless) windowMessages = installMessageService(makeBatchMessageService());
+    std::unique_ptr<QWidget> progress;
+    if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
+    if (!progress && !headless) {
+        auto window = std::make_unique<ProgressWindow>();
+        window->setArchive(&dm.archive);
+        progress = std::move(window);
+    }
+    // The archive component's events, the password database and the package session of the window.
+    ArchiveEvents archiveEvents(
+        dm.archive, qobject_cast<ProgressWindow*>(progress.get()), [&mainWindow] { return &mainWindow; },
+        [&] { mainWindow.refreshFileList(dm.archive.entries()); });
+    archiveEvents.attach();
+    setupPasswordDatabaseFor(dm.config());
+    PasswordActions passwordActions([]() -> PasswordDatabase& { return passwordDatabase(); });
+    {
+        // Before the session: its closing step puts the open package on the recent list first.
+        PackageBookmarks bookmarks(mainWindow, dm.config());
+        PackageSession session(
+            mainWindow, dm.archive, dm.config(),
+            {dm.installation().defaultPackagePassword, dm.installation().creatorId, version::kEditorVersion});
+        session.engineFolder = QString::fromStdString(dm.engineFolder());
+        session.setPasswordActions(&passwordActions);
+        session.recentList = &bookmarks.recent();
+        bookmarks.openPackage = [&session](const QString& path) { session.openPackage(path, true); };
+        FileExchange fileExchange(mainWindow, session, dm.archive, dm.config());
+        bindPasswordTools(
+            mainWindow, dm.config(), [&session](const QString& path) { session.openPackage(path, true); },
+            [&session] { return session.infoBlock().field(qx::kFieldId); });
+        if (startupHooks().configureSession) startupHooks().configureSession(session);
+        // A headless batch run needs no window on screen.
+        if (!headless) {
+            mainWindow.show();
+            // The main window takes the activation at start (the start-up splash closes on it), also
+            // where no window manager hands it over.
+            mainWindow.activateWindow();
+        }
+        // The command of the command line runs once, on the window's first show.
+        if (parser && command != CommandCode::Options && command != CommandCode::Help) {
+            QTimer::singleShot(0, &mainWindow, [&] {
+                const CommandLineRun run{*parser, mainWindow, session, dm.archive, dm.config(), headless};
+                if (const std::optional<int> status = runCommandLine(run)) QCoreApplication::exit(*status);
+            });
+        }
+        exitCode = QApplication::exec();
+        // Ended without the window being closed (a termination request): close it now, so that it
+        // writes its settings as on any other end.
+        if (mainWindow.isVisible()) mainWindow.close();
+        closeNewsWindow();
+    }
+    // The handlers die with this scope; the component lives on in the data module.
+    dm.archive.OnMessage = nullptr;
+    dm.archive.OnProgress = nullptr;
+    dm.archive.OnConfirmOverwrite = nullptr;
+    dm.archive.OnCRC32Error = nullptr;
+    dm.archive.OnDirUpdate = nullptr;
+    releasePasswordDatabase();
+    progress.reset();
+    if (headless) installMessageService(std::move(windowMessages));
+    return exitCode;
+}
+
+}  // namespace
+
 int runProgram(const EditorServices::Options& options) {
     // Only the help-file choice of the data module sets the help service.
     setHelpHandler(nullptr);
@@ -59,92 +161,7 @@ int runProgram(const EditorServices::Options& options) {
             // Without a help viewer (or a help file) nothing is shown and the program ends.
             if (startupHooks().showCommandLineHelp) startupHooks().showCommandLineHelp(dm);
         } else {
-            // The main window reads and writes its settings in the configuration store.
-            StoreSettingsAccess mainWindowSettings(dm.config());
-            MainWindow mainWindow(&mainWindowSettings);
-            bindHelpActions(mainWindow);
-            // The title bar's hue button turns the skin's hue; the general settings keep it.
-            mainWindow.setHueOffset(dm.skins.hueOffset());
-            mainWindow.onHueChanged = [&dm](int hue) {
-                dm.skins.setHueOffset(hue);
-                dm.skins.apply();
-            };
-            // The News command shows the news reader; dialogs of the editor keep an open news window usable.
-            installNewsDialogHook();
-            const NewsWindowContext news{&mainWindowSettings, newsCacheFile(dm.userDataFolder(), dm.baseName())};
-            mainWindow.setActionHandler(ActionId::News, [&news] { showNewsWindow(news); });
-            // The language menu switches the interface language; the main window shows it at once, and the
-            // help file is chosen for it.
-            mainWindow.fillLanguageMenu = [&dm, &mainWindow](QMenu* menu) {
-                fillLanguageMenu(menu, dm.localization(), [&dm, &mainWindow](const QString& code) {
-                    dm.setLanguage(code);
-                    mainWindow.retranslate();
-                    if (NewsWindow* reader = newsWindow()) reader->retranslate();
-                    if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
-                });
-            };
-            // A headless batch run has no progress window and answers its messages on standard error.
-            const bool headless = parser && headlessBatchRun();
-            std::unique_ptr<MessageService> windowMessages;
-            if (headless) windowMessages = installMessageService(makeBatchMessageService());
-            std::unique_ptr<QWidget> progress;
-            if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
-            if (!progress && !headless) {
-                auto window = std::make_unique<ProgressWindow>();
-                window->setArchive(&dm.archive);
-                progress = std::move(window);
-            }
-            // The archive component's events, the password database and the package session of the window.
-            ArchiveEvents archiveEvents(
-                dm.archive, qobject_cast<ProgressWindow*>(progress.get()), [&mainWindow] { return &mainWindow; },
-                [&] { mainWindow.refreshFileList(dm.archive.entries()); });
-            archiveEvents.attach();
-            setupPasswordDatabaseFor(dm.config());
-            PasswordActions passwordActions([]() -> PasswordDatabase& { return passwordDatabase(); });
-            {
-                // Before the session: its closing step puts the open package on the recent list first.
-                PackageBookmarks bookmarks(mainWindow, dm.config());
-                PackageSession session(
-                    mainWindow, dm.archive, dm.config(),
-                    {dm.installation().defaultPackagePassword, dm.installation().creatorId, version::kEditorVersion});
-                session.engineFolder = QString::fromStdString(dm.engineFolder());
-                session.setPasswordActions(&passwordActions);
-                session.recentList = &bookmarks.recent();
-                bookmarks.openPackage = [&session](const QString& path) { session.openPackage(path, true); };
-                FileExchange fileExchange(mainWindow, session, dm.archive, dm.config());
-                bindPasswordTools(
-                    mainWindow, dm.config(), [&session](const QString& path) { session.openPackage(path, true); },
-                    [&session] { return session.infoBlock().field(qx::kFieldId); });
-                if (startupHooks().configureSession) startupHooks().configureSession(session);
-                // A headless batch run needs no window on screen.
-                if (!headless) {
-                    mainWindow.show();
-                    // The main window takes the activation at start (the start-up splash closes on it), also
-                    // where no window manager hands it over.
-                    mainWindow.activateWindow();
-                }
-                // The command of the command line runs once, on the window's first show.
-                if (parser && command != CommandCode::Options && command != CommandCode::Help) {
-                    QTimer::singleShot(0, &mainWindow, [&] {
-                        const CommandLineRun run{*parser, mainWindow, session, dm.archive, dm.config(), headless};
-                        if (const std::optional<int> status = runCommandLine(run)) QCoreApplication::exit(*status);
-                    });
-                }
-                exitCode = QApplication::exec();
-                // Ended without the window being closed (a termination request): close it now, so that it
-                // writes its settings as on any other end.
-                if (mainWindow.isVisible()) mainWindow.close();
-                closeNewsWindow();
-            }
-            // The handlers die with this scope; the component lives on in the data module.
-            dm.archive.OnMessage = nullptr;
-            dm.archive.OnProgress = nullptr;
-            dm.archive.OnConfirmOverwrite = nullptr;
-            dm.archive.OnCRC32Error = nullptr;
-            dm.archive.OnDirUpdate = nullptr;
-            releasePasswordDatabase();
-            progress.reset();
-            if (headless) installMessageService(std::move(windowMessages));
+            exitCode = runMainWindow(dm, parser, command);
         }
     }
     destroyCommandLineParser();
