@@ -1,15 +1,22 @@
 #include "options_dialog.h"
 
+#include "editor/config/config_store.h"
 #include "editor/options/options_tree.h"
+#include "editor/ui/localization.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/translate.h"
 
+#include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace zord {
 
@@ -18,9 +25,24 @@ namespace {
 constexpr int kPageRole = Qt::UserRole;
 const char* const kCaptionLabelName = "lbPageCaption";
 
+// The items of the quick-access combo, in the order of the values of "General\\DefaultQuickAction".
+const char* const kQuickActions[] = {txNoop("Extract"), txNoop("Extract to a folder..."), txNoop("Extract and open"),
+                                     txNoop("Test the package"), txNoop("Ask for an action...")};
+
+// Puts `widget` under the caption of a page, above its closing stretch.
+void addToPage(QWidget* page, QLayout* content) {
+    auto* layout = static_cast<QVBoxLayout*>(page->layout());
+    layout->insertLayout(layout->count() - 1, content);
+}
+
 }  // namespace
 
-OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
+OptionsLanguages languagesOf(const LocalizeManager& manager) {
+    return {manager.codes(), manager.displayNames(), manager.currentLanguage()};
+}
+
+OptionsDialog::OptionsDialog(ConfigStore& store, OptionsLanguages languages, QWidget* parent)
+    : QDialog(parent), store_(store), languages_(std::move(languages)) {
     setObjectName(QStringLiteral("fmOptions"));
 
     tree = new QTreeWidget(this);
@@ -32,6 +54,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
     pages->setObjectName(QStringLiteral("pcOptions"));
     buildTree();
     buildPages();
+    buildGeneralPage();
 
     defaultsButton = new QPushButton(this);
     defaultsButton->setObjectName(QStringLiteral("btnDefaults"));
@@ -40,6 +63,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
     buttons->insertWidget(0, defaultsButton);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(defaultsButton, &QPushButton::clicked, this, &OptionsDialog::restoreDefaults);
 
     auto* body = new QHBoxLayout;
     body->addWidget(tree);
@@ -51,6 +75,7 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent) {
 
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { showNodePage(node); });
     retranslate();
+    loadControls();
     selectPage(options::PageGeneral);
     prepareDialog(this, kOptionsHelpContext);
 }
@@ -90,6 +115,55 @@ void OptionsDialog::buildPages() {
     }
 }
 
+// Quick-access action and language; a language item shows its code in upper case, two spaces and its name.
+void OptionsDialog::buildGeneralPage() {
+    quickActionLabel_ = new QLabel(this);
+    quickActionCombo = new QComboBox(this);
+    quickActionCombo->setObjectName(QStringLiteral("cbQuickAction"));
+    for (int item = 0; item < int(std::size(kQuickActions)); ++item) quickActionCombo->addItem(QString());
+    quickActionLabel_->setBuddy(quickActionCombo);
+
+    languageLabel_ = new QLabel(this);
+    languageCombo = new QComboBox(this);
+    languageCombo->setObjectName(QStringLiteral("cbLanguage"));
+    for (int item = 0; item < languages_.codes.size(); ++item)
+        languageCombo->addItem(
+            languages_.codes[item].toUpper() + QStringLiteral("  ") + languages_.displayNames.value(item),
+            languages_.codes[item]);
+    languageLabel_->setBuddy(languageCombo);
+
+    auto* form = new QFormLayout;
+    form->addRow(quickActionLabel_, quickActionCombo);
+    form->addRow(languageLabel_, languageCombo);
+    addToPage(page(options::PageGeneral), form);
+}
+
+void OptionsDialog::loadControls() {
+    quickActionCombo->setCurrentIndex(
+        std::clamp(store_.value(keys::GeneralDefaultQuickAction), 0, quickActionCombo->count() - 1));
+    selectLanguage(languages_.current);
+}
+
+void OptionsDialog::saveControls() {
+    store_.setValue(keys::GeneralDefaultQuickAction, quickActionCombo->currentIndex());
+    if (languageCombo->currentIndex() >= 0)
+        store_.setValue(keys::GeneralLanguage, languageCombo->currentData().toString().toStdString());
+}
+
+void OptionsDialog::restoreDefaults() {
+    quickActionCombo->setCurrentIndex(keys::GeneralDefaultQuickAction.defaultValue);
+    selectLanguage(languages_.current);
+}
+
+void OptionsDialog::accept() {
+    saveControls();
+    QDialog::accept();
+}
+
+void OptionsDialog::selectLanguage(const QString& code) {
+    languageCombo->setCurrentIndex(languageCombo->findData(code));
+}
+
 void OptionsDialog::retranslate() {
     const auto& table = options::optionsNodes();
     for (int index = 0; index < options::kOptionsNodeCount; ++index) {
@@ -97,6 +171,13 @@ void OptionsDialog::retranslate() {
         nodes_[index]->setText(0, text);
         page(index)->findChild<QLabel*>(QString::fromLatin1(kCaptionLabelName))->setText(text);
     }
+    quickActionLabel_->setText(tx("Quick Access action"));
+    quickActionCombo->setToolTip(
+        tx("Select desired action for double click on a file in the QX Package filelist view"));
+    for (int item = 0; item < quickActionCombo->count(); ++item)
+        quickActionCombo->setItemText(item, tx(kQuickActions[item]));
+    languageLabel_->setText(tx("Language"));
+    languageCombo->setToolTip(tx("Select language to use by ZORD"));
     okButton->setText(tx("OK"));
     okButton->setToolTip(tx("Save ALL changes  <b>Enter</b>"));
     cancelButton->setText(tx("Cancel"));

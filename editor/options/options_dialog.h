@@ -3,7 +3,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
+class QComboBox;
+class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -11,12 +14,24 @@ class QTreeWidgetItem;
 
 namespace zord {
 
+class ConfigStore;
+class LocalizeManager;
+
 inline constexpr int kOptionsHelpContext = 1080;
+
+// The languages the General page offers: codes with their display names, and the language in force.
+struct OptionsLanguages {
+    QStringList codes;
+    QStringList displayNames;
+    QString current;
+};
+OptionsLanguages languagesOf(const LocalizeManager& manager);
 
 class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit OptionsDialog(QWidget* parent = nullptr);
+    // The controls are loaded from `store` now and written back to it on OK.
+    OptionsDialog(ConfigStore& store, OptionsLanguages languages, QWidget* parent = nullptr);
 
     void retranslate();
 
@@ -33,13 +48,31 @@ public:
     QPushButton* cancelButton = nullptr;
     QPushButton* defaultsButton = nullptr;
 
+    // General page.
+    QComboBox* quickActionCombo = nullptr;
+    QComboBox* languageCombo = nullptr;
+
+    // Writes every control to the store (OK does this before closing).
+    void saveControls();
+    // Sets the controls, not the store, to the factory values.
+    void restoreDefaults();
+
+    void accept() override;
+
 private:
     void buildTree();
     void buildPages();
+    void buildGeneralPage();
+    void loadControls();
+    void selectLanguage(const QString& code);
     void showNodePage(QTreeWidgetItem* node);
     void updateCaption();
 
+    ConfigStore& store_;
+    OptionsLanguages languages_;
     QList<QTreeWidgetItem*> nodes_;
+    QLabel* quickActionLabel_ = nullptr;
+    QLabel* languageLabel_ = nullptr;
 };
 
 }  // namespace zord

@@ -1,8 +1,10 @@
 #include "editor/options/options_dialog.h"
 
+#include "editor/config/config_store.h"
 #include "editor/options/options_tree.h"
 #include "editor/ui/dialogs.h"
 
+#include <QComboBox>
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
@@ -13,10 +15,28 @@
 #include <gtest/gtest.h>
 
 namespace zo = zord::options;
+namespace keys = zord::keys;
+
+namespace {
+
+// A configuration store in the test's temporary home, and the dialog's languages.
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        zord::PasswordProtector::Options options;
+        options.useSecretService = false;
+        store.open({zord::userDataFolder(), "zord"}, &options);
+    }
+
+    zord::ConfigStore store;
+    zord::OptionsLanguages languages{{"en", "de", "ru"}, {"English", "Deutsch", "Русский"}, "de"};
+};
+
+}  // namespace
 
 // Walking the tree top to bottom selects the pages one after the other, each showing its own caption.
-TEST(OptionsDialog, EveryPageIsReachableFromTheTreeInOrder) {
-    zord::OptionsDialog dialog;
+TEST_F(OptionsDialogTest, EveryPageIsReachableFromTheTreeInOrder) {
+    zord::OptionsDialog dialog(store, languages);
     ASSERT_EQ(dialog.pages->count(), zo::kOptionsNodeCount);
     EXPECT_EQ(dialog.currentPage(), zo::PageGeneral);
     int expected = 0;
@@ -36,8 +56,8 @@ TEST(OptionsDialog, EveryPageIsReachableFromTheTreeInOrder) {
     EXPECT_EQ(expected, zo::kOptionsNodeCount);
 }
 
-TEST(OptionsDialog, CaptionFollowsTheSelectedNode) {
-    zord::OptionsDialog dialog;
+TEST_F(OptionsDialogTest, CaptionFollowsTheSelectedNode) {
+    zord::OptionsDialog dialog(store, languages);
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Preferences » General"));
     const struct {
         int page;
@@ -57,8 +77,8 @@ TEST(OptionsDialog, CaptionFollowsTheSelectedNode) {
     }
 }
 
-TEST(OptionsDialog, ButtonsAndHelpContext) {
-    zord::OptionsDialog dialog;
+TEST_F(OptionsDialogTest, ButtonsAndHelpContext) {
+    zord::OptionsDialog dialog(store, languages);
     EXPECT_EQ(zord::helpContextOf(&dialog), zord::kOptionsHelpContext);
     EXPECT_EQ(zord::kOptionsHelpContext, 1080);
     EXPECT_TRUE(dialog.okButton->isDefault());
@@ -71,4 +91,38 @@ TEST(OptionsDialog, ButtonsAndHelpContext) {
     dialog.show();
     dialog.okButton->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(OptionsDialogTest, GeneralPageLoadsFromItsKeysAndLanguageInForce) {
+    store.setValue(keys::GeneralDefaultQuickAction, 3);
+    zord::OptionsDialog dialog(store, languages);
+    EXPECT_EQ(dialog.quickActionCombo->currentIndex(), 3);
+    EXPECT_EQ(dialog.quickActionCombo->currentText(), "Test the package");
+    ASSERT_EQ(dialog.languageCombo->count(), 3);
+    EXPECT_EQ(dialog.languageCombo->currentText(), "DE  Deutsch");
+}
+
+TEST_F(OptionsDialogTest, GeneralPageIsWrittenOnOkOnly) {
+    for (const bool ok : {false, true}) {
+        store.setValue(keys::GeneralDefaultQuickAction, 0);
+        store.setValue(keys::GeneralLanguage, "en");
+        zord::OptionsDialog dialog(store, languages);
+        dialog.quickActionCombo->setCurrentIndex(4);
+        dialog.languageCombo->setCurrentIndex(2);
+        dialog.show();
+        (ok ? dialog.okButton : dialog.cancelButton)->click();
+        EXPECT_EQ(store.value(keys::GeneralDefaultQuickAction), ok ? 4 : 0) << "ok " << ok;
+        EXPECT_EQ(store.value(keys::GeneralLanguage), ok ? "ru" : "en") << "ok " << ok;
+    }
+}
+
+// Defaults sets the controls (quick action "Extract and open", the language in force) and leaves the file alone.
+TEST_F(OptionsDialogTest, DefaultsResetTheControlsNotTheStore) {
+    store.setValue(keys::GeneralDefaultQuickAction, 0);
+    zord::OptionsDialog dialog(store, languages);
+    dialog.languageCombo->setCurrentIndex(0);
+    dialog.defaultsButton->click();
+    EXPECT_EQ(dialog.quickActionCombo->currentText(), "Extract and open");
+    EXPECT_EQ(dialog.languageCombo->currentData().toString(), "de");
+    EXPECT_EQ(store.value(keys::GeneralDefaultQuickAction), 0);
 }
