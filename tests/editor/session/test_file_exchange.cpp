@@ -82,10 +82,7 @@ protected:
     RenderFiles dragRender;
 
     void SetUp() override {
-        PasswordProtector::Options protection;
-        protection.keyFile = scratch.path() / "config" / "zordProtect.key";
-        protection.useSecretService = false;
-        config.open(UserDataPaths{scratch.path() / "config", "zord"}, &protection);
+        openScratchConfig(config, scratch.path());
         window = std::make_unique<MainWindow>();
         window->resize(900, 500);
         session = std::make_unique<PackageSession>(*window, zm, config,

@@ -70,10 +70,7 @@ protected:
     }
 
     void SetUp() override {
-        PasswordProtector::Options protection;
-        protection.keyFile = scratch.path() / "config" / "zordProtect.key";
-        protection.useSecretService = false;
-        config.open(UserDataPaths{scratch.path() / "config", "zord"}, &protection);
+        openScratchConfig(config, scratch.path());
         window = std::make_unique<MainWindow>();
         window->resize(1200, 600);
         session = std::make_unique<PackageSession>(*window, zm, config,
