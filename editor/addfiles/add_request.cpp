@@ -76,4 +76,39 @@ std::string joinCommaText(const std::vector<std::string>& items) {
     return text;
 }
 
+std::vector<std::string> splitCommaText(std::string_view text) {
+    std::vector<std::string> items;
+    std::size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < text.size() && static_cast<unsigned char>(text[at]) <= ' ') ++at;
+    };
+    skipBlanks();
+    while (at < text.size()) {
+        std::string item;
+        if (text[at] == '"') {
+            for (++at; at < text.size(); ++at) {
+                if (text[at] != '"') {
+                    item += text[at];
+                } else if (at + 1 < text.size() && text[at + 1] == '"') {
+                    item += '"';
+                    ++at;
+                } else {
+                    ++at;
+                    break;
+                }
+            }
+        } else {
+            while (at < text.size() && static_cast<unsigned char>(text[at]) > ' ' && text[at] != ',')
+                item += text[at++];
+        }
+        items.push_back(std::move(item));
+        skipBlanks();
+        if (at < text.size() && text[at] == ',') {
+            ++at;
+            skipBlanks();
+        }
+    }
+    return items;
+}
+
 }  // namespace zord

@@ -5,6 +5,7 @@
 #include "package/conventions.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zord {
@@ -52,5 +53,8 @@ AddDialogPreset loadAddDialogPreset(SettingsAccess& settings);
 
 // Joins a list as comma text: items holding blanks, commas or quotes are quoted ("" for a quote).
 std::string joinCommaText(const std::vector<std::string>& items);
+// Splits comma text: items are separated by commas, and by blanks outside double quotes; a quoted item keeps
+// its blanks and commas ("" inside quotes for a quote). The inverse of joinCommaText.
+std::vector<std::string> splitCommaText(std::string_view text);
 
 }  // namespace zord

@@ -2,38 +2,44 @@
 
 #include "editor/config/config_store.h"
 #include "editor/options/options_tree.h"
-#include "editor/ui/localization.h"
 #include "editor/ui/dialogs.h"
+#include "editor/ui/localization.h"
+#include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <iterator>
+#include <cstdlib>
 
 namespace zord {
 
 namespace {
 
 constexpr int kPageRole = Qt::UserRole;
+constexpr int kGreyedRole = Qt::UserRole + 1;
 const char* const kCaptionLabelName = "lbPageCaption";
 
-// The items of the quick-access combo, in the order of the values of "General\\DefaultQuickAction".
-const char* const kQuickActions[] = {txNoop("Extract"), txNoop("Extract to a folder..."), txNoop("Extract and open"),
-                                     txNoop("Test the package"), txNoop("Ask for an action...")};
+// The five pages of the shell extensions, and the four of them that belong to the extension module alone.
+constexpr int kShellExtensionPages[] = {options::PageDragAndDrop, options::PageTooltips, options::PageAdditionalColumns,
+                                        options::PagePropertyDialog, options::PageContextMenu};
+constexpr int kHandlerPages[] = {options::PageTooltips, options::PageAdditionalColumns, options::PagePropertyDialog,
+                                 options::PageContextMenu};
 
-// Puts `widget` under the caption of a page, above its closing stretch.
-void addToPage(QWidget* page, QLayout* content) {
-    auto* layout = static_cast<QVBoxLayout*>(page->layout());
-    layout->insertLayout(layout->count() - 1, content);
-}
+constexpr AssociationPart kAssociationParts[] = {AssociationPart::Open, AssociationPart::Icon,
+                                                 AssociationPart::ShellNew};
 
 }  // namespace
 
@@ -41,9 +47,10 @@ OptionsLanguages languagesOf(const LocalizeManager& manager) {
     return {manager.codes(), manager.displayNames(), manager.currentLanguage()};
 }
 
-OptionsDialog::OptionsDialog(ConfigStore& store, OptionsLanguages languages, QWidget* parent)
-    : QDialog(parent), store_(store), languages_(std::move(languages)) {
+OptionsDialog::OptionsDialog(ConfigStore& store, OptionsContext context, QWidget* parent)
+    : QDialog(parent), store_(store), context_(std::move(context)) {
     setObjectName(QStringLiteral("fmOptions"));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
 
     tree = new QTreeWidget(this);
     tree->setObjectName(QStringLiteral("trvOptions"));
@@ -52,9 +59,6 @@ OptionsDialog::OptionsDialog(ConfigStore& store, OptionsLanguages languages, QWi
     tree->setFixedWidth(190);
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pcOptions"));
-    buildTree();
-    buildPages();
-    buildGeneralPage();
 
     defaultsButton = new QPushButton(this);
     defaultsButton->setObjectName(QStringLiteral("btnDefaults"));
@@ -65,20 +69,33 @@ OptionsDialog::OptionsDialog(ConfigStore& store, OptionsLanguages languages, QWi
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(defaultsButton, &QPushButton::clicked, this, &OptionsDialog::restoreDefaults);
 
+    buildTree();
+    buildPages();
+    buildGeneralPages();
+    buildSkinPage();
+    buildFileListPages();
+    buildShellPages();
+    buildManagerPages();
+    buildGeneratorPage();
+    buildCompressionPages();
+
     auto* body = new QHBoxLayout;
     body->addWidget(tree);
     body->addWidget(pages, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
-    resize(640, 440);
 
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { showNodePage(node); });
     retranslate();
     loadControls();
+    connectLiveControls();
     selectPage(options::PageGeneral);
     prepareDialog(this, kOptionsHelpContext);
+    QApplication::restoreOverrideCursor();
 }
+
+OptionsDialog::~OptionsDialog() = default;
 
 // Nodes in tree order, each bound to the page of the same index; top-level nodes bold, parents expanded.
 void OptionsDialog::buildTree() {
@@ -115,49 +132,86 @@ void OptionsDialog::buildPages() {
     }
 }
 
-// Quick-access action and language; a language item shows its code in upper case, two spaces and its name.
-void OptionsDialog::buildGeneralPage() {
-    quickActionLabel_ = new QLabel(this);
-    quickActionCombo = new QComboBox(this);
-    quickActionCombo->setObjectName(QStringLiteral("cbQuickAction"));
-    for (int item = 0; item < int(std::size(kQuickActions)); ++item) quickActionCombo->addItem(QString());
-    quickActionLabel_->setBuddy(quickActionCombo);
-
-    languageLabel_ = new QLabel(this);
-    languageCombo = new QComboBox(this);
-    languageCombo->setObjectName(QStringLiteral("cbLanguage"));
-    for (int item = 0; item < languages_.codes.size(); ++item)
-        languageCombo->addItem(
-            languages_.codes[item].toUpper() + QStringLiteral("  ") + languages_.displayNames.value(item),
-            languages_.codes[item]);
-    languageLabel_->setBuddy(languageCombo);
-
-    auto* form = new QFormLayout;
-    form->addRow(quickActionLabel_, quickActionCombo);
-    form->addRow(languageLabel_, languageCombo);
-    addToPage(page(options::PageGeneral), form);
+void OptionsDialog::translated(std::function<void()> apply) {
+    apply();
+    translations_.append(std::move(apply));
 }
 
 void OptionsDialog::loadControls() {
-    quickActionCombo->setCurrentIndex(
-        std::clamp(store_.value(keys::GeneralDefaultQuickAction), 0, quickActionCombo->count() - 1));
-    selectLanguage(languages_.current);
+    selectLanguage(context_.languages.current);
+    visualBindings_.load(store_);
+    loadSkin();
+    loadSortColumn();
+    loadShellPage();
+    managerBindings_.load(store_);
+    newsBindings_.load(store_);
+    generatorBindings_.load(store_);
+    dictionaryChanged();
+    compressionBindings_.load(store_);
+    extractBindings_.load(store_);
+    loadLists();
 }
 
+// Written in the order of OK: language; general and visual values; shell registration; managers; the password
+// generator; compression. A part of the association that cannot be changed does not stop the others.
 void OptionsDialog::saveControls() {
-    store_.setValue(keys::GeneralDefaultQuickAction, quickActionCombo->currentIndex());
     if (languageCombo->currentIndex() >= 0)
         store_.setValue(keys::GeneralLanguage, languageCombo->currentData().toString().toStdString());
+    visualBindings_.save(store_);
+    saveSkinAndSortColumn();
+    saveShellPage();
+    managerBindings_.save(store_);
+    if (newsUrlEdit->isEnabled()) newsBindings_.save(store_);
+    generatorBindings_.save(store_);
+    compressionBindings_.save(store_);
+    saveLists();
+    extractBindings_.save(store_);
 }
 
 void OptionsDialog::restoreDefaults() {
-    quickActionCombo->setCurrentIndex(keys::GeneralDefaultQuickAction.defaultValue);
-    selectLanguage(languages_.current);
+    selectLanguage(context_.languages.current);
+    visualBindings_.restoreDefaults();
+    skinnedBox->setChecked(true);
+    if (skinNameCombo->count() > 0) skinNameCombo->setCurrentIndex(0);
+    hueSlider->setValue(0);
+    saturationSlider->setValue(0);
+    if (sortColumnCombo->isEnabled()) sortColumnCombo->setCurrentIndex(0);
+    extensionsChoice->button(0)->setChecked(true);
+    chooseAllShellBoxes(0);
+    manualModeBox->setChecked(false);
+    applyShellState();
+    managerBindings_.restoreDefaults();
+    newsBindings_.restoreDefaults();
+    generatorBindings_.restoreDefaults();
+    compressionBindings_.restoreDefaults();
+    extractBindings_.restoreDefaults();
+    customStoreEdit->clear();
+    excludeEdit->setText(QStringLiteral("*.BAK,*.OLD,*.TMP,*.~*"));
 }
 
 void OptionsDialog::accept() {
+    hide();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     saveControls();
+    if (context_.applyGeneralSettings) context_.applyGeneralSettings();
+    QApplication::restoreOverrideCursor();
     QDialog::accept();
+}
+
+// The skin engine goes back to the state it had when the dialog opened.
+void OptionsDialog::reject() {
+    if (context_.skin && skinAtOpen_) {
+        context_.skin->setSkinName(skinAtOpen_->name);
+        context_.skin->setHueOffset(skinAtOpen_->hue);
+        context_.skin->setSaturation(skinAtOpen_->saturation);
+        context_.skin->setActive(skinAtOpen_->active);
+    }
+    QDialog::reject();
+}
+
+void OptionsDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    updateEstimate();
 }
 
 void OptionsDialog::selectLanguage(const QString& code) {
@@ -171,19 +225,14 @@ void OptionsDialog::retranslate() {
         nodes_[index]->setText(0, text);
         page(index)->findChild<QLabel*>(QString::fromLatin1(kCaptionLabelName))->setText(text);
     }
-    quickActionLabel_->setText(tx("Quick Access action"));
-    quickActionCombo->setToolTip(
-        tx("Select desired action for double click on a file in the QX Package filelist view"));
-    for (int item = 0; item < quickActionCombo->count(); ++item)
-        quickActionCombo->setItemText(item, tx(kQuickActions[item]));
-    languageLabel_->setText(tx("Language"));
-    languageCombo->setToolTip(tx("Select language to use by ZORD"));
+    for (const auto& apply : translations_) apply();
     okButton->setText(tx("OK"));
     okButton->setToolTip(tx("Save ALL changes  <b>Enter</b>"));
     cancelButton->setText(tx("Cancel"));
     cancelButton->setToolTip(tx("Discard ALL changes  <b>Esc</b>"));
     defaultsButton->setText(tx("Defaults"));
     defaultsButton->setToolTip(tx("Set ALL settings to default (factory) values"));
+    if (manualModeBox) applyShellState();
     updateCaption();
 }
 
@@ -203,11 +252,24 @@ QWidget* OptionsDialog::page(int index) const {
     return pages->widget(index);
 }
 
+bool OptionsDialog::isNodeGreyed(int page) const {
+    return nodeOfPage(page) && nodeOfPage(page)->data(0, kGreyedRole).toBool();
+}
+
+void OptionsDialog::setNodeGreyed(int page, bool greyed) {
+    QTreeWidgetItem* node = nodeOfPage(page);
+    node->setData(0, kGreyedRole, greyed);
+    node->setForeground(0, greyed ? tree->palette().brush(QPalette::Disabled, QPalette::Text) : QBrush());
+}
+
 void OptionsDialog::showNodePage(QTreeWidgetItem* node) {
     if (!node) return;
     setUpdatesEnabled(false);
-    pages->setCurrentIndex(node->data(0, kPageRole).toInt());
+    const int index = node->data(0, kPageRole).toInt();
+    pages->setCurrentIndex(index);
     setUpdatesEnabled(true);
+    if (index == options::PageSkin && context_.skin) selectSkin(context_.skin->skinName());
+    if (index == options::PagePasswordGenerator) updateEstimate();
     updateCaption();
 }
 
@@ -218,6 +280,83 @@ void OptionsDialog::updateCaption() {
         for (int node : options::optionsNodePath(currentPage()))
             caption += QString::fromUtf8(" \u00bb ") + nodes_[node]->text(0);
     setWindowTitle(caption);
+}
+
+// --- Shell Integration ------------------------------------------------------------------------------------
+
+void OptionsDialog::loadShellPage() {
+    manualModeBox->setChecked(store_.value(keys::ShellRegisterMode));
+    extensionsGroup->setEnabled(!manualModeBox->isChecked());
+    applyShellState();
+    for (std::size_t part = 0; part < associationBoxes.size(); ++part) {
+        if (context_.association)
+            associationBoxes[part]->setChecked(context_.association->isPartRegistered(kAssociationParts[part]));
+        else
+            associationBoxes[part]->setEnabled(false);
+    }
+    // The handlers belong to the extension module: without it none of them is registered.
+    for (QCheckBox* box : handlerBoxes) box->setChecked(false);
+}
+
+// The parts of the association follow their check boxes, in the order open, icon, "New" item.
+void OptionsDialog::saveShellPage() {
+    if (!context_.association) return;
+    QStringList errors;
+    for (std::size_t part = 0; part < associationBoxes.size(); ++part) {
+        QString error;
+        if (!context_.association->setPartRegistered(kAssociationParts[part], associationBoxes[part]->isChecked(),
+                                                     &error))
+            errors.append(error);
+    }
+    if (!errors.isEmpty()) showError(parentWidget(), errors.join(QStringLiteral("\n")));
+}
+
+void OptionsDialog::applyShellState() {
+    if (context_.shellExtensionPresent)
+        applyManualModeRule();
+    else
+        enterMissingExtensionState();
+}
+
+void OptionsDialog::applyManualModeRule() {
+    const bool manual = manualModeBox->isChecked() && manualModeBox->isEnabled();
+    for (QCheckBox* box : associationBoxes) box->setEnabled(manual && context_.association);
+    extensionsGroup->setEnabled(!manual);
+    for (int index : kShellExtensionPages) setNodeGreyed(index, !manual);
+    const QString hint = manual ? QString()
+                                : tx("Check <b>Configure shell extensions manually</b>") + QStringLiteral("<br>") +
+                                      tx("on the <b>Shell Integration</b> page to tweak individual settings.");
+    setShellPagesEnabled(manual, hint);
+}
+
+// The extension module is missing: its five nodes greyed, the manual mode and the whole-module choice out of
+// reach, the four handler pages disabled with the reason; the drag-and-drop switches stay usable.
+void OptionsDialog::enterMissingExtensionState() {
+    for (int index : kShellExtensionPages) setNodeGreyed(index, true);
+    manualModeBox->setEnabled(false);
+    extensionsGroup->setEnabled(false);
+    const QString hint = QStringLiteral("<b>") + tx("File QXSE.DLL not found.") + QStringLiteral("</b><br>") +
+                         tx("Reinstall ZORD tool with shell extensions support enabled.");
+    for (int index : kHandlerPages) {
+        for (QWidget* control : page(index)->findChildren<QWidget*>()) control->setEnabled(false);
+        page(index)->setToolTip(hint);
+    }
+}
+
+void OptionsDialog::setShellPagesEnabled(bool enabled, const QString& hint) {
+    for (int index : kShellExtensionPages) {
+        for (QWidget* control : page(index)->findChildren<QWidget*>()) control->setEnabled(enabled);
+        page(index)->setToolTip(hint);
+    }
+}
+
+// "Register" checks every one of the nine shell check boxes, "Unregister" unchecks them.
+void OptionsDialog::chooseAllShellBoxes(int choice) {
+    const bool checked = choice == 0;
+    for (QCheckBox* box : associationBoxes) box->setChecked(checked);
+    dragOutBox->setChecked(checked);
+    dropInBox->setChecked(checked);
+    for (QCheckBox* box : handlerBoxes) box->setChecked(checked);
 }
 
 }  // namespace zord

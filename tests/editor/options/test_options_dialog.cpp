@@ -29,14 +29,18 @@ protected:
     }
 
     zord::ConfigStore store;
-    zord::OptionsLanguages languages{{"en", "de", "ru"}, {"English", "Deutsch", "Русский"}, "de"};
+    zord::OptionsContext context() const {
+        zord::OptionsContext context;
+        context.languages = {{"en", "de", "ru"}, {"English", "Deutsch", "Русский"}, "de"};
+        return context;
+    }
 };
 
 }  // namespace
 
 // Walking the tree top to bottom selects the pages one after the other, each showing its own caption.
 TEST_F(OptionsDialogTest, EveryPageIsReachableFromTheTreeInOrder) {
-    zord::OptionsDialog dialog(store, languages);
+    zord::OptionsDialog dialog(store, context());
     ASSERT_EQ(dialog.pages->count(), zo::kOptionsNodeCount);
     EXPECT_EQ(dialog.currentPage(), zo::PageGeneral);
     int expected = 0;
@@ -57,7 +61,7 @@ TEST_F(OptionsDialogTest, EveryPageIsReachableFromTheTreeInOrder) {
 }
 
 TEST_F(OptionsDialogTest, CaptionFollowsTheSelectedNode) {
-    zord::OptionsDialog dialog(store, languages);
+    zord::OptionsDialog dialog(store, context());
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Preferences » General"));
     const struct {
         int page;
@@ -78,7 +82,7 @@ TEST_F(OptionsDialogTest, CaptionFollowsTheSelectedNode) {
 }
 
 TEST_F(OptionsDialogTest, ButtonsAndHelpContext) {
-    zord::OptionsDialog dialog(store, languages);
+    zord::OptionsDialog dialog(store, context());
     EXPECT_EQ(zord::helpContextOf(&dialog), zord::kOptionsHelpContext);
     EXPECT_EQ(zord::kOptionsHelpContext, 1080);
     EXPECT_TRUE(dialog.okButton->isDefault());
@@ -95,7 +99,7 @@ TEST_F(OptionsDialogTest, ButtonsAndHelpContext) {
 
 TEST_F(OptionsDialogTest, GeneralPageLoadsFromItsKeysAndLanguageInForce) {
     store.setValue(keys::GeneralDefaultQuickAction, 3);
-    zord::OptionsDialog dialog(store, languages);
+    zord::OptionsDialog dialog(store, context());
     EXPECT_EQ(dialog.quickActionCombo->currentIndex(), 3);
     EXPECT_EQ(dialog.quickActionCombo->currentText(), "Test the package");
     ASSERT_EQ(dialog.languageCombo->count(), 3);
@@ -106,7 +110,7 @@ TEST_F(OptionsDialogTest, GeneralPageIsWrittenOnOkOnly) {
     for (const bool ok : {false, true}) {
         store.setValue(keys::GeneralDefaultQuickAction, 0);
         store.setValue(keys::GeneralLanguage, "en");
-        zord::OptionsDialog dialog(store, languages);
+        zord::OptionsDialog dialog(store, context());
         dialog.quickActionCombo->setCurrentIndex(4);
         dialog.languageCombo->setCurrentIndex(2);
         dialog.show();
@@ -119,7 +123,7 @@ TEST_F(OptionsDialogTest, GeneralPageIsWrittenOnOkOnly) {
 // Defaults sets the controls (quick action "Extract and open", the language in force) and leaves the file alone.
 TEST_F(OptionsDialogTest, DefaultsResetTheControlsNotTheStore) {
     store.setValue(keys::GeneralDefaultQuickAction, 0);
-    zord::OptionsDialog dialog(store, languages);
+    zord::OptionsDialog dialog(store, context());
     dialog.languageCombo->setCurrentIndex(0);
     dialog.defaultsButton->click();
     EXPECT_EQ(dialog.quickActionCombo->currentText(), "Extract and open");
