@@ -5,6 +5,7 @@
 
 #include "command_line_parser.h"
 #include "help_setup.h"
+#include "options_setup.h"
 #include "program_version.h"
 #include "editor/addfiles/store_settings_access.h"
 #include "editor/archive/archive_events.h"
@@ -24,6 +25,7 @@
 #include "editor/ui/translate.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +38,25 @@ StartupHooks& startupHooks() {
 }
 
 namespace {
+
+// Shows the interface language in force: the main window and the news window in it, the help file chosen for it.
+void showLanguageInForce(MainWindow& mainWindow, EditorServices& dm) {
+    mainWindow.retranslate();
+    if (NewsWindow* reader = newsWindow()) reader->retranslate();
+    if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
+}
+
+// The main window's Options command (also its title-bar button): after OK the window takes the new language,
+// hue and settings, and the recent and favorites lists their capacities.
+void bindOptionsCommand(MainWindow& mainWindow, EditorServices& dm, PackageBookmarks& bookmarks) {
+    mainWindow.setActionHandler(ActionId::Options, [&mainWindow, &dm, &bookmarks] {
+        if (showOptionsDialog(dm, &mainWindow) != QDialog::Accepted) return;
+        showLanguageInForce(mainWindow, dm);
+        mainWindow.setHueOffset(dm.skins.hueOffset());
+        mainWindow.applyMainWindowSettings();
+        bookmarks.applyCapacities();
+    });
+}
 
 // The main window's commands that start-up wires: the hue button, the News command and the language menu.
 void bindWindowCommands(MainWindow& mainWindow, EditorServices& dm, StoreSettingsAccess& settings) {
@@ -54,9 +75,7 @@ void bindWindowCommands(MainWindow& mainWindow, EditorServices& dm, StoreSetting
     mainWindow.fillLanguageMenu = [&dm, &mainWindow](QMenu* menu) {
         fillLanguageMenu(menu, dm.localization(), [&dm, &mainWindow](const QString& code) {
             dm.setLanguage(code);
-            mainWindow.retranslate();
-            if (NewsWindow* reader = newsWindow()) reader->retranslate();
-            if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
+            showLanguageInForce(mainWindow, dm);
         });
     };
 }
@@ -98,6 +117,7 @@ int runMainWindow(EditorServices& dm, CommandLineParser* parser, CommandCode com
         session.setPasswordActions(&passwordActions);
         session.recentList = &bookmarks.recent();
         bookmarks.openPackage = [&session](const QString& path) { session.openPackage(path, true); };
+        bindOptionsCommand(mainWindow, dm, bookmarks);
         FileExchange fileExchange(mainWindow, session, dm.archive, dm.config());
         bindPasswordTools(
             mainWindow, dm.config(), [&session](const QString& path) { session.openPackage(path, true); },
@@ -151,12 +171,8 @@ int runProgram(const EditorServices::Options& options) {
 
         const CommandCode command = parser ? parser->command() : CommandCode::Open;
         if (parser && command == CommandCode::Options) {
-            if (startupHooks().showOptionsAlone) {
-                startupHooks().showOptionsAlone(dm);
-            } else {
-                showInformation(nullptr, tx("The options dialog is not available yet."));
-                exitCode = 1;
-            }
+            // The dialog alone, without a main window; the program ends when it closes.
+            showOptionsDialog(dm, nullptr);
         } else if (parser && command == CommandCode::Help) {
             // Without a help viewer (or a help file) nothing is shown and the program ends.
             if (startupHooks().showCommandLineHelp) startupHooks().showCommandLineHelp(dm);

@@ -15,13 +15,10 @@ namespace zord {
 class PackageSession;
 
 // Where later parts of the editor plug into start-up (help_setup.h installs the help and splash hooks of the
-// program). Unset hooks leave their step out; the command "S" then tells the user that it is not available,
-// "?" shows nothing.
+// program). Unset hooks leave their step out; "?" then shows nothing.
 struct StartupHooks {
     // Shown at the very start when the program has no parameters (the splash window).
     std::function<void()> showSplash;
-    // Command code 5: shows the options dialog on its own, modally.
-    std::function<void(EditorServices&)> showOptionsAlone;
     // Command code 7: shows the command-line help topic.
     std::function<void(EditorServices&)> showCommandLineHelp;
     // Makes the progress window, which lives for the whole run.

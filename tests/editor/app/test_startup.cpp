@@ -8,6 +8,7 @@
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
 #include "editor/news/news_window.h"
+#include "editor/options/options_dialog.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
@@ -16,6 +17,10 @@
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHelpEvent>
@@ -308,46 +313,90 @@ TEST_F(StartupTest, TheHueButtonTurnsTheSkinsHueAndTheSettingKeepsIt) {
     EXPECT_NE(config.find("<HueOffset>20</HueOffset>"), std::string::npos) << config;
 }
 
-TEST_F(StartupTest, OptionsAndHelpCommandsRunWithoutMainWindow) {
-    for (const char* word : {"S", "-?"}) {
-        SCOPED_TRACE(word);
-        const bool options = std::string(word) == "S";
-        // Without the dialog the program says so and ends; without a help viewer it shows nothing and ends.
-        shown.clear();
-        setParameters({word});
-        int exitCode = -1;
-        run(&exitCode);
-        EXPECT_FALSE(findMainWindow());
-        if (options) {
-            EXPECT_EQ(exitCode, 1);
-            ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(shown[0].kind, MessageKind::Information);
-            EXPECT_FALSE(shown[0].mainWindowExisted);
-            EXPECT_NE(shown[0].text.indexOf("not available"), -1) << shown[0].text.toStdString();
-        } else {
-            EXPECT_EQ(exitCode, 0);
-            EXPECT_TRUE(shown.empty());
-        }
+// Runs `act` on the options dialog once it is shown modally (from the command line or from the main window).
+void whenOptionsDialogShows(std::function<void(OptionsDialog&)> act) {
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* dialog = qobject_cast<OptionsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no options dialog on screen";
+        act(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
 
-        // With a handler installed, it runs with the data module and nothing else comes up.
-        shown.clear();
-        int handled = 0;
-        bool mainWindowDuringHandler = true;
-        auto handler = [&](EditorServices& dm) {
-            ++handled;
-            mainWindowDuringHandler = findMainWindow() != nullptr;
-            EXPECT_EQ(&dm, EditorServices::instance());
-        };
-        startupHooks().showOptionsAlone = handler;
-        startupHooks().showCommandLineHelp = handler;
-        setParameters({word});
-        run(&exitCode);
+// Command code 5 shows the options dialog alone, without a main window: the sort-column combo is disabled and
+// its key is not written; OK writes the rest and the program ends when the dialog closes.
+TEST_F(StartupTest, OptionsCommandShowsTheDialogAloneAndEndsWithIt) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        fs::remove(userData + "zord.xml");
+        setParameters({"S"});
+        bool mainWindowDuringDialog = true;
+        whenOptionsDialogShows([&](OptionsDialog& dialog) {
+            mainWindowDuringDialog = findMainWindow() != nullptr;
+            EXPECT_FALSE(dialog.sortColumnCombo->isEnabled());
+            EXPECT_FALSE(dialog.organizeButton->isEnabled());
+            dialog.recentCapacitySpin->setValue(17);
+            (ok ? dialog.okButton : dialog.cancelButton)->click();
+        });
+        const int exitCode = runProgram(options);
         EXPECT_EQ(exitCode, 0);
-        EXPECT_EQ(handled, 1);
-        EXPECT_FALSE(mainWindowDuringHandler);
+        EXPECT_FALSE(mainWindowDuringDialog);
         EXPECT_TRUE(shown.empty());
-        startupHooks() = {};
+        const std::string config = readAll(userData + "zord.xml");
+        EXPECT_EQ(config.find("<SortColumn>"), std::string::npos) << config;
+        EXPECT_EQ(config.find("<Capacity>17</Capacity>") != std::string::npos, ok) << config;
     }
+}
+
+TEST_F(StartupTest, HelpCommandRunsWithoutMainWindow) {
+    // Without a help viewer it shows nothing and ends.
+    setParameters({"-?"});
+    int exitCode = -1;
+    run(&exitCode);
+    EXPECT_FALSE(findMainWindow());
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(shown.empty());
+
+    // With a handler installed, it runs with the data module and nothing else comes up.
+    int handled = 0;
+    bool mainWindowDuringHandler = true;
+    startupHooks().showCommandLineHelp = [&](EditorServices& dm) {
+        ++handled;
+        mainWindowDuringHandler = findMainWindow() != nullptr;
+        EXPECT_EQ(&dm, EditorServices::instance());
+    };
+    setParameters({"-?"});
+    run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(handled, 1);
+    EXPECT_FALSE(mainWindowDuringHandler);
+    EXPECT_TRUE(shown.empty());
+}
+
+// The main window's title-bar button opens the options dialog; OK writes the changed value to zord.xml and the
+// main window takes the new settings at once.
+TEST_F(StartupTest, TheOptionsButtonOpensTheDialogAndOkReachesTheConfigurationFile) {
+    bool toolbarVisibleAfterOk = true;
+    whileRunning = [&](MainWindow& window) {
+        auto* button = window.findChild<QToolButton*>(QStringLiteral("tbSetup"));
+        ASSERT_NE(button, nullptr);
+        whenOptionsDialogShows([](OptionsDialog& dialog) {
+            EXPECT_TRUE(dialog.sortColumnCombo->isEnabled());
+            EXPECT_GT(dialog.sortColumnCombo->count(), 1);
+            dialog.showToolbarBox->setChecked(false);
+            dialog.favoritesCapacitySpin->setValue(7);
+            dialog.okButton->click();
+        });
+        button->click();
+        toolbarVisibleAfterOk = window.mainSettings().toolBarVisible;
+    };
+    int exitCode = -1;
+    run(&exitCode);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(toolbarVisibleAfterOk);
+    const std::string config = readAll(userData + "zord.xml");
+    EXPECT_NE(config.find("<Capacity>7</Capacity>"), std::string::npos) << config;
+    EXPECT_NE(config.find("<Visible>FALSE</Visible>"), std::string::npos) << config;
 }
 
 TEST_F(StartupTest, HelpSwitchShowsTheCommandLineTopicAloneAndEndsWhenTheWindowCloses) {

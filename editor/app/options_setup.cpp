@@ -1,0 +1,75 @@
+#include "options_setup.h"
+
+#include "editor_services.h"
+#include "editor/mainwindow/main_window.h"
+#include "editor/news/news_window.h"
+#include "editor/options/options_dialog.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QTreeView>
+
+namespace zord {
+
+namespace {
+
+// The data module's skin manager; every change is put into force at once.
+class SkinManagerControl : public SkinControl {
+public:
+    explicit SkinManagerControl(SkinManager& skins) : skins_(skins) {}
+    QStringList skins() const override { return skins_.availableSkins(); }
+    bool active() const override { return skins_.active(); }
+    void setActive(bool active) override {
+        skins_.setActive(active);
+        skins_.apply();
+    }
+    QString skinName() const override { return skins_.skinName(); }
+    void setSkinName(const QString& name) override {
+        skins_.setSkinName(name);
+        skins_.apply();
+    }
+    int hueOffset() const override { return skins_.hueOffset(); }
+    void setHueOffset(int degrees) override {
+        skins_.setHueOffset(degrees);
+        skins_.apply();
+    }
+    int saturation() const override { return skins_.saturation(); }
+    void setSaturation(int percent) override {
+        skins_.setSaturation(percent);
+        skins_.apply();
+    }
+
+private:
+    SkinManager& skins_;
+};
+
+OptionsMainWindow mainWindowSide(MainWindow* window) {
+    OptionsMainWindow side;
+    if (!window) return side;
+    side.organizeFavorites = window->action(ActionId::OrganizeFavorites);
+    side.clearRecentList = window->action(ActionId::ClearRecentList);
+    side.passwordManager = window->action(ActionId::PasswordManager);
+    const QAbstractItemModel* model = window->fileView()->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+        side.columnCaptions.append(model->headerData(column, Qt::Horizontal).toString());
+    side.sortState = window->sortState();
+    return side;
+}
+
+}  // namespace
+
+int showOptionsDialog(EditorServices& dm, MainWindow* mainWindow, ShellAssociation* association) {
+    SkinManagerControl skin(dm.skins);
+    OptionsContext context;
+    context.languages = languagesOf(dm.localization());
+    context.skin = &skin;
+    context.mainWindow = mainWindowSide(mainWindow);
+    context.association = association;
+    context.newsWindowOpen = newsWindowExists();
+    context.applyGeneralSettings = [&dm] { dm.openConfiguration(); };
+    if (mainWindow) mainWindow->updateActions();
+    OptionsDialog dialog(dm.config(), std::move(context), mainWindow);
+    return dialog.exec();
+}
+
+}  // namespace zord
