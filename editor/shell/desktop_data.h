@@ -1,0 +1,13 @@
+// The desktop files of the project (data/), built into the program: what the file association installs.
+#pragma once
+
+#include <string_view>
+
+namespace zord::desktop_data {
+
+std::string_view desktopEntry();  // data/zord.desktop
+std::string_view mimeType();      // data/zord-package.xml
+std::string_view editorIcon();    // data/icons/zord.svg
+std::string_view packageIcon();   // data/icons/application-x-3dgs-resource.svg
+
+}  // namespace zord::desktop_data
