@@ -4,6 +4,9 @@
 #include "editor/mainwindow/main_window.h"
 #include "editor/news/news_window.h"
 #include "editor/options/options_dialog.h"
+#include "editor/shell/registry.h"
+#include "editor/shell/shell_messages.h"
+#include "editor/shell/shell_registration.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -43,6 +46,26 @@ private:
     SkinManager& skins_;
 };
 
+// The editor's ".gsr" association in the data module's registry hive and on the user's desktop; a fresh
+// registrator for each step, as they keep no state of their own.
+class EditorFileAssociation : public ShellAssociation {
+public:
+    EditorFileAssociation(RegistryHive& hive, std::string editorPath)
+        : hive_(hive), editorPath_(std::move(editorPath)) {}
+    bool isPartRegistered(AssociationPart part) const override { return registrator().isPartRegistered(part); }
+    bool setPartRegistered(AssociationPart part, bool registered, QString* error) override {
+        const ShellError failure = registrator().setPartRegistered(registered, part);
+        if (failure && error) *error = shellErrorText(failure);
+        return !failure;
+    }
+
+private:
+    FileAssociation registrator() const { return {hive_, editorPath_, DesktopFolders::fromEnvironment()}; }
+
+    RegistryHive& hive_;
+    std::string editorPath_;
+};
+
 OptionsMainWindow mainWindowSide(MainWindow* window) {
     OptionsMainWindow side;
     if (!window) return side;
@@ -58,13 +81,16 @@ OptionsMainWindow mainWindowSide(MainWindow* window) {
 
 }  // namespace
 
-int showOptionsDialog(EditorServices& dm, MainWindow* mainWindow, ShellAssociation* association) {
+int showOptionsDialog(EditorServices& dm, MainWindow* mainWindow) {
     SkinManagerControl skin(dm.skins);
+    EditorFileAssociation association(
+        dm.registry(), (dm.programFolder() + QLatin1Char('/') + QString::fromStdString(dm.baseName())).toStdString());
     OptionsContext context;
     context.languages = languagesOf(dm.localization());
     context.skin = &skin;
     context.mainWindow = mainWindowSide(mainWindow);
-    context.association = association;
+    context.association = &association;
+    context.shellExtensionPresent = findShellExtensionModule(dm.programFolder().toStdString()).found();
     context.newsWindowOpen = newsWindowExists();
     context.applyGeneralSettings = [&dm] { dm.openConfiguration(); };
     if (mainWindow) mainWindow->updateActions();

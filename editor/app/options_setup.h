@@ -7,10 +7,9 @@ namespace zord {
 
 class EditorServices;
 class MainWindow;
-class ShellAssociation;
 
 // Shows the dialog modally and returns its result. With OK the keys are written and the general settings are
 // applied again; the caller then applies the main window's settings. `mainWindow` may be null.
-int showOptionsDialog(EditorServices& dm, MainWindow* mainWindow, ShellAssociation* association = nullptr);
+int showOptionsDialog(EditorServices& dm, MainWindow* mainWindow);
 
 }  // namespace zord

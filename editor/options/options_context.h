@@ -3,6 +3,8 @@
 // optional; a missing part leaves its controls disabled (the dialog shown without a main window, in tests).
 #pragma once
 
+#include "editor/shell/desktop_association.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,9 +39,7 @@ public:
     virtual void setSaturation(int percent) = 0;
 };
 
-// The parts of the ".gsr" file association that the Shell Integration page switches.
-enum class AssociationPart { Open, Icon, ShellNew };
-
+// The ".gsr" file association whose three parts the Shell Integration page switches.
 class ShellAssociation {
 public:
     virtual ~ShellAssociation() = default;

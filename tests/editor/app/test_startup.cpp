@@ -9,6 +9,7 @@
 #include "editor/mainwindow/main_window.h"
 #include "editor/news/news_window.h"
 #include "editor/options/options_dialog.h"
+#include "editor/shell/shell_registration.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
@@ -373,27 +374,40 @@ TEST_F(StartupTest, HelpCommandRunsWithoutMainWindow) {
     EXPECT_TRUE(shown.empty());
 }
 
-// The main window's title-bar button opens the options dialog; OK writes the changed value to zord.xml and the
-// main window takes the new settings at once.
+// The main window's title-bar button opens the options dialog; OK writes the changed value to zord.xml, the
+// main window takes the new settings at once and the association's parts follow their check boxes.
 TEST_F(StartupTest, TheOptionsButtonOpensTheDialogAndOkReachesTheConfigurationFile) {
     bool toolbarVisibleAfterOk = true;
+    std::vector<bool> openRegistered;
     whileRunning = [&](MainWindow& window) {
         auto* button = window.findChild<QToolButton*>(QStringLiteral("tbSetup"));
         ASSERT_NE(button, nullptr);
-        whenOptionsDialogShows([](OptionsDialog& dialog) {
-            EXPECT_TRUE(dialog.sortColumnCombo->isEnabled());
-            EXPECT_GT(dialog.sortColumnCombo->count(), 1);
-            dialog.showToolbarBox->setChecked(false);
-            dialog.favoritesCapacitySpin->setValue(7);
-            dialog.okButton->click();
-        });
-        button->click();
+        EditorServices& dm = *EditorServices::instance();
+        const auto openPartRegistered = [&dm] {
+            const std::string editor = (dm.programFolder() + "/" + QString::fromStdString(dm.baseName())).toStdString();
+            return FileAssociation(dm.registry(), editor, DesktopFolders::fromEnvironment())
+                .isPartRegistered(AssociationPart::Open);
+        };
+        for (const bool registered : {true, false}) {
+            whenOptionsDialogShows([registered](OptionsDialog& dialog) {
+                EXPECT_TRUE(dialog.sortColumnCombo->isEnabled());
+                EXPECT_GT(dialog.sortColumnCombo->count(), 1);
+                EXPECT_EQ(dialog.associationBoxes[0]->isChecked(), !registered);
+                dialog.associationBoxes[0]->setChecked(registered);
+                dialog.showToolbarBox->setChecked(false);
+                dialog.favoritesCapacitySpin->setValue(7);
+                dialog.okButton->click();
+            });
+            button->click();
+            openRegistered.push_back(openPartRegistered());
+        }
         toolbarVisibleAfterOk = window.mainSettings().toolBarVisible;
     };
     int exitCode = -1;
     run(&exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(toolbarVisibleAfterOk);
+    EXPECT_EQ(openRegistered, (std::vector<bool>{true, false}));
     const std::string config = readAll(userData + "zord.xml");
     EXPECT_NE(config.find("<Capacity>7</Capacity>"), std::string::npos) << config;
     EXPECT_NE(config.find("<Visible>FALSE</Visible>"), std::string::npos) << config;

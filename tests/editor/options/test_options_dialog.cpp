@@ -25,6 +25,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,18 +58,20 @@ public:
 // The file association, recording the calls; a part may be made to fail.
 class FakeAssociation : public zord::ShellAssociation {
 public:
-    bool isPartRegistered(zord::AssociationPart part) const override { return registered[int(part)]; }
+    bool isPartRegistered(zord::AssociationPart part) const override { return registered.at(part); }
     bool setPartRegistered(zord::AssociationPart part, bool on, QString* error) override {
         calls.push_back({part, on});
         if (part == failing) {
             *error = "cannot write";
             return false;
         }
-        registered[int(part)] = on;
+        registered[part] = on;
         return true;
     }
 
-    bool registered[3] = {false, true, false};
+    std::map<zord::AssociationPart, bool> registered = {{zord::AssociationPart::Open, false},
+                                                        {zord::AssociationPart::Icon, true},
+                                                        {zord::AssociationPart::ShellNew, false}};
     std::vector<std::pair<zord::AssociationPart, bool>> calls;
     std::optional<zord::AssociationPart> failing;
 };
@@ -448,7 +451,9 @@ TEST_F(OptionsDialogTest, MissingExtensionModuleLeavesTheAssociationUsable) {
                                                                           {zord::AssociationPart::Icon, true},
                                                                           {zord::AssociationPart::ShellNew, true}};
     EXPECT_EQ(association.calls, expected);
-    EXPECT_TRUE(association.registered[0] && association.registered[2]) << "a failing part does not stop the others";
+    EXPECT_TRUE(association.registered[zord::AssociationPart::Open] &&
+                association.registered[zord::AssociationPart::ShellNew])
+        << "a failing part does not stop the others";
     ASSERT_EQ(answers.script->shown.size(), 1u);
     EXPECT_NE(answers.script->shown[0].indexOf("cannot write"), -1);
     EXPECT_EQ(store.readString("Managers\\Favorites\\Capacity"), "5") << "the keys after it are still written";
