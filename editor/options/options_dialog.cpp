@@ -41,6 +41,12 @@ constexpr int kHandlerPages[] = {options::PageTooltips, options::PageAdditionalC
 constexpr AssociationPart kAssociationParts[] = {AssociationPart::Open, AssociationPart::Icon,
                                                  AssociationPart::ShellNew};
 
+// Enables or disables the controls of a page; its caption stays as it is.
+void setPageControlsEnabled(QWidget* page, bool enabled) {
+    for (QWidget* control : page->findChildren<QWidget*>())
+        if (control->objectName() != QLatin1String(kCaptionLabelName)) control->setEnabled(enabled);
+}
+
 }  // namespace
 
 OptionsLanguages languagesOf(const LocalizeManager& manager) {
@@ -338,14 +344,14 @@ void OptionsDialog::enterMissingExtensionState() {
     const QString hint = QStringLiteral("<b>") + tx("File QXSE.DLL not found.") + QStringLiteral("</b><br>") +
                          tx("Reinstall ZORD tool with shell extensions support enabled.");
     for (int index : kHandlerPages) {
-        for (QWidget* control : page(index)->findChildren<QWidget*>()) control->setEnabled(false);
+        setPageControlsEnabled(page(index), false);
         page(index)->setToolTip(hint);
     }
 }
 
 void OptionsDialog::setShellPagesEnabled(bool enabled, const QString& hint) {
     for (int index : kShellExtensionPages) {
-        for (QWidget* control : page(index)->findChildren<QWidget*>()) control->setEnabled(enabled);
+        setPageControlsEnabled(page(index), enabled);
         page(index)->setToolTip(hint);
     }
 }

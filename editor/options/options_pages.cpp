@@ -137,6 +137,7 @@ QSpinBox* makeSpinBox(QWidget* parent, const char* name, int low, int high) {
     auto* spin = new QSpinBox(parent);
     spin->setObjectName(QString::fromLatin1(name));
     spin->setRange(low, high);
+    spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return spin;
 }
 
