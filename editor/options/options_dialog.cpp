@@ -201,6 +201,8 @@ void OptionsDialog::accept() {
     saveControls();
     if (context_.applyGeneralSettings) context_.applyGeneralSettings();
     QApplication::restoreOverrideCursor();
+    // A part of the association that could not be changed is told once everything else is done.
+    if (!associationError_.isEmpty()) showError(parentWidget(), associationError_);
     QDialog::accept();
 }
 
@@ -314,7 +316,7 @@ void OptionsDialog::saveShellPage() {
                                                      &error))
             errors.append(error);
     }
-    if (!errors.isEmpty()) showError(parentWidget(), errors.join(QStringLiteral("\n")));
+    associationError_ = errors.join(QStringLiteral("\n"));
 }
 
 void OptionsDialog::applyShellState() {

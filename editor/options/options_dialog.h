@@ -179,6 +179,7 @@ private:
     ConfigStore& store_;
     OptionsContext context_;
     std::optional<SkinState> skinAtOpen_;
+    QString associationError_;  // what the last OK could not register
     QList<QTreeWidgetItem*> nodes_;
     QList<std::function<void()>> translations_;
     // The bindings in the groups that OK writes one after the other.
