@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zord {
@@ -31,6 +32,7 @@ namespace {
 constexpr int kPageRole = Qt::UserRole;
 constexpr int kGreyedRole = Qt::UserRole + 1;
 const char* const kCaptionLabelName = "lbPageCaption";
+constexpr int kTreeWidth = 190;
 
 // The five pages of the shell extensions, and the four of them that belong to the extension module alone.
 constexpr int kShellExtensionPages[] = {options::PageDragAndDrop, options::PageTooltips, options::PageAdditionalColumns,
@@ -62,7 +64,6 @@ OptionsDialog::OptionsDialog(ConfigStore& store, OptionsContext context, QWidget
     tree->setObjectName(QStringLiteral("trvOptions"));
     tree->setHeaderHidden(true);
     tree->setColumnCount(1);
-    tree->setFixedWidth(190);
     pages = new QStackedWidget(this);
     pages->setObjectName(QStringLiteral("pcOptions"));
 
@@ -234,6 +235,7 @@ void OptionsDialog::retranslate() {
         page(index)->findChild<QLabel*>(QString::fromLatin1(kCaptionLabelName))->setText(text);
     }
     for (const auto& apply : translations_) apply();
+    fitTreeToTexts();
     okButton->setText(tx("OK"));
     okButton->setToolTip(tx("Save ALL changes  <b>Enter</b>"));
     cancelButton->setText(tx("Cancel"));
@@ -242,6 +244,18 @@ void OptionsDialog::retranslate() {
     defaultsButton->setToolTip(tx("Set ALL settings to default (factory) values"));
     if (manualModeBox) applyShellState();
     updateCaption();
+}
+
+// The tree is as wide as its widest node in the language in force: the node's indentation, with the root
+// decoration, and its text with the item's margins.
+void OptionsDialog::fitTreeToTexts() {
+    int widest = 0;
+    for (int index = 0; index < nodes_.size(); ++index) {
+        const int depth = int(options::optionsNodePath(index).size());
+        const QFontMetrics metrics(nodes_[index]->font(0));
+        widest = std::max(widest, depth * tree->indentation() + metrics.horizontalAdvance(nodes_[index]->text(0)));
+    }
+    tree->setFixedWidth(std::max(kTreeWidth, widest + 2 * tree->frameWidth() + 16));
 }
 
 void OptionsDialog::selectPage(int page) {

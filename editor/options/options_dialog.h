@@ -171,6 +171,7 @@ private:
     void selectLanguage(const QString& code);
     void showNodePage(QTreeWidgetItem* node);
     void updateCaption();
+    void fitTreeToTexts();
     // Calls `apply` now and again on each retranslate().
     void translated(std::function<void()> apply);
     QLabel* addLabel(int page, const char* text);

@@ -32,6 +32,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 
 #include <csignal>
@@ -733,6 +735,38 @@ TEST_F(StartupTest, TheLanguageMenuSwitchesTheRunningWindowAndTheChoiceIsKeptAtE
     };
     EXPECT_EQ(run(&exitCode).language, "de");
     EXPECT_EQ(fileMenuTitle, "Datei");
+}
+
+// In every language the tree shows each node's text whole, in the language of the configuration.
+TEST_F(StartupTest, TheOptionsTreeFitsItsTextsInEveryLanguage) {
+    installCatalogs(tmp, {"de", "en", "ru"});
+    const struct {
+        const char* language;
+        const char* general;
+    } cases[] = {{"en", "General"}, {"de", "Allgemein"}, {"ru", "Общие"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        {
+            ConfigStore store;
+            store.open(UserDataPaths{userData, "zord"});
+            store.setValue(keys::GeneralLanguage, c.language);
+        }
+        setParameters({"S"});
+        QStringList cutOff;
+        QString general;
+        whenOptionsDialogShows([&](OptionsDialog& dialog) {
+            general = dialog.nodeOfPage(0)->text(0);
+            const QRect visible = dialog.tree->viewport()->rect();
+            for (QTreeWidgetItemIterator it(dialog.tree); *it; ++it) {
+                const QRect node = dialog.tree->visualItemRect(*it);
+                const int textWidth = dialog.tree->fontMetrics().horizontalAdvance((*it)->text(0));
+                if (node.left() + textWidth > visible.right()) cutOff << (*it)->text(0);
+            }
+        });
+        EXPECT_EQ(runProgram(options), 0);
+        EXPECT_EQ(general, QString::fromUtf8(c.general));
+        EXPECT_TRUE(cutOff.isEmpty()) << cutOff.join(", ").toStdString();
+    }
 }
 
 TEST_F(StartupTest, WithoutCatalogsTheLanguageMenuIsEmptyAndTheTextsStayEnglish) {
