@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QAbstractButton;
@@ -148,6 +149,10 @@ private:
     void buildManagerPages();
     void buildGeneratorPage();
     void buildCompressionPages();
+    void buildAddPage();
+    QButtonGroup* addRadioButtons(QGroupBox* box, std::initializer_list<const char*> items, int columns);
+    QButtonGroup* addModeGroup(int page, std::initializer_list<const char*> items, int columns,
+                               std::function<QString()> hint);
     void connectLiveControls();
 
     void loadControls();

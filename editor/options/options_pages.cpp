@@ -158,21 +158,31 @@ QCheckBox* OptionsDialog::addCheckBox(int index, const char* text) {
     return box;
 }
 
-// A titled group of radio buttons in `columns` columns; a button's id is its position.
-static QButtonGroup* makeRadioGroup(QGroupBox* box, std::initializer_list<const char*> items, int columns,
-                                    QList<QRadioButton*>& buttons) {
+// A group of radio buttons in `columns` columns inside `box`; a button's id is its position.
+QButtonGroup* OptionsDialog::addRadioButtons(QGroupBox* box, std::initializer_list<const char*> items, int columns) {
     auto* group = new QButtonGroup(box);
     auto* grid = new QGridLayout(box);
     int id = 0;
     for (const char* item : items) {
         auto* button = new QRadioButton(box);
-        button->setProperty("sourceText", QString::fromUtf8(item));
+        translated([button, item] { button->setText(tx(item)); });
         group->addButton(button, id);
         grid->addWidget(button, id / columns, id % columns);
-        buttons.append(button);
         ++id;
     }
     return group;
+}
+
+// A "Default mode" group of radio buttons on a page, with its hint.
+QButtonGroup* OptionsDialog::addModeGroup(int index, std::initializer_list<const char*> items, int columns,
+                                          std::function<QString()> hint) {
+    auto* box = new QGroupBox(page(index));
+    translated([box, hint = std::move(hint)] {
+        box->setTitle(tx("Default mode"));
+        box->setToolTip(hint());
+    });
+    addToPage(page(index), box);
+    return addRadioButtons(box, items, columns);
 }
 
 // General and Visual pages: quick action, language, hints; Toolbar and Confirmation.
@@ -331,11 +341,10 @@ void OptionsDialog::buildShellPages() {
         associationBoxes[part] = addCheckBox(shell, kAssociationTexts[part]);
     extensionsGroup = new QGroupBox(page(shell));
     extensionsGroup->setObjectName(QStringLiteral("rgShellExtensions"));
-    QList<QRadioButton*> choices;
-    extensionsChoice = makeRadioGroup(extensionsGroup, {txNoop("Register"), txNoop("Unregister")}, 2, choices);
+    extensionsChoice = addRadioButtons(extensionsGroup, {txNoop("Register"), txNoop("Unregister")}, 2);
     // Nothing is chosen until the user chooses.
     extensionsChoice->setExclusive(false);
-    for (QRadioButton* button : choices) button->setAutoExclusive(true);
+    for (QAbstractButton* button : extensionsChoice->buttons()) button->setAutoExclusive(true);
     addToPage(page(shell), extensionsGroup);
     manualModeBox = addCheckBox(shell, txNoop("Configure shell extensions manually"));
     translated([=, this] {
@@ -343,7 +352,6 @@ void OptionsDialog::buildShellPages() {
                        QStringLiteral("\n") + tx("Or you can (de)activate all shell extensions at once here."));
         extensionsGroup->setTitle(tx("Shell exstensions"));
         extensionsGroup->setToolTip(joinedHint(kExtensionsHint));
-        for (QRadioButton* button : choices) button->setText(tx(button->property("sourceText").toByteArray()));
     });
 
     dragOutBox = addCheckBox(options::PageDragAndDrop, txNoop("Drag files out"));
@@ -480,13 +488,28 @@ void OptionsDialog::buildCompressionPages() {
     levelRow->addWidget(better);
     addToPage(page(compression), levelRow);
     compressionBindings_.bind(levelSlider, keys::AddLevel);
+    translated([=, this] {
+        faster->setText(tx("Faster"));
+        better->setText(tx("Better"));
+        levelSlider->setToolTip(tx("Fastest method is the simple storing, use Better, that gives maximum compression"));
+    });
 
+    buildAddPage();
+
+    const int extract = options::PageExtract;
+    extractModeChoice = addModeGroup(extract, {txNoop("Extract"), txNoop("Freshen"), txNoop("Update")}, 3,
+                                     [] { return joinedHint(kExtractModeHint); });
+    overwriteBox = addCheckBox(extract, txNoop("Overwrite existing"));
+    translated([this] { overwriteBox->setToolTip(joinedHint(kOverwriteHint)); });
+    extractBindings_.bind(extractModeChoice, keys::ExtractMode);
+    extractBindings_.bind(overwriteBox, keys::ExtractOverwriteExisting);
+}
+
+// The add mode, the stored-suffix kinds with the custom list, the exclusions and recursion.
+void OptionsDialog::buildAddPage() {
     const int add = options::PageAdd;
-    auto* addModeBox = new QGroupBox(page(add));
-    QList<QRadioButton*> addModes;
-    addModeChoice =
-        makeRadioGroup(addModeBox, {txNoop("Add"), txNoop("Move"), txNoop("Freshen"), txNoop("Update")}, 4, addModes);
-    addToPage(page(add), addModeBox);
+    addModeChoice = addModeGroup(add, {txNoop("Add"), txNoop("Move"), txNoop("Freshen"), txNoop("Update")}, 4,
+                                 [] { return joinedHint(kAddModeHint); });
     compressionBindings_.bind(addModeChoice, keys::AddMode);
     auto* storeBox = new QGroupBox(page(add));
     auto* storeGrid = new QGridLayout(storeBox);
@@ -515,26 +538,7 @@ void OptionsDialog::buildCompressionPages() {
     addToPage(page(add), excludeBox);
     recurseBox = addCheckBox(add, txNoop("Process folders recursevely"));
     extractBindings_.bind(recurseBox, keys::AddRecurseDirs);
-
-    const int extract = options::PageExtract;
-    auto* extractModeBox = new QGroupBox(page(extract));
-    QList<QRadioButton*> extractModes;
-    extractModeChoice =
-        makeRadioGroup(extractModeBox, {txNoop("Extract"), txNoop("Freshen"), txNoop("Update")}, 3, extractModes);
-    addToPage(page(extract), extractModeBox);
-    overwriteBox = addCheckBox(extract, txNoop("Overwrite existing"));
-    extractBindings_.bind(extractModeChoice, keys::ExtractMode);
-    extractBindings_.bind(overwriteBox, keys::ExtractOverwriteExisting);
-
     translated([=, this] {
-        faster->setText(tx("Faster"));
-        better->setText(tx("Better"));
-        levelSlider->setToolTip(tx("Fastest method is the simple storing, use Better, that gives maximum compression"));
-        for (QGroupBox* box : {addModeBox, extractModeBox}) box->setTitle(tx("Default mode"));
-        addModeBox->setToolTip(joinedHint(kAddModeHint));
-        extractModeBox->setToolTip(joinedHint(kExtractModeHint));
-        for (QRadioButton* button : addModes + extractModes)
-            button->setText(tx(button->property("sourceText").toByteArray()));
         storeBox->setTitle(tx("Store files with extensions"));
         storeBox->setToolTip(joinedHint(kStoreHint));
         customLabel->setText(tx("Custom"));
@@ -545,7 +549,6 @@ void OptionsDialog::buildCompressionPages() {
         recurseBox->setToolTip(
             tx("<b>Warning!</b><br>This is potentially dangerous if you do this from the root "
                "directory.<br><i>The hard drive may fill up with a huge file!</i>"));
-        overwriteBox->setToolTip(joinedHint(kOverwriteHint));
     });
 }
 

@@ -511,6 +511,8 @@ TEST_F(OptionsDialogTest, TheCustomStoreListFollowsTheExtKind) {
     zord::OptionsDialog dialog(store, context());
     QCheckBox* ext = dialog.storeBoxes[18];
     ASSERT_EQ(ext->text(), "EXT");
+    EXPECT_EQ(dialog.addModeChoice->button(1)->text(), "Move");
+    EXPECT_EQ(dialog.extractModeChoice->button(2)->text(), "Update");
     EXPECT_EQ(dialog.storeBoxes[21]->text(), "7Z");
     EXPECT_TRUE(dialog.customStoreEdit->isEnabled());
     EXPECT_EQ(dialog.customStoreEdit->text(), "DAT,TAR");
