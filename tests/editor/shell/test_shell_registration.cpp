@@ -194,6 +194,7 @@ protected:
         // Folders a test made read-only are opened again, so the home can be removed.
         for (const auto& folder : {data, data / "applications", config})
             if (fs::exists(folder)) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        ::unsetenv("XDG_DATA_HOME");
     }
 
     FileAssociation association(const std::string& editor = kEditor) {
