@@ -292,7 +292,7 @@ ShellError DesktopAssociation::install(AssociationPart part) {
             return shellError(ShellErrorKind::FileWrite, mimeapps.string(), error);
         }
     }
-    return updateMimeDatabase();
+    return updateDatabases();
 }
 
 ShellError DesktopAssociation::remove(AssociationPart part) {
@@ -311,7 +311,7 @@ ShellError DesktopAssociation::remove(AssociationPart part) {
             return shellError(ShellErrorKind::FileWrite, mimeapps.string(), error);
     }
     ShellError result;
-    bool mimeTypeRemoved = false;
+    bool databasesStale = false;
     for (const auto& file : all) {
         if (!present(file.path)) continue;
         if (!isOurs(file)) {
@@ -321,7 +321,7 @@ ShellError DesktopAssociation::remove(AssociationPart part) {
         std::error_code error;
         if (!fs::remove(file.path, error) && error)
             return shellError(ShellErrorKind::FileRemove, file.path.string(), error);
-        if (file.path.filename() == kMimeFileName) mimeTypeRemoved = true;
+        databasesStale = databasesStale || part == AssociationPart::Open;
     }
     if (defaultIsOurs) {
         const std::string after = withoutDefaultApplication(mimeappsText, kPackageMimeType, kDefaultValue);
@@ -333,14 +333,17 @@ ShellError DesktopAssociation::remove(AssociationPart part) {
         }
         if (error) return shellError(ShellErrorKind::FileWrite, mimeapps.string(), error);
     }
-    if (mimeTypeRemoved) {
-        if (auto error = updateMimeDatabase()) return error;
+    if (databasesStale) {
+        if (auto error = updateDatabases()) return error;
     }
     return result;
 }
 
-ShellError DesktopAssociation::updateMimeDatabase() const {
-    return runTool("update-mime-database", folders_.dataHome / "mime");
+ShellError DesktopAssociation::updateDatabases() const {
+    // The MIME database that tells packages by their name, and the list of the applications of each type
+    // that file managers offer under "Open With".
+    if (auto error = runTool("update-mime-database", folders_.dataHome / "mime")) return error;
+    return runTool("update-desktop-database", folders_.dataHome / "applications");
 }
 
 // --- mimeapps.list ---

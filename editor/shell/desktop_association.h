@@ -1,8 +1,8 @@
 // The desktop side of the ".gsr" file association, for the current user, after the freedesktop.org
 // specifications:
 //   - open: the MIME type of packages in <data>/mime/packages/ (the MIME database updated), the editor's
-//     desktop entry in <data>/applications/ starting this editor, and that entry as the default application of
-//     the type in <config>/mimeapps.list;
+//     desktop entry in <data>/applications/ starting this editor (the folder's application list updated), and
+//     that entry as the default application of the type in <config>/mimeapps.list;
 //   - icon: the editor's and the package's icon in <data>/icons/hicolor/scalable/{apps,mimetypes}/;
 //   - new: an empty package in the user's templates folder.
 // Our files carry a mark (or are byte for byte what we write); a file without it at one of our paths belongs to
@@ -64,7 +64,8 @@ public:
     std::vector<File> files(AssociationPart part) const;
 
 private:
-    ShellError updateMimeDatabase() const;
+    // Runs the desktop's tools over the changed folders (those that are installed).
+    ShellError updateDatabases() const;
 
     DesktopFolders folders_;
     std::string editorPath_;

@@ -3,7 +3,13 @@
 // desktop side in place (desktop_association.h) when it is given the user's desktop folders.
 //
 // Make a fresh registrator for each step, as the options dialog does: registrators read the hive afresh and
-// keep no state of their own. Failures come back as ShellError values; steps done before a failure stay done.
+// keep no state of their own. Failures come back as ShellError values (shellErrorText() in shell_messages.h
+// words them); steps done before a failure stay done. For the running editor:
+//
+//   FileAssociation association(services.registry(), QCoreApplication::applicationFilePath().toStdString(),
+//                               DesktopFolders::fromEnvironment());
+//   ShellHandlerRegistrator infoTip(services.registry(), ShellHandler::InfoTip,
+//                                   findShellExtensionModule(services.programFolder().toStdString()));
 #pragma once
 
 #include "editor/shell/desktop_association.h"

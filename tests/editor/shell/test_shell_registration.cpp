@@ -194,6 +194,7 @@ protected:
         // Folders a test made read-only are opened again, so the home can be removed.
         for (const auto& folder : {data, data / "applications", config})
             if (fs::exists(folder)) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        ::unsetenv("XDG_DATA_HOME");
     }
 
     FileAssociation association(const std::string& editor = kEditor) {
@@ -389,6 +390,17 @@ TEST_F(AssociationTest, ReadOnlyHomeReportsAndChangesNothing) {
     EXPECT_TRUE(association().isPartRegistered(kOpen));
 }
 
+TEST_F(AssociationTest, HiveThatCannotBeWrittenLeavesNoDesktopFilesBehind) {
+    writeAll(home.path() / "blocker", "a file where the hive's folder should be");
+    FileRegistryHive blocked((home.path() / "blocker" / "registry.reg").string());
+    for (auto part : {kIcon, kOpen, kNew}) {
+        FileAssociation association(blocked, kEditor, DesktopFolders::fromEnvironment());
+        EXPECT_EQ(association.setPartRegistered(true, part).kind, ShellErrorKind::RegistryWrite);
+        for (const auto& file : filesOf(part)) EXPECT_FALSE(fs::exists(file)) << file;
+    }
+    EXPECT_FALSE(fs::exists(mimeapps()));
+}
+
 TEST_F(AssociationTest, TemplateIsAPackageTheEditorOpensAndMarks) {
     ASSERT_FALSE(association().setPartRegistered(true, kNew));
     // A file manager's "New document" copies the template.
@@ -526,28 +538,44 @@ bool toolPresent(const char* tool) {
 }
 
 TEST_F(AssociationTest, DesktopToolsResolvePackagesToTheEditor) {
-    for (const char* tool : {"xdg-mime", "update-mime-database", "desktop-file-validate"})
+    for (const char* tool : {"xdg-mime", "update-mime-database", "update-desktop-database", "desktop-file-validate"})
         if (!toolPresent(tool)) GTEST_SKIP() << tool << " is not installed";
     // The desktop's generic rules, not those of a session that may be running.
     for (const char* variable :
-         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+         {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "XDG_DATA_DIRS"})
         ::unsetenv(variable);
     const fs::path package = home.path() / "level one.gsr";
     writeAll(package, std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     const std::string filetype = "xdg-mime query filetype '" + package.string() + "' 2>/dev/null";
     const std::string before = commandOutput(filetype);
 
-    const std::string editor = "/opt/zord \"tools\" $1/bin/zord";
-    ASSERT_FALSE(association(editor).setPartRegistered(true, kOpen));
-    EXPECT_TRUE(fs::exists(data / "mime" / "mime.cache"));
+    // A stand-in for the editor, in a folder whose name needs the desktop entry's quoting, that writes down
+    // how it was started.
+    const fs::path editor = home.path() / "bin \"x\" $HOME" / "zord";
+    const fs::path started = home.path() / "started.txt";
+    writeAll(editor, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '" + started.string() + "'\n");
+    fs::permissions(editor, fs::perms::owner_all);
+
+    ASSERT_FALSE(association(editor.string()).setPartRegistered(true, kOpen));
     EXPECT_EQ(commandOutput(filetype), "application/x-3dgs-resource");
     EXPECT_EQ(commandOutput("xdg-mime query default application/x-3dgs-resource 2>/dev/null"), "zord.desktop");
     EXPECT_EQ(commandOutput("desktop-file-validate '" + desktopEntry().string() + "' 2>&1; echo $?"), "0");
+    if (toolPresent("gio")) {
+        // File managers list the editor under "Open With", and opening the package starts it with its path.
+        EXPECT_NE(
+            commandOutput("gio mime application/x-3dgs-resource 2>&1").find("Registered applications:\n\tzord.desktop"),
+            std::string::npos);
+        ASSERT_EQ(commandOutput("gio open '" + package.string() + "' 2>&1; echo $?"), "0");
+        for (int wait = 0; wait < 100 && readAll(started).empty(); ++wait) ::usleep(100 * 1000);
+        EXPECT_EQ(readAll(started), editor.string() + "\n" + package.string() + "\n");
+    }
 
-    ASSERT_FALSE(association(editor).setPartRegistered(false, kOpen));
+    ASSERT_FALSE(association(editor.string()).setPartRegistered(false, kOpen));
     EXPECT_EQ(commandOutput(filetype), before);
     EXPECT_NE(before, "application/x-3dgs-resource");
     EXPECT_EQ(commandOutput("xdg-mime query default application/x-3dgs-resource 2>/dev/null"), "");
+    if (toolPresent("gio"))
+        EXPECT_EQ(commandOutput("gio mime application/x-3dgs-resource 2>&1").find("zord.desktop"), std::string::npos);
 }
 
 }  // namespace
