@@ -9,6 +9,13 @@
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME Runtime)
 set(ZORD_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/zord)
 
+# What is installed binds its symbols at start and keeps its relocation table read-only afterwards.
+foreach(installed qxhost qxpack zord)
+  if(TARGET ${installed})
+    target_link_options(${installed} PRIVATE -Wl,-z,relro -Wl,-z,now)
+  endif()
+endforeach()
+
 install(TARGETS qxhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS qxpack LIBRARY DESTINATION ${ZORD_INSTALL_PLUGINDIR})
 install(FILES ${QX_INSTALL_SETTINGS_FILE} DESTINATION ${ZORD_INSTALL_PLUGINDIR}
