@@ -1,5 +1,5 @@
 // --version and --help: which command lines ask for them (the editor's own command words and switches do
-// not), and what they print. Tests/install/check-installation runs them in the built program without a display.
+// not), and what they print. tests/install/check-installation runs them in the built program without a display.
 #include "editor/app/program_information.h"
 #include "program_version.h"
 
