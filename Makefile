@@ -1,13 +1,17 @@
 # make run   installs what is missing, builds and starts the editor
 # make test  installs what is missing, builds and runs every test (also a sanitizer build of the plug-in)
+# make install PREFIX=DIR   installs the build into DIR (default /usr/local)
+# make deb   builds the Debian package build/dist/zord_VERSION_ARCH.deb
+# make test-deb  builds it and checks it: lintian, the AppStream metainfo and the desktop entry (not in make test)
 # make pot   regenerates the translation template; make po merges it into every language
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+PREFIX     ?= /usr/local
 
-.PHONY: all bootstrap configure build run test test-main test-asan asan-build clean pot po
+.PHONY: all bootstrap configure build run test test-main test-asan asan-build clean pot po install deb test-deb
 
 all: build
 
@@ -38,6 +42,18 @@ test-asan: asan-build
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test: test-main test-asan
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: build
+	@scripts/bootstrap deb
+	cd $(BUILD) && cpack
+
+test-deb: deb
+	lintian --fail-on error,warning $(BUILD)/dist/zord_*.deb
+	appstreamcli validate --no-net data/org.varnok.zord.metainfo.xml
+	desktop-file-validate data/zord.desktop
 
 # pot  extracts every translatable text of the code into the template locale/default/default.pot
 # po   merges the templates into every language's .po (new texts arrive untranslated, to be filled in)

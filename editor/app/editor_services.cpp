@@ -9,6 +9,7 @@
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
+#include "package/program_layout.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -61,18 +62,20 @@ EditorServices::EditorServices(Options options, QObject* parent) : QObject(paren
     const QFileInfo program(programPath);
     baseName_ = program.completeBaseName().toStdString();
     if (baseName_.empty()) baseName_ = "zord";
-    programFolder_ = program.absolutePath();
+    const qx::ProgramLayout layout = qx::programLayout(program.absolutePath().toStdString());
+    dataFolder_ = QString::fromStdString(layout.dataFolder);
 
-    skins.setSkinsFolder(programFolder_ + QStringLiteral("/Skins"));
+    skins.setSkinsFolder(dataFolder_ + QStringLiteral("/Skins"));
 
     // The language list is built before a language is chosen: its names follow the environment's language.
-    localization_ = std::make_unique<LocalizeManager>(programFolder_ + QStringLiteral("/locale"));
+    localization_ = std::make_unique<LocalizeManager>(dataFolder_ + QStringLiteral("/locale"));
     localization_->buildLanguageList();
 
     registry_ = openUserRegistry(userDataFolder_);
     engineFolder_ = findEngineFolder(*registry_);
 
-    installation_ = loadInstallation(programFolder_.toStdString(), userDataFolder_);
+    // The installation settings lie beside the engine plug-in, which reads them too.
+    installation_ = loadInstallation(layout.pluginFolder, userDataFolder_);
     if (installation_.creatorId.empty() && installation_.settingsWriteError) {
         // Packages made in this run carry no creator identity: the log tells why (the user is not interrupted).
         qWarning().noquote() << "The installation's creator identity could not be stored:"

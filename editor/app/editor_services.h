@@ -45,7 +45,9 @@ public:
     // The user data folder with its trailing separator.
     const std::string& userDataFolder() const { return userDataFolder_; }
     const std::string& baseName() const { return baseName_; }
-    const QString& programFolder() const { return programFolder_; }
+    // The folder of the translation catalogs, help files and skins: the program's own folder in a build tree,
+    // <prefix>/share/zord in an installation.
+    const QString& dataFolder() const { return dataFolder_; }
     // The engine's installation folder with its trailing separator, or empty when it was not found.
     const std::string& engineFolder() const { return engineFolder_; }
     const Installation& installation() const { return installation_; }
@@ -98,7 +100,7 @@ private:
     std::string userDataFolder_;
     std::string keyFolder_;  // the key file's folder; empty: the user data folder itself
     std::string baseName_;
-    QString programFolder_;
+    QString dataFolder_;
     std::string engineFolder_;
     Installation installation_;
     std::unique_ptr<LocalizeManager> localization_;

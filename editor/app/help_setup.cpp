@@ -34,7 +34,7 @@ void installHelpAndSplash() {
     StartupHooks& hooks = startupHooks();
     hooks.showSplash = [] { showSplash(SplashWindow::Role::StartupSplash); };
     hooks.selectHelpFile = [](EditorServices& dm) {
-        HelpService::instance().selectHelpFile(dm.programFolder(), QString::fromStdString(dm.baseName()),
+        HelpService::instance().selectHelpFile(dm.dataFolder(), QString::fromStdString(dm.baseName()),
                                                QString::fromStdString(dm.config().value(keys::GeneralLanguage)));
         installHelpService();
     };

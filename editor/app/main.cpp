@@ -4,10 +4,18 @@
 #include "program_version.h"
 #include "command_line_parser.h"
 #include "help_setup.h"
+#include "program_information.h"
 #include "startup.h"
 #include "termination.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
+    // --version and --help answer without a window, a display or the user's configuration.
+    if (const auto request = zord::informationRequest(argc, argv); request != zord::InformationRequest::None) {
+        std::fputs(zord::informationText(request).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     // A batch command without a display runs on the offscreen platform; the choice precedes the application.
     zord::prepareBatchPlatform(argc, argv);
     zord::ZordApplication app(argc, argv);
