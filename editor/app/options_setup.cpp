@@ -9,6 +9,7 @@
 #include "editor/shell/shell_registration.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QAction>
 #include <QTreeView>
 
@@ -83,14 +84,13 @@ OptionsMainWindow mainWindowSide(MainWindow* window) {
 
 int showOptionsDialog(EditorServices& dm, MainWindow* mainWindow) {
     SkinManagerControl skin(dm.skins);
-    EditorFileAssociation association(
-        dm.registry(), (dm.programFolder() + QLatin1Char('/') + QString::fromStdString(dm.baseName())).toStdString());
+    EditorFileAssociation association(dm.registry(), QCoreApplication::applicationFilePath().toStdString());
     OptionsContext context;
     context.languages = languagesOf(dm.localization());
     context.skin = &skin;
     context.mainWindow = mainWindowSide(mainWindow);
     context.association = &association;
-    context.shellExtensionPresent = findShellExtensionModule(dm.programFolder().toStdString()).found();
+    context.shellExtensionPresent = findShellExtensionModule(QCoreApplication::applicationDirPath().toStdString()).found();
     context.newsWindowOpen = newsWindowExists();
     context.applyGeneralSettings = [&dm] { dm.openConfiguration(); };
     if (mainWindow) mainWindow->updateActions();

@@ -9,7 +9,7 @@
 //   FileAssociation association(services.registry(), QCoreApplication::applicationFilePath().toStdString(),
 //                               DesktopFolders::fromEnvironment());
 //   ShellHandlerRegistrator infoTip(services.registry(), ShellHandler::InfoTip,
-//                                   findShellExtensionModule(services.programFolder().toStdString()));
+//                                   findShellExtensionModule(QCoreApplication::applicationDirPath().toStdString()));
 #pragma once
 
 #include "editor/shell/desktop_association.h"

@@ -386,7 +386,7 @@ TEST_F(StartupTest, TheOptionsButtonOpensTheDialogAndOkReachesTheConfigurationFi
         ASSERT_NE(button, nullptr);
         EditorServices& dm = *EditorServices::instance();
         const auto openPartRegistered = [&dm] {
-            const std::string editor = (dm.programFolder() + "/" + QString::fromStdString(dm.baseName())).toStdString();
+            const std::string editor = QCoreApplication::applicationFilePath().toStdString();
             return FileAssociation(dm.registry(), editor, DesktopFolders::fromEnvironment())
                 .isPartRegistered(AssociationPart::Open);
         };
