@@ -46,10 +46,11 @@ unsigned DecodePool::suitableWorkers() {
     return std::clamp(processors, 2u, 16u) - 1;
 }
 
-void DecodePool::submit(DecodeWork* first, DecodeWork* second) {
+void DecodePool::submit(std::vector<DecodeWork*> batch) {
+    if (batch.empty()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back({first, second});
+        queue_.push_back(std::move(batch));
     }
     if (!workers_.empty()) changed_.notify_one();
 }
@@ -58,7 +59,7 @@ void DecodePool::wait(DecodeWork& work) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!work.done) {
         if (!queue_.empty()) {
-            const Job job = queue_.front();
+            const Job job = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
             run(job, callerDecoder_);
@@ -75,7 +76,7 @@ void DecodePool::workerLoop() {
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
         if (stopping_) return;
-        const Job job = queue_.front();
+        const Job job = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
         run(job, decoder);
@@ -84,20 +85,18 @@ void DecodePool::workerLoop() {
 }
 
 // Runs one job outside the lock and marks its work done under it.
-void DecodePool::run(Job job, EntryDecoder& decoder) {
-    if (job.second != nullptr) {
-        EntryRecord& a = *job.first->entry;
-        EntryRecord& b = *job.second->entry;
-        const std::size_t both = std::min(a.toDecrypt(), b.toDecrypt());
-        if (both > 0) {
-            qx::zip::ZipCrypto::decryptTogether(a.decryptor, a.data.data() + a.decryptedBytes, both, b.decryptor,
-                                                b.data.data() + b.decryptedBytes, both);
-            a.decryptedBytes += both;
-            b.decryptedBytes += both;
+void DecodePool::run(const Job& job, EntryDecoder& decoder) {
+    std::vector<qx::zip::ZipCrypto::Stream> streams;
+    streams.reserve(job.size());
+    for (DecodeWork* work : job) {
+        EntryRecord& entry = *work->entry;
+        if (const std::size_t left = entry.toDecrypt(); left > 0) {
+            streams.push_back({&entry.decryptor, entry.data.data() + entry.decryptedBytes, left});
+            entry.decryptedBytes += left;
         }
     }
-    for (DecodeWork* work : {job.first, job.second}) {
-        if (work == nullptr) continue;
+    qx::zip::ZipCrypto::decryptStreams(streams.data(), streams.size());
+    for (DecodeWork* work : job) {
         try {
             work->code = decoder.decodeVerified(*work->entry, work->target);
         } catch (const std::bad_alloc&) {
@@ -108,8 +107,7 @@ void DecodePool::run(Job job, EntryDecoder& decoder) {
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        job.first->done = true;
-        if (job.second != nullptr) job.second->done = true;
+        for (DecodeWork* work : job) work->done = true;
     }
     changed_.notify_all();
 }

@@ -1,7 +1,7 @@
 // Worker threads that decode held entries ahead of their steps, so that a walk keeps every processor busy
 // while the calling thread reads the package and hands finished entries to the engine in stored order.
-// Work is taken in first-in order; two entries taken together are deciphered in one interleaved pass (each
-// cipher stream is one long dependency chain, two of them share a processor well).
+// Work is taken in first-in order, a batch of entries at a time; the entries of a batch are deciphered in
+// one interleaved pass (each cipher stream is one long dependency chain; several share a processor well).
 #pragma once
 
 #include "entry_decoder.h"
@@ -34,9 +34,9 @@ public:
     DecodePool(const DecodePool&) = delete;
     DecodePool& operator=(const DecodePool&) = delete;
 
-    // Queues one entry, or two to be deciphered together (second may be null). The work and the memory it
-    // names stay put until it is done or the pool is gone.
-    void submit(DecodeWork* first, DecodeWork* second);
+    // Queues a batch of entries. The work and the memory it names stay put until it is done or the pool is
+    // gone.
+    void submit(std::vector<DecodeWork*> batch);
     // Returns once the work is done; queued work runs on the calling thread meanwhile.
     void wait(DecodeWork& work);
 
@@ -44,12 +44,9 @@ public:
     static unsigned suitableWorkers();
 
 private:
-    struct Job {
-        DecodeWork* first;
-        DecodeWork* second;
-    };
+    using Job = std::vector<DecodeWork*>;
     void workerLoop();
-    void run(Job job, EntryDecoder& decoder);
+    void run(const Job& job, EntryDecoder& decoder);
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -360,7 +360,7 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
 }
 
 void PackageFile::recycle(EntryRecord& entry) {
-    constexpr std::size_t kSpareLimit = 1u << 20;  // larger data memory goes back at once
+    constexpr std::size_t kSpareLimit = 256u << 10;  // larger data memory goes back at once
     if (entry.data.capacity() > 0 && entry.data.capacity() <= kSpareLimit && spare_.size() < 8)
         spare_.push_back(std::move(entry.data));
     entry.data = {};
@@ -414,10 +414,13 @@ namespace {
 
 // How far a walk prepares entries ahead of the one it steps: up to these amounts of held data, of buffers
 // decoded ahead and of entries. Preparing starts again once the window has drained to half of them, so
-// entries are prepared in runs and paired for deciphering. Memory stays near the bytes loaded.
-constexpr std::uint64_t kAheadDataLimit = 8u << 20;
+// entries are prepared in runs and batched for deciphering. Memory stays near the bytes loaded.
+constexpr std::uint64_t kAheadDataLimit = 4u << 20;
 constexpr std::uint64_t kAheadBufferLimit = 32u << 20;
 constexpr std::size_t kAheadEntryLimit = 256;
+// Entries decoded ahead go to the pool in batches of up to these amounts.
+constexpr std::size_t kBatchEntryLimit = 64;
+constexpr std::uint64_t kBatchDataLimit = 2u << 20;
 
 // The all-entries walk: the calling thread reads each entry's header and data in stored order and steps the
 // entries in that order (every call to the engine stays on it); entries whose data is held are decoded ahead
@@ -436,7 +439,7 @@ public:
         for (std::uint64_t i = 0;; ++i) {
             if (window_.empty() || roomToRefill()) {
                 while (prepared_ < count_ && failedMove_ == UNZ_OK && roomAhead()) prepareNext();
-                submitUnpaired();
+                submitBatch();
             }
             if (window_.empty()) return failedMove_;
             PendingEntry& front = *window_.front();
@@ -493,17 +496,15 @@ private:
         pending.work.entry = &pending.entry;
         pending.work.target = pending.buffer.get();
         aheadBytes_ += pending.entry.capacity;
-        if (unpaired_ == nullptr) {
-            unpaired_ = &pending.work;
-        } else {
-            pool_.submit(unpaired_, &pending.work);
-            unpaired_ = nullptr;
-        }
+        batch_.push_back(&pending.work);
+        batchBytes_ += pending.heldSize;
+        if (batch_.size() >= kBatchEntryLimit || batchBytes_ >= kBatchDataLimit) submitBatch();
     }
 
-    void submitUnpaired() {
-        if (unpaired_ != nullptr) pool_.submit(unpaired_, nullptr);
-        unpaired_ = nullptr;
+    void submitBatch() {
+        pool_.submit(std::move(batch_));
+        batch_.clear();
+        batchBytes_ = 0;
     }
 
     void release(const PendingEntry& pending) {
@@ -522,8 +523,9 @@ private:
     std::uint64_t aheadBytes_ = 0;
     std::deque<std::unique_ptr<PendingEntry>> window_;
     std::map<std::string, int> windowKeys_;  // keys of the entries in the window, with their counts
-    DecodeWork* unpaired_ = nullptr;         // decoded ahead, waiting for a partner to be deciphered with
-    DecodePool pool_;                        // last: it finishes or drops its work before the window's memory goes
+    std::vector<DecodeWork*> batch_;         // decoded ahead, not yet submitted: deciphered together
+    std::uint64_t batchBytes_ = 0;
+    DecodePool pool_;  // last: it finishes or drops its work before the window's memory goes
 };
 
 }  // namespace

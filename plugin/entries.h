@@ -52,7 +52,7 @@ private:
     std::uint64_t fileSize_ = 0;
     std::uint64_t visibleEnd_ = 0;  // the end of the file as the reader sees it
     EntryDecoder decoder_;
-    std::vector<std::vector<unsigned char>> spare_;
+    std::vector<HeldData> spare_;
 };
 
 enum class EntryMode { Load, Unload, Extract };

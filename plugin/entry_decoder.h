@@ -12,11 +12,34 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct libdeflate_decompressor;
 
 namespace qxpack {
+
+// An allocator that leaves new bytes uninitialised: held data is read into at once, so zeroing it first
+// would only cost time.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using HeldData = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
 
 // One entry as a walk meets it: its header and, for loading or extracting, its data opened (and read
 // whole when it is not too large) ahead of the entry's step. Failures are kept and reported by the step.
@@ -38,7 +61,7 @@ struct EntryRecord {
     qx::zip::ZipCrypto decryptor;
     bool held = false;               // data holds all of them
     std::size_t decryptedBytes = 0;  // how much of data is decrypted already
-    std::vector<unsigned char> data;
+    HeldData data;
 
     // Held data still to decrypt.
     std::size_t toDecrypt() const {
