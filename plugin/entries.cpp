@@ -208,26 +208,17 @@ namespace {
 
 // The reader's file functions over the platform's file calls; the package file keeps the stream so that
 // entry data can be read without the reader's intermediate copies.
-uLong readStream(voidpf, voidpf stream, void* buffer, uLong size) {
-    return static_cast<uLong>(std::fread(buffer, 1, size, static_cast<std::FILE*>(stream)));
+uLong readStream(voidpf self, voidpf, void* buffer, uLong size) {
+    return static_cast<uLong>(static_cast<PackageFile*>(self)->readForReader(buffer, size));
 }
 uLong writeStream(voidpf, voidpf, const void*, uLong) {
     return 0;
 }
-ZPOS64_T tellStream(voidpf, voidpf stream) {
-    const std::int64_t position = platform::tellFile(static_cast<std::FILE*>(stream));
-    return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
+ZPOS64_T tellStream(voidpf self, voidpf) {
+    return static_cast<const PackageFile*>(self)->readerPosition();
 }
-long seekStream(voidpf self, voidpf stream, ZPOS64_T offset, int origin) {
-    const auto* file = static_cast<const PackageFile*>(self);
-    std::int64_t position = static_cast<std::int64_t>(offset);
-    int whence = SEEK_SET;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
-        whence = SEEK_CUR;
-    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
-        position += static_cast<std::int64_t>(file->readerEnd());
-    }
-    return platform::seekFile(static_cast<std::FILE*>(stream), position, whence) == 0 ? 0 : -1;
+long seekStream(voidpf self, voidpf, ZPOS64_T offset, int origin) {
+    return static_cast<PackageFile*>(self)->seekForReader(offset, origin);
 }
 
 int closeStream(voidpf, voidpf stream) {
@@ -245,6 +236,8 @@ int errorStream(voidpf, voidpf stream) {
 void* PackageFile::openStream(void* self, const void*, int mode) {
     auto* file = static_cast<PackageFile*>(self);
     if ((mode & ZLIB_FILEFUNC_MODE_READ) == 0 || file->stream_ == nullptr) return nullptr;
+    file->position_ = 0;
+    file->streamAtPosition_ = false;
     if (platform::seekFile(file->stream_, 0, SEEK_SET) == 0) return file->stream_;
     std::fclose(file->stream_);
     file->stream_ = nullptr;
@@ -266,6 +259,7 @@ PackageFile::PackageFile(const std::string& path) {
         stream_ = nullptr;
         return;
     }
+    holdDirectory(layout.directoryStart, layout.directoryEnd);
     zlib_filefunc64_def functions{};
     functions.zopen64_file = &PackageFile::openStream;
     functions.zread_file = &readStream;
@@ -277,6 +271,49 @@ PackageFile::PackageFile(const std::string& path) {
     functions.opaque = this;
     zip_ = unzOpen2_64(path.c_str(), &functions);
     if (zip_ == nullptr) stream_ = nullptr;  // the reader closed it
+}
+
+// Holds the central directory up to a few MiB; a larger one is read from the file as the reader goes.
+void PackageFile::holdDirectory(std::uint64_t start, std::uint64_t end) {
+    constexpr std::uint64_t kHeldDirectoryLimit = 4u << 20;
+    if (end <= start || end - start > kHeldDirectoryLimit) return;
+    directory_.resize(static_cast<std::size_t>(end - start));
+    if (platform::seekFile(stream_, static_cast<std::int64_t>(start), SEEK_SET) != 0 ||
+        std::fread(directory_.data(), 1, directory_.size(), stream_) != directory_.size()) {
+        directory_.clear();
+        return;
+    }
+    directoryStart_ = start;
+}
+
+std::size_t PackageFile::readForReader(void* buffer, std::size_t size) {
+    if (position_ >= directoryStart_ && position_ - directoryStart_ <= directory_.size() &&
+        size <= directory_.size() - (position_ - directoryStart_)) {
+        if (size > 0) std::memcpy(buffer, directory_.data() + (position_ - directoryStart_), size);
+        position_ += size;
+        streamAtPosition_ = false;
+        return size;
+    }
+    if (!streamAtPosition_ && platform::seekFile(stream_, static_cast<std::int64_t>(position_), SEEK_SET) != 0)
+        return 0;
+    const std::size_t got = std::fread(buffer, 1, size, stream_);
+    position_ += got;
+    streamAtPosition_ = true;
+    return got;
+}
+
+int PackageFile::seekForReader(std::uint64_t offset, int origin) {
+    std::uint64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+        base = position_;
+    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        base = visibleEnd_;
+    }
+    const std::uint64_t target = base + offset;  // the reader's offsets are unsigned: a step back wraps around
+    if (target > static_cast<std::uint64_t>(INT64_MAX)) return -1;
+    position_ = target;
+    streamAtPosition_ = false;
+    return 0;
 }
 
 PackageFile::~PackageFile() {
@@ -314,6 +351,7 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
     }
     entry.method = method;
     const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(asZip(zip_));
+    streamAtPosition_ = false;  // the reads below are the walk's own
     if (stream_ == nullptr || dataStart == 0 ||
         platform::seekFile(stream_, static_cast<std::int64_t>(dataStart), SEEK_SET) != 0) {
         entry.dataCode = UNZ_ERRNO;
@@ -369,6 +407,7 @@ void PackageFile::recycle(EntryRecord& entry) {
 }
 
 std::int64_t PackageFile::readVerified(EntryRecord& entry, unsigned char* target) {
+    streamAtPosition_ = false;
     if (entry.dataCode == UNZ_OK && !entry.held &&
         platform::seekFile(stream_, static_cast<std::int64_t>(entry.dataStart), SEEK_SET) != 0)
         return UNZ_ERRNO;

@@ -43,14 +43,25 @@ public:
     // The end of the file as the ZIP reader is shown it (see openStream).
     std::uint64_t readerEnd() const { return visibleEnd_; }
 
+    // The ZIP reader's file calls: reads within the central directory are served from the copy held in
+    // memory, so moving from entry to entry costs no system call.
+    std::size_t readForReader(void* buffer, std::size_t size);
+    int seekForReader(std::uint64_t offset, int origin);
+    std::uint64_t readerPosition() const { return position_; }
+
 private:
     static void* openStream(void* self, const void* path, int mode);
+    void holdDirectory(std::uint64_t start, std::uint64_t end);
 
     void* zip_ = nullptr;
     std::FILE* stream_ = nullptr;
     bool empty_ = false;
     std::uint64_t fileSize_ = 0;
-    std::uint64_t visibleEnd_ = 0;  // the end of the file as the reader sees it
+    std::uint64_t visibleEnd_ = 0;   // the end of the file as the reader sees it
+    std::uint64_t position_ = 0;     // the reader's position in the file
+    bool streamAtPosition_ = false;  // the stream stands at position_ (the walk's own reads move it)
+    std::uint64_t directoryStart_ = 0;
+    std::vector<unsigned char> directory_;  // the file's bytes from directoryStart_ on
     EntryDecoder decoder_;
     std::vector<HeldData> spare_;
 };
