@@ -259,7 +259,9 @@ PackageFile::PackageFile(const std::string& path) {
         stream_ = nullptr;
         return;
     }
-    holdDirectory(layout.directoryStart, layout.directoryEnd);
+    // The reader also reads the end record, found behind the directory.
+    if (layout.directoryEnd > layout.directoryStart)
+        holdDirectory(layout.directoryStart, std::max(layout.directoryEnd, visibleEnd_));
     zlib_filefunc64_def functions{};
     functions.zopen64_file = &PackageFile::openStream;
     functions.zread_file = &readStream;
