@@ -193,10 +193,11 @@ private:
     }
 
     // Neighbouring planned entries decoded as one job, so that their cipher streams interleave: up to
-    // these many entries, compressed and decoded bytes.
-    static constexpr std::size_t kBatchEntries = 32;
-    static constexpr std::uint64_t kBatchCompressed = 1u << 20;
-    static constexpr std::uint64_t kBatchDecoded = 4u << 20;
+    // these many entries and compressed bytes, and when extracting (the decoded bytes wait in memory for
+    // their turn) decoded bytes.
+    static constexpr std::size_t kBatchEntries = 64;
+    static constexpr std::uint64_t kBatchCompressed = 4u << 20;
+    static constexpr std::uint64_t kBatchDecoded = 8u << 20;
 
     // The first planned entry of every batch, and the end of the plan.
     std::vector<std::size_t> batchStarts() const {
@@ -206,7 +207,7 @@ private:
             const auto& e = jobs_[k].rec.entry;
             const std::size_t inBatch = starts.empty() ? 0 : k - starts.back();
             if (starts.empty() || inBatch >= kBatchEntries || compressed + e.compressedSize > kBatchCompressed ||
-                decoded + e.uncompressedSize > kBatchDecoded) {
+                (!testing_ && decoded + e.uncompressedSize > kBatchDecoded)) {
                 starts.push_back(k);
                 compressed = decoded = 0;
             }
