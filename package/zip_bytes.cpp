@@ -241,23 +241,76 @@ void ZipCrypto::decryptInto(const std::uint8_t* source, std::uint8_t* target, st
     k2_ = keys.k2;
 }
 
-void ZipCrypto::decryptTogether(ZipCrypto& a, std::uint8_t* dataA, std::size_t sizeA, ZipCrypto& b, std::uint8_t* dataB,
-                                std::size_t sizeB) {
-    Keys ka{a.k0_, a.k1_, a.k2_};
-    Keys kb{b.k0_, b.k1_, b.k2_};
-    const std::size_t both = std::min(sizeA, sizeB);
-    for (std::size_t i = 0; i < both; ++i) {
-        dataA[i] = ka.decryptByte(dataA[i]);
-        dataB[i] = kb.decryptByte(dataB[i]);
+namespace {
+
+// A stream in one of the interleaved lanes: its keys and what is left of its bytes.
+struct Lane {
+    Keys keys{};
+    ZipCrypto::Stream* stream = nullptr;
+    std::uint8_t* next = nullptr;
+    std::size_t left = 0;
+};
+
+// Deciphers n bytes of each of N lanes in lockstep; the keys stay in registers.
+template <std::size_t N>
+void decryptLockstep(Lane* const* lanes, std::size_t n) {
+    std::array<Keys, N> keys;
+    std::array<std::uint8_t*, N> data;
+    for (std::size_t l = 0; l < N; ++l) {
+        keys[l] = lanes[l]->keys;
+        data[l] = lanes[l]->next;
     }
-    a.k0_ = ka.k0;
-    a.k1_ = ka.k1;
-    a.k2_ = ka.k2;
-    b.k0_ = kb.k0;
-    b.k1_ = kb.k1;
-    b.k2_ = kb.k2;
-    a.decrypt(dataA + both, sizeA - both);
-    b.decrypt(dataB + both, sizeB - both);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t l = 0; l < N; ++l) data[l][i] = keys[l].decryptByte(data[l][i]);
+    }
+    for (std::size_t l = 0; l < N; ++l) {
+        lanes[l]->keys = keys[l];
+        lanes[l]->next += n;
+        lanes[l]->left -= n;
+    }
+}
+
+}  // namespace
+
+void ZipCrypto::decryptStreams(Stream* streams, std::size_t count) {
+    // The longest streams go first: the short ones then fill the lanes up to a nearly common end.
+    std::sort(streams, streams + count, [](const Stream& a, const Stream& b) { return a.size > b.size; });
+    constexpr std::size_t kLanes = 4;
+    std::array<Lane, kLanes> lanes{};
+    std::size_t taken = 0;
+    for (;;) {
+        // A lane whose stream is done hands its keys back and takes the next stream with bytes left.
+        std::array<Lane*, kLanes> active{};
+        std::size_t busy = 0;
+        for (Lane& lane : lanes) {
+            if (lane.stream != nullptr && lane.left == 0) {
+                ZipCrypto& cipher = *lane.stream->cipher;
+                cipher.k0_ = lane.keys.k0;
+                cipher.k1_ = lane.keys.k1;
+                cipher.k2_ = lane.keys.k2;
+                lane.stream = nullptr;
+            }
+            while (lane.stream == nullptr && taken < count) {
+                Stream& stream = streams[taken++];
+                if (stream.size == 0) continue;
+                lane = Lane{Keys{stream.cipher->k0_, stream.cipher->k1_, stream.cipher->k2_}, &stream, stream.data,
+                            stream.size};
+            }
+            if (lane.stream != nullptr) active[busy++] = &lane;
+        }
+        if (busy == 0) return;
+        // Three busy lanes run as two: the third waits for the next round.
+        const std::size_t width = busy == 4 ? 4 : busy >= 2 ? 2 : 1;
+        std::size_t n = active[0]->left;
+        for (std::size_t l = 1; l < width; ++l) n = std::min(n, active[l]->left);
+        if (width == 4) {
+            decryptLockstep<4>(active.data(), n);
+        } else if (width == 2) {
+            decryptLockstep<2>(active.data(), n);
+        } else {
+            decryptLockstep<1>(active.data(), n);
+        }
+    }
 }
 
 void makeCryptHeader(ZipCrypto& cipher, std::uint8_t check, std::uint8_t out[kCryptHeaderSize]) {

@@ -191,10 +191,16 @@ public:
     // Decrypts size bytes from source into target (which may be the same memory).
     void decryptInto(const std::uint8_t* source, std::uint8_t* target, std::size_t size);
 
-    // Decrypts two independent streams in place in one pass: one stream alone leaves the processor idle
-    // most of the time, two interleave. The same result as a.decrypt(dataA, sizeA) and b.decrypt(dataB, sizeB).
-    static void decryptTogether(ZipCrypto& a, std::uint8_t* dataA, std::size_t sizeA, ZipCrypto& b, std::uint8_t* dataB,
-                                std::size_t sizeB);
+    // One stream of decryptStreams: a cipher and the bytes it deciphers in place.
+    struct Stream {
+        ZipCrypto* cipher;
+        std::uint8_t* data;
+        std::size_t size;
+    };
+    // Deciphers independent streams in place, up to four of them interleaved in one pass: one stream alone
+    // leaves the processor idle most of the time. The same result as each stream's cipher deciphering its
+    // bytes alone, in any order; the streams are left reordered.
+    static void decryptStreams(Stream* streams, std::size_t count);
 
 private:
     std::uint32_t k0_ = 0x12345678u, k1_ = 0x23456789u, k2_ = 0x34567890u;

@@ -1,5 +1,6 @@
 #include "entries.h"
 
+#include "decode_pool.h"
 #include "engine.h"
 #include "package_layout.h"
 #include "platform.h"
@@ -9,7 +10,6 @@
 #include "package/zip_bytes.h"
 
 #include <minizip/unzip.h>
-#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <limits>
+#include <map>
 
 namespace qxpack {
 namespace {
@@ -68,24 +69,6 @@ int currentEntryInfo(void* zip, unz_file_info64& info, std::string& name) {
     return takeZip64Sizes(zip, info);
 }
 
-// The code of a read that asked for size bytes. A short read makes its count the code; a read that
-// yields nothing at all for a non-empty entry is a data error rather than a success.
-std::int64_t readCode(std::int64_t got, std::uint64_t size) {
-    if (got < 0) return got;
-    if (static_cast<std::uint64_t>(got) == size) return kOk;
-    return got == 0 ? std::int64_t{kDataError} : got;
-}
-
-// Reads an entry completely into target (entry.capacity bytes) and checks its data against the stored CRC. A
-// wrong password leaves a stored entry readable byte for byte, so without this check a script would get
-// garbage with a success code.
-std::int64_t readVerified(Walk& walk, EntryRecord& entry, unsigned char* target) {
-    const std::int64_t code = readCode(walk.file.readEntryData(entry, target), entry.size);
-    if (code != kOk) return code;
-    return qx::zip::crc32(0, target, static_cast<std::size_t>(entry.size)) == entry.crc ? std::int64_t{kOk}
-                                                                                        : std::int64_t{kChecksumError};
-}
-
 bool fitsInMemory(std::uint64_t size) {
     return size <= std::numeric_limits<std::size_t>::max() - 1;
 }
@@ -95,21 +78,37 @@ std::string shown(const std::string& name) {
     return qx::printableName(name);
 }
 
-std::int64_t loadEntry(Walk& walk, const std::string& base, EntryRecord& entry) {
+// An entry between its preparation and its step. An entry decoded ahead has a new buffer of its capacity,
+// which its work fills on a worker thread; the others are decoded by their step.
+struct PendingEntry {
+    EntryRecord entry;
+    std::string key;             // the base name with ASCII letters folded
+    std::uint64_t heldSize = 0;  // the data read ahead
+    Buffer buffer;
+    DecodeWork work;
+
+    bool decodedAhead() const { return work.target != nullptr; }
+};
+
+std::int64_t loadEntry(Walk& walk, const std::string& base, PendingEntry& pending) {
     // Memory follows what the entry's data can yield, never its declared size alone: a larger declared size
     // ends in a short read whose count is the code.
+    EntryRecord& entry = pending.entry;
     const std::uint64_t size = entry.size;
     const std::uint64_t capacity = entry.capacity;
     if (!fitsInMemory(capacity)) return kOutOfMemory;
     const std::string key = qx::asciiLower(base);
     auto it = walk.package.items.find(key);
 
-    // Where the entry is read to: a new item's buffer, the existing item's buffer when the entry fits in
-    // it, or a new buffer of the right size that replaces the item's buffer once the read has succeeded.
+    // Where the entry is read to: a new item's buffer (decoded ahead, or read now), the existing item's
+    // buffer when the entry fits in it, or a new buffer of the right size that replaces the item's buffer
+    // once the read has succeeded.
     Buffer grown;
     unsigned char* target = nullptr;
+    std::int64_t code = kOk;
     if (it == walk.package.items.end()) {
-        Buffer buffer = allocateBuffer(static_cast<std::size_t>(capacity));
+        Buffer buffer =
+            pending.decodedAhead() ? std::move(pending.buffer) : allocateBuffer(static_cast<std::size_t>(capacity));
         if (!buffer) return kOutOfMemory;
         Item item;
         item.baseName = base;
@@ -117,15 +116,17 @@ std::int64_t loadEntry(Walk& walk, const std::string& base, EntryRecord& entry) 
         item.buffer = std::move(buffer);
         it = walk.package.items.emplace(key, std::move(item)).first;
         target = it->second.buffer.get();
-    } else if (capacity <= it->second.capacity) {
-        target = it->second.buffer.get();
+        code = pending.decodedAhead() ? pending.work.code : walk.file.readVerified(entry, target);
     } else {
-        grown = allocateBuffer(static_cast<std::size_t>(capacity));
-        if (!grown) return kOutOfMemory;
-        target = grown.get();
+        if (capacity <= it->second.capacity) {
+            target = it->second.buffer.get();
+        } else {
+            grown = allocateBuffer(static_cast<std::size_t>(capacity));
+            if (!grown) return kOutOfMemory;
+            target = grown.get();
+        }
+        code = walk.file.readVerified(entry, target);
     }
-
-    const std::int64_t code = readVerified(walk, entry, target);
     if (code != kOk) return code;
 
     engine::addBuffer(base, target, static_cast<std::int64_t>(size));
@@ -149,11 +150,13 @@ std::int64_t unloadEntry(Walk& walk, const std::string& base, const EntryRecord&
 // that path (a special file, a file with other links) is replaced, never opened or written through. A
 // symbolic link there is refused, so a file always lands at the path that was built. A name with a control
 // character is refused as a file name.
-std::int64_t extractEntry(Walk& walk, const std::string& base, EntryRecord& entry) {
+std::int64_t extractEntry(Walk& walk, const std::string& base, PendingEntry& pending) {
     if (qx::hasControlCharacter(base)) return kWriteFailed;
+    EntryRecord& entry = pending.entry;
     const std::uint64_t capacity = entry.capacity;
     if (!fitsInMemory(capacity)) return kOutOfMemory;
-    Buffer buffer = allocateBuffer(static_cast<std::size_t>(capacity));
+    Buffer buffer =
+        pending.decodedAhead() ? std::move(pending.buffer) : allocateBuffer(static_cast<std::size_t>(capacity));
     if (!buffer) return kOutOfMemory;
     const std::string path = outputPath(walk.destination, base);
     std::error_code error;
@@ -161,7 +164,7 @@ std::int64_t extractEntry(Walk& walk, const std::string& base, EntryRecord& entr
 
     qx::SafeFile out;
     if (out.open(path, qx::FileAccess::KeepOrShared)) return kWriteFailed;
-    const std::int64_t code = readVerified(walk, entry, buffer.get());
+    const std::int64_t code = pending.decodedAhead() ? pending.work.code : walk.file.readVerified(entry, buffer.get());
     if (code != kOk) return code;
     if (out.write(buffer.get(), static_cast<std::size_t>(entry.size)) || out.commit()) return kWriteFailed;
     engine::print({"\nQX Engine: ", "x ", shown(path).c_str()});
@@ -169,7 +172,8 @@ std::int64_t extractEntry(Walk& walk, const std::string& base, EntryRecord& entr
     return kOk;
 }
 
-std::int64_t entryStep(Walk& walk, EntryRecord& entry) {
+std::int64_t entryStep(Walk& walk, PendingEntry& pending) {
+    EntryRecord& entry = pending.entry;
     std::string base;
     std::int64_t code = entry.headerCode;
     if (code != UNZ_OK) {
@@ -178,17 +182,18 @@ std::int64_t entryStep(Walk& walk, EntryRecord& entry) {
         base = baseName(entry.storedName);
         switch (walk.mode) {
             case EntryMode::Load:
-                code = loadEntry(walk, base, entry);
+                code = loadEntry(walk, base, pending);
                 break;
             case EntryMode::Unload:
                 code = unloadEntry(walk, base, entry);
                 break;
             case EntryMode::Extract:
-                code = extractEntry(walk, base, entry);
+                code = extractEntry(walk, base, pending);
                 break;
         }
     }
-    // The checksum was verified on the data itself (readVerified), so the close result adds nothing.
+    // The checksum was verified on the data itself (EntryDecoder::decodeVerified), so the close result adds
+    // nothing.
     if (entry.opened) unzCloseCurrentFile(asZip(walk.file.zip()));
     walk.file.recycle(entry);
     if (code != kOk)
@@ -199,38 +204,21 @@ std::int64_t entryStep(Walk& walk, EntryRecord& entry) {
 
 }  // namespace
 
-struct PackageFile::Inflater {
-    z_stream stream{};
-    bool ready = false;
-    ~Inflater() {
-        if (ready) inflateEnd(&stream);
-    }
-};
-
 namespace {
 
 // The reader's file functions over the platform's file calls; the package file keeps the stream so that
 // entry data can be read without the reader's intermediate copies.
-uLong readStream(voidpf, voidpf stream, void* buffer, uLong size) {
-    return static_cast<uLong>(std::fread(buffer, 1, size, static_cast<std::FILE*>(stream)));
+uLong readStream(voidpf self, voidpf, void* buffer, uLong size) {
+    return static_cast<uLong>(static_cast<PackageFile*>(self)->readForReader(buffer, size));
 }
 uLong writeStream(voidpf, voidpf, const void*, uLong) {
     return 0;
 }
-ZPOS64_T tellStream(voidpf, voidpf stream) {
-    const std::int64_t position = platform::tellFile(static_cast<std::FILE*>(stream));
-    return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
+ZPOS64_T tellStream(voidpf self, voidpf) {
+    return static_cast<const PackageFile*>(self)->readerPosition();
 }
-long seekStream(voidpf self, voidpf stream, ZPOS64_T offset, int origin) {
-    const auto* file = static_cast<const PackageFile*>(self);
-    std::int64_t position = static_cast<std::int64_t>(offset);
-    int whence = SEEK_SET;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
-        whence = SEEK_CUR;
-    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
-        position += static_cast<std::int64_t>(file->readerEnd());
-    }
-    return platform::seekFile(static_cast<std::FILE*>(stream), position, whence) == 0 ? 0 : -1;
+long seekStream(voidpf self, voidpf, ZPOS64_T offset, int origin) {
+    return static_cast<PackageFile*>(self)->seekForReader(offset, origin);
 }
 
 int closeStream(voidpf, voidpf stream) {
@@ -248,6 +236,8 @@ int errorStream(voidpf, voidpf stream) {
 void* PackageFile::openStream(void* self, const void*, int mode) {
     auto* file = static_cast<PackageFile*>(self);
     if ((mode & ZLIB_FILEFUNC_MODE_READ) == 0 || file->stream_ == nullptr) return nullptr;
+    file->position_ = 0;
+    file->streamAtPosition_ = false;
     if (platform::seekFile(file->stream_, 0, SEEK_SET) == 0) return file->stream_;
     std::fclose(file->stream_);
     file->stream_ = nullptr;
@@ -269,6 +259,9 @@ PackageFile::PackageFile(const std::string& path) {
         stream_ = nullptr;
         return;
     }
+    // The reader also reads the end record, found behind the directory.
+    if (layout.directoryEnd > layout.directoryStart)
+        holdDirectory(layout.directoryStart, std::max(layout.directoryEnd, visibleEnd_));
     zlib_filefunc64_def functions{};
     functions.zopen64_file = &PackageFile::openStream;
     functions.zread_file = &readStream;
@@ -282,14 +275,57 @@ PackageFile::PackageFile(const std::string& path) {
     if (zip_ == nullptr) stream_ = nullptr;  // the reader closed it
 }
 
+// Holds the central directory up to a few MiB; a larger one is read from the file as the reader goes.
+void PackageFile::holdDirectory(std::uint64_t start, std::uint64_t end) {
+    constexpr std::uint64_t kHeldDirectoryLimit = 4u << 20;
+    if (end <= start || end - start > kHeldDirectoryLimit) return;
+    directory_.resize(static_cast<std::size_t>(end - start));
+    if (platform::seekFile(stream_, static_cast<std::int64_t>(start), SEEK_SET) != 0 ||
+        std::fread(directory_.data(), 1, directory_.size(), stream_) != directory_.size()) {
+        directory_.clear();
+        return;
+    }
+    directoryStart_ = start;
+}
+
+std::size_t PackageFile::readForReader(void* buffer, std::size_t size) {
+    if (position_ >= directoryStart_ && position_ - directoryStart_ <= directory_.size() &&
+        size <= directory_.size() - (position_ - directoryStart_)) {
+        if (size > 0) std::memcpy(buffer, directory_.data() + (position_ - directoryStart_), size);
+        position_ += size;
+        streamAtPosition_ = false;
+        return size;
+    }
+    if (!streamAtPosition_ && platform::seekFile(stream_, static_cast<std::int64_t>(position_), SEEK_SET) != 0)
+        return 0;
+    const std::size_t got = std::fread(buffer, 1, size, stream_);
+    position_ += got;
+    streamAtPosition_ = true;
+    return got;
+}
+
+int PackageFile::seekForReader(std::uint64_t offset, int origin) {
+    std::uint64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+        base = position_;
+    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+        base = visibleEnd_;
+    }
+    const std::uint64_t target = base + offset;  // the reader's offsets are unsigned: a step back wraps around
+    if (target > static_cast<std::uint64_t>(INT64_MAX)) return -1;
+    position_ = target;
+    streamAtPosition_ = false;
+    return 0;
+}
+
 PackageFile::~PackageFile() {
     if (zip_ != nullptr) unzClose(asZip(zip_));
-    if (fastInflater_ != nullptr) libdeflate_free_decompressor(fastInflater_);
 }
 
 namespace {
-// Entries whose data is at most this large are read whole ahead of their step; larger ones stream.
-constexpr std::uint64_t kWholeEntryLimit = 64u << 20;
+// Entries whose data is at most this large are read whole ahead of their step; larger ones stream, so a huge
+// entry takes no more memory than its buffer.
+constexpr std::uint64_t kWholeEntryLimit = 8u << 20;
 }  // namespace
 
 EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password) {
@@ -317,6 +353,7 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
     }
     entry.method = method;
     const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(asZip(zip_));
+    streamAtPosition_ = false;  // the reads below are the walk's own
     if (stream_ == nullptr || dataStart == 0 ||
         platform::seekFile(stream_, static_cast<std::int64_t>(dataStart), SEEK_SET) != 0) {
         entry.dataCode = UNZ_ERRNO;
@@ -363,83 +400,20 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
 }
 
 void PackageFile::recycle(EntryRecord& entry) {
-    if (entry.data.capacity() > 0 && spare_.size() < 8) spare_.push_back(std::move(entry.data));
+    constexpr std::size_t kSpareLimit = 256u << 10;  // larger data memory goes back at once
+    if (entry.data.capacity() > 0 && entry.data.capacity() <= kSpareLimit && spare_.size() < 8)
+        spare_.push_back(std::move(entry.data));
     entry.data = {};
     entry.held = false;
     entry.decryptedBytes = 0;
 }
 
-std::int64_t PackageFile::readEntryData(EntryRecord& entry, unsigned char* target) {
-    if (entry.dataCode != UNZ_OK) return entry.dataCode;
-    const std::uint64_t size = entry.capacity;
-
-    if (entry.held) {
-        unsigned char* input = entry.data.data();
-        const std::size_t length = entry.data.size();
-        if (entry.encrypted && entry.decryptedBytes < length) {
-            entry.decryptor.decrypt(input + entry.decryptedBytes, length - entry.decryptedBytes);
-            entry.decryptedBytes = length;
-        }
-        if (entry.method == 0) {
-            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, length));
-            if (count > 0) std::memcpy(target, input, count);
-            return static_cast<std::int64_t>(count);
-        }
-        // libdeflate decompresses the whole entry in one pass. Whatever it does not finish cleanly (damaged
-        // data, a stream longer than the entry's size) is decided by zlib's inflate over the same input, so
-        // results never depend on the fast path.
-        if (fastInflater_ == nullptr) fastInflater_ = libdeflate_alloc_decompressor();
-        if (fastInflater_ != nullptr) {
-            std::size_t used = 0;
-            std::size_t produced = 0;
-            if (libdeflate_deflate_decompress_ex(fastInflater_, input, length, target, static_cast<std::size_t>(size),
-                                                 &used, &produced) == LIBDEFLATE_SUCCESS)
-                return static_cast<std::int64_t>(produced);
-        }
-    } else if (platform::seekFile(stream_, static_cast<std::int64_t>(entry.dataStart), SEEK_SET) != 0) {
+std::int64_t PackageFile::readVerified(EntryRecord& entry, unsigned char* target) {
+    streamAtPosition_ = false;
+    if (entry.dataCode == UNZ_OK && !entry.held &&
+        platform::seekFile(stream_, static_cast<std::int64_t>(entry.dataStart), SEEK_SET) != 0)
         return UNZ_ERRNO;
-    }
-
-    std::uint64_t remaining = entry.held ? 0 : entry.remaining;
-    if (entry.method == 0) {  // a stored entry too large to hold: straight from the file
-        const std::uint64_t count = std::min(size, remaining);
-        if (std::fread(target, 1, static_cast<std::size_t>(count), stream_) != count) return UNZ_ERRNO;
-        if (entry.encrypted) entry.decryptor.decrypt(target, static_cast<std::size_t>(count));
-        return static_cast<std::int64_t>(count);
-    }
-
-    if (!inflater_) inflater_ = std::make_unique<Inflater>();
-    z_stream& z = inflater_->stream;
-    if (!inflater_->ready) {
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Z_MEM_ERROR;
-        inflater_->ready = true;
-    } else if (inflateReset(&z) != Z_OK) {
-        return Z_STREAM_ERROR;
-    }
-    if (!entry.held && scratch_.empty()) scratch_.resize(256 * 1024);
-    z.next_in = entry.held ? entry.data.data() : nullptr;
-    z.avail_in = entry.held ? static_cast<uInt>(entry.data.size()) : 0;
-    std::uint64_t produced = 0;
-    while (produced < size) {
-        if (z.avail_in == 0) {
-            if (remaining == 0) break;  // the stored data ends before the entry's size is reached
-            const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, scratch_.size()));
-            if (std::fread(scratch_.data(), 1, chunk, stream_) != chunk) return UNZ_ERRNO;
-            if (entry.encrypted) entry.decryptor.decrypt(scratch_.data(), chunk);
-            remaining -= chunk;
-            z.next_in = scratch_.data();
-            z.avail_in = static_cast<uInt>(chunk);
-        }
-        const uInt room = static_cast<uInt>(std::min<std::uint64_t>(size - produced, 1u << 30));
-        z.next_out = target + produced;
-        z.avail_out = room;
-        const int status = inflate(&z, Z_SYNC_FLUSH);
-        produced += room - z.avail_out;
-        if (status == Z_STREAM_END) break;
-        if (status == Z_NEED_DICT) return Z_DATA_ERROR;
-        if (status != Z_OK && status != Z_BUF_ERROR) return status;
-    }
-    return static_cast<std::int64_t>(produced);
+    return decoder_.decodeVerified(entry, target, stream_);
 }
 
 int PackageFile::entryCount(std::uint64_t& count) const {
@@ -477,57 +451,132 @@ int locateEntry(PackageFile& file, const char* text) {
     return code;
 }
 
+namespace {
+
+// How far a walk prepares entries ahead of the one it steps: up to these amounts of held data, of buffers
+// decoded ahead and of entries. Preparing starts again once the window has drained to half of them, so
+// entries are prepared in runs and batched for deciphering. Memory stays near the bytes loaded.
+constexpr std::uint64_t kAheadDataLimit = 4u << 20;
+constexpr std::uint64_t kAheadBufferLimit = 32u << 20;
+constexpr std::size_t kAheadEntryLimit = 256;
+// Entries decoded ahead go to the pool in batches of up to these amounts.
+constexpr std::size_t kBatchEntryLimit = 64;
+constexpr std::uint64_t kBatchDataLimit = 2u << 20;
+
+// The all-entries walk: the calling thread reads each entry's header and data in stored order and steps the
+// entries in that order (every call to the engine stays on it); entries whose data is held are decoded ahead
+// into new buffers by the decode pool. Whatever goes wrong ahead is reported in order: by that entry's own
+// step, or, for a failed move, after the last step before it. Work ahead of a failing entry is dropped.
+class AllEntriesWalk {
+public:
+    AllEntriesWalk(Walk& walk, std::uint64_t count)
+        : walk_(walk),
+          count_(count),
+          withData_(walk.mode != EntryMode::Unload),
+          pool_(walk.workers && withData_ ? DecodePool::suitableWorkers() : 0) {}
+
+    std::int64_t run() {
+        prepareNext();  // opening made the first entry current
+        for (std::uint64_t i = 0;; ++i) {
+            if (window_.empty() || roomToRefill()) {
+                while (prepared_ < count_ && failedMove_ == UNZ_OK && roomAhead()) prepareNext();
+                submitBatch();
+            }
+            if (window_.empty()) return failedMove_;
+            PendingEntry& front = *window_.front();
+            if (front.decodedAhead()) pool_.wait(front.work);
+            const std::int64_t code = entryStep(walk_, front);
+            release(front);
+            window_.pop_front();
+            if (code != kOk) return code;
+            if (i + 1 >= count_) return kOk;
+        }
+    }
+
+private:
+    bool roomAhead() const {
+        return window_.empty() ||
+               (heldBytes_ < kAheadDataLimit && aheadBytes_ < kAheadBufferLimit && window_.size() < kAheadEntryLimit);
+    }
+    bool roomToRefill() const {
+        return heldBytes_ <= kAheadDataLimit / 2 && aheadBytes_ <= kAheadBufferLimit / 2 &&
+               window_.size() <= kAheadEntryLimit / 2;
+    }
+
+    void prepareNext() {
+        if (prepared_ > 0) {
+            failedMove_ = unzGoToNextFile(asZip(walk_.file.zip()));
+            if (failedMove_ != UNZ_OK) return;
+        }
+        auto pending = std::make_unique<PendingEntry>();
+        pending->entry = walk_.file.prepareCurrentEntry(withData_, walk_.package.password.c_str());
+        ++prepared_;
+        if (pending->entry.headerCode == UNZ_OK) pending->key = qx::asciiLower(baseName(pending->entry.storedName));
+        pending->heldSize = pending->entry.data.size();
+        heldBytes_ += pending->heldSize;
+        if (canDecodeAhead(*pending)) decodeAhead(*pending);
+        ++windowKeys_[pending->key];
+        window_.push_back(std::move(pending));
+    }
+
+    // An entry is decoded ahead when its data is held and it goes to a buffer of its own: a load whose base
+    // name has no item yet and none in the window (a later entry of the same name reuses that item's buffer
+    // at its step), or an extraction of a name that can be a file.
+    bool canDecodeAhead(const PendingEntry& pending) const {
+        const EntryRecord& entry = pending.entry;
+        if (entry.headerCode != UNZ_OK || entry.dataCode != UNZ_OK || !entry.held || !fitsInMemory(entry.capacity))
+            return false;
+        if (walk_.mode == EntryMode::Extract) return !qx::hasControlCharacter(baseName(entry.storedName));
+        return walk_.mode == EntryMode::Load && windowKeys_.count(pending.key) == 0 &&
+               walk_.package.items.count(pending.key) == 0;
+    }
+
+    void decodeAhead(PendingEntry& pending) {
+        pending.buffer = allocateBuffer(static_cast<std::size_t>(pending.entry.capacity));
+        if (!pending.buffer) return;  // the step tries again and reports it
+        pending.work.entry = &pending.entry;
+        pending.work.target = pending.buffer.get();
+        aheadBytes_ += pending.entry.capacity;
+        batch_.push_back(&pending.work);
+        batchBytes_ += pending.heldSize;
+        if (batch_.size() >= kBatchEntryLimit || batchBytes_ >= kBatchDataLimit) submitBatch();
+    }
+
+    void submitBatch() {
+        pool_.submit(std::move(batch_));
+        batch_.clear();
+        batchBytes_ = 0;
+    }
+
+    void release(const PendingEntry& pending) {
+        heldBytes_ -= pending.heldSize;
+        if (pending.decodedAhead()) aheadBytes_ -= pending.entry.capacity;
+        if (const auto it = windowKeys_.find(pending.key); it != windowKeys_.end() && --it->second == 0)
+            windowKeys_.erase(it);
+    }
+
+    Walk& walk_;
+    const std::uint64_t count_;
+    const bool withData_;
+    std::uint64_t prepared_ = 0;
+    int failedMove_ = UNZ_OK;
+    std::uint64_t heldBytes_ = 0;
+    std::uint64_t aheadBytes_ = 0;
+    std::deque<std::unique_ptr<PendingEntry>> window_;
+    std::map<std::string, int> windowKeys_;  // keys of the entries in the window, with their counts
+    std::vector<DecodeWork*> batch_;         // decoded ahead, not yet submitted: deciphered together
+    std::uint64_t batchBytes_ = 0;
+    DecodePool pool_;  // last: it finishes or drops its work before the window's memory goes
+};
+
+}  // namespace
+
 std::int64_t walkAll(Walk& walk) {
     std::uint64_t count = 0;
     const int counted = walk.file.entryCount(count);
     if (counted != UNZ_OK) return counted;
     if (count == 0) return kOk;
-    const bool withData = walk.mode != EntryMode::Unload;
-    const char* password = walk.package.password.c_str();
-
-    // Entries are prepared (header read, data read) a little ahead of their steps, so that the decryption
-    // of the entry at hand runs beside that of the entries after it. Anything that goes wrong ahead is kept
-    // and reported in order: by that entry's own step, or, for a failed move, after the last step before it.
-    std::deque<EntryRecord> ahead;
-    ahead.push_back(walk.file.prepareCurrentEntry(withData, password));  // opening made the first entry current
-    std::uint64_t prepared = 1;
-    int failedMove = UNZ_OK;
-    for (std::uint64_t i = 0;; ++i) {
-        // Decrypt the rest of the entry at hand in one lane and, beside it, the entries after it in order,
-        // as far as the first lane reaches; an entry left half done carries on in a later pass.
-        if (const std::size_t lane = ahead.front().toDecrypt(); lane > 0) {
-            std::size_t beside = 0;
-            for (std::size_t k = 1; k < ahead.size(); ++k) beside += ahead[k].toDecrypt();
-            while (beside < lane && failedMove == UNZ_OK && prepared < count) {
-                failedMove = unzGoToNextFile(asZip(walk.file.zip()));
-                if (failedMove != UNZ_OK) break;
-                ahead.push_back(walk.file.prepareCurrentEntry(withData, password));
-                ++prepared;
-                beside += ahead.back().toDecrypt();
-            }
-            EntryRecord& front = ahead.front();
-            for (std::size_t k = 1; k < ahead.size() && front.toDecrypt() > 0; ++k) {
-                EntryRecord& other = ahead[k];
-                const std::size_t both = std::min(front.toDecrypt(), other.toDecrypt());
-                if (both == 0) continue;
-                qx::zip::ZipCrypto::decryptTogether(front.decryptor, front.data.data() + front.decryptedBytes, both,
-                                                    other.decryptor, other.data.data() + other.decryptedBytes, both);
-                front.decryptedBytes += both;
-                other.decryptedBytes += both;
-            }
-        }
-        const std::int64_t code = entryStep(walk, ahead.front());
-        if (code != kOk) return code;
-        ahead.pop_front();
-        if (i + 1 >= count) return kOk;
-        if (ahead.empty()) {
-            if (failedMove != UNZ_OK) return failedMove;
-            const int moved = unzGoToNextFile(asZip(walk.file.zip()));
-            if (moved != UNZ_OK) return moved;
-            ahead.push_back(walk.file.prepareCurrentEntry(withData, password));
-            ++prepared;
-        }
-    }
+    return AllEntriesWalk(walk, count).run();
 }
 
 std::int64_t walkNth(Walk& walk, var index) {
@@ -542,8 +591,9 @@ std::int64_t walkNth(Walk& walk, var index) {
             if (unzGoToNextFile(asZip(walk.file.zip())) != UNZ_OK) break;
         }
     }
-    EntryRecord entry = walk.file.prepareCurrentEntry(walk.mode != EntryMode::Unload, walk.package.password.c_str());
-    return entryStep(walk, entry);
+    PendingEntry pending;
+    pending.entry = walk.file.prepareCurrentEntry(walk.mode != EntryMode::Unload, walk.package.password.c_str());
+    return entryStep(walk, pending);
 }
 
 std::int64_t walkNamed(Walk& walk, const char* text) {
@@ -553,8 +603,9 @@ std::int64_t walkNamed(Walk& walk, const char* text) {
             {"\nQX Engine: ", shown(text).c_str(), " was not found in ", shown(walk.package.name).c_str(), "\n"});
         return code;
     }
-    EntryRecord entry = walk.file.prepareCurrentEntry(walk.mode != EntryMode::Unload, walk.package.password.c_str());
-    return entryStep(walk, entry);
+    PendingEntry pending;
+    pending.entry = walk.file.prepareCurrentEntry(walk.mode != EntryMode::Unload, walk.package.password.c_str());
+    return entryStep(walk, pending);
 }
 
 std::string outputPath(const std::string& destination, const std::string& base) {

@@ -22,6 +22,7 @@ constexpr const char* kVersion = "1.3";
 constexpr const char* kDefaultPackageName = "resource.gsr";
 
 std::atomic<int> g_attachCount{0};
+std::atomic<int> g_ownThreadAttaches{0};  // announced attaches of the plug-in's own threads still to come
 const var* g_autoLoadSwitch = nullptr;
 A6String* g_fileNameObject = nullptr;
 A6String* g_scriptPassword = nullptr;
@@ -47,7 +48,8 @@ void autoLoad() {
         engine::print({"\nQX Engine: ", "Empty password was given"});
     }
     Package& package = packageTable().add(name, qx::scramble(password));
-    Walk walk{file, package, EntryMode::Load, {}};
+    // The loader's notification is still being handled: no thread may be started here.
+    Walk walk{file, package, EntryMode::Load, {}, false};
     walkAll(walk);
 }
 
@@ -69,6 +71,15 @@ void reportAutoLoadFailure(const char* cause) noexcept {
         engine::print({"\nQX Engine: ", cause, "\n"});
     } catch (...) {
     }
+}
+
+// True when the notification is one of the announced attaches of the plug-in's own threads.
+bool takeOwnThreadAttach() {
+    int expected = g_ownThreadAttaches.load();
+    while (expected > 0) {
+        if (g_ownThreadAttaches.compare_exchange_weak(expected, expected - 1)) return true;
+    }
+    return false;
 }
 
 void onThreadAttach() {
@@ -101,11 +112,15 @@ void onLoaderNotification(int reason) {
             engine::print({" (QX engine unloaded)"});
             break;
         case A6_THREAD_ATTACH:
-            onThreadAttach();
+            if (!takeOwnThreadAttach()) onThreadAttach();
             break;
         default:
             break;
     }
+}
+
+void expectOwnThreadAttach(int count) {
+    g_ownThreadAttaches.fetch_add(count);
 }
 
 A6String* scriptPassword() {

@@ -127,6 +127,10 @@ PackageLayout readPackageLayout(std::FILE* file) {
         layout.endRecord + zip::kEndSize + zip::get16(end + zip::end_field::kCommentLength) == layout.fileSize;
     layout.withoutEntries = layout.endRecord == 0 && endsFile && directory.count == 0 && directory.size == 0 &&
                             directory.offset == 0 && zip::get16(end + zip::end_field::kDiskCount) == 0;
+    if (directory.size <= directory.end) {
+        layout.directoryStart = directory.end - directory.size;
+        layout.directoryEnd = layout.endRecord;
+    }
     for (const CentralDirectory& candidate : directories)
         layout.overlapping = layout.overlapping || zip::entriesOverlap(entrySpans(file, candidate));
     return layout;

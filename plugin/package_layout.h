@@ -15,6 +15,10 @@ struct PackageLayout {
     std::uint64_t endRecord = 0;  // its position
     bool withoutEntries = false;  // an end record alone, counting no entries: every entry deleted
     bool overlapping = false;     // two entries share bytes
+    // The central directory the end record gives, up to the end record: the bytes the ZIP reader moves
+    // through from entry to entry (empty when the end record names none within the file).
+    std::uint64_t directoryStart = 0;
+    std::uint64_t directoryEnd = 0;
 };
 
 // Reads the end record and the central directory of the open file. Records after the first damaged one are

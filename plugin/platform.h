@@ -16,8 +16,8 @@ extern const char kPathSeparator;
 std::string moduleDirectory();
 
 // Memory for a file's bytes, which the engine reads in place: never null for size 0, null when memory
-// runs out. A large buffer takes memory page by page as it is filled, so a buffer that its data does not
-// fill takes no more than the data.
+// runs out. A buffer of more than a few MiB takes memory page by page as it is filled, so a large buffer that
+// its data does not fill takes no more than the data.
 void* allocateBuffer(std::size_t size);
 void freeBuffer(void* buffer, std::size_t size);
 

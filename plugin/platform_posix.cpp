@@ -39,6 +39,10 @@ constexpr bool kHeapBuffers = true;
 constexpr bool kHeapBuffers = false;
 #endif
 
+// Mapped buffers up to this size get their pages at once (cheaper than a fault per page as the buffer is
+// filled); a larger one takes them as it is filled, so a buffer its data does not fill stays small.
+constexpr std::size_t kPopulatedBufferLimit = 16u << 20;
+
 bool isMapped(std::size_t size) {
     return !kHeapBuffers && size >= kMappedBufferSize;
 }
@@ -47,7 +51,8 @@ bool isMapped(std::size_t size) {
 
 void* allocateBuffer(std::size_t size) {
     if (!isMapped(size)) return std::malloc(size > 0 ? size : 1);
-    void* buffer = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const int populate = size <= kPopulatedBufferLimit ? MAP_POPULATE : 0;
+    void* buffer = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
     return buffer == MAP_FAILED ? nullptr : buffer;
 }
 

@@ -40,7 +40,14 @@ struct AddResult {
     std::string data;  // encryption header and payload, ready to write
 };
 
-// Per-thread deflate compressor for one level.
+// The deflater's level for a ZIP compression level. Level 9 asks for the smallest data: libdeflate's
+// near-optimal parser (its level 10) writes the corpus of game files about 5 % smaller than its level 9 for
+// about a third more time; the higher levels after it gain a few bytes for twice the time.
+int deflaterLevel(int level) {
+    return level >= 9 ? 10 : level;
+}
+
+// Per-thread deflate compressor for one deflater level.
 libdeflate_compressor* compressorFor(int level) {
     struct Holder {
         int level = -1;
@@ -75,7 +82,7 @@ zip::CentralRecord newRecord(const AddItem& item, bool encrypt) {
 
 // Deflates src at level; false when it does not shrink (it is stored as it is).
 bool deflateInMemory(const std::string& src, int level, std::string& payload) {
-    libdeflate_compressor* c = compressorFor(level);
+    libdeflate_compressor* c = compressorFor(deflaterLevel(level));
     payload.resize(libdeflate_deflate_compress_bound(c, src.size()));
     const std::size_t n = libdeflate_deflate_compress(c, src.data(), src.size(), payload.data(), payload.size());
     if (n == 0 || n >= src.size()) return false;

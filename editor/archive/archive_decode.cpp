@@ -155,32 +155,32 @@ Decoded decodeStream(zip::File& in, const DecodeJob& job, const std::string& key
     return (crc == e.crc && checkOk) ? Decoded::Ok : Decoded::CrcMismatch;
 }
 
-DecodeResult decodeInMemory(const std::string& package, const DecodeJob& job, const std::string& key, bool keepData) {
+namespace {
+
+// Memory for output that is checked and dropped (testing): one block per thread, reused and never zeroed.
+std::uint8_t* testOutput(std::size_t size) {
+    struct Block {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size = 0;
+    };
+    thread_local Block block;
+    if (block.size < size) {
+        block.bytes.reset();
+        block.bytes.reset(new std::uint8_t[size]);
+        block.size = size;
+    }
+    return block.bytes.get();
+}
+
+// Finishes one entry whose raw data (encryption header included) is read and deciphered.
+DecodeResult decodeDeciphered(const std::string& package, const DecodeJob& job, const std::string& key,
+                              std::string& raw, bool keepData) {
     DecodeResult result;
     const auto& e = job.rec.entry;
-    if (e.method != 0 && e.method != 8) {
-        result.status = Decoded::Unsupported;
-        return result;
-    }
-    zip::File in;
-    std::string raw(e.compressedSize, '\0');
-    if (!in.open(package, "rb") || !in.seek(job.dataOffset) || !in.readExact(raw.data(), raw.size())) {
-        result.status = Decoded::ReadError;
-        return result;
-    }
     auto* bytes = reinterpret_cast<std::uint8_t*>(raw.data());
-    std::size_t start = 0;
-    bool checkOk = true;
-    if (e.encrypted) {
-        if (raw.size() < zip::kCryptHeaderSize) {
-            result.status = Decoded::BadData;
-            return result;
-        }
-        zip::ZipCrypto cipher(qx::cipherKey(key));
-        cipher.decrypt(bytes, raw.size());
-        checkOk = bytes[zip::kCryptHeaderSize - 1] == zip::cryptCheckByte(job.rec.flags, e.crc, e.dosTime);
-        start = zip::kCryptHeaderSize;
-    }
+    const std::size_t start = e.encrypted ? zip::kCryptHeaderSize : 0;
+    const bool checkOk =
+        !e.encrypted || bytes[zip::kCryptHeaderSize - 1] == zip::cryptCheckByte(job.rec.flags, e.crc, e.dosTime);
     if (e.method == 0) {
         if (raw.size() - start != e.uncompressedSize)
             result.status = Decoded::BadData;
@@ -192,13 +192,16 @@ DecodeResult decodeInMemory(const std::string& package, const DecodeJob& job, co
     // Memory for the output only when the data can yield the declared size; otherwise the entry is damaged
     // and what zlib recovers below grows with what it really inflates.
     if (e.uncompressedSize <= zip::maxUncompressedSize(e.method, raw.size() - start)) {
-        std::string out(e.uncompressedSize, '\0');
+        const std::size_t size = static_cast<std::size_t>(e.uncompressedSize);
+        std::string kept;
+        if (keepData) kept.resize(size);
+        std::uint8_t* out = keepData ? reinterpret_cast<std::uint8_t*>(kept.data()) : testOutput(size);
         std::size_t actualIn = 0, actualOut = 0;
-        const auto rc = libdeflate_deflate_decompress_ex(decompressor(), bytes + start, raw.size() - start, out.data(),
-                                                         out.size(), &actualIn, &actualOut);
-        if (rc == LIBDEFLATE_SUCCESS && actualOut == out.size()) {
-            if (zip::crc32(0, out.data(), out.size()) != e.crc || !checkOk) result.status = Decoded::CrcMismatch;
-            if (keepData) result.data = std::move(out);
+        const auto rc = libdeflate_deflate_decompress_ex(decompressor(), bytes + start, raw.size() - start, out, size,
+                                                         &actualIn, &actualOut);
+        if (rc == LIBDEFLATE_SUCCESS && actualOut == size) {
+            if (zip::crc32(0, out, size) != e.crc || !checkOk) result.status = Decoded::CrcMismatch;
+            if (keepData) result.data = std::move(kept);
             return result;
         }
     }
@@ -217,6 +220,47 @@ DecodeResult decodeInMemory(const std::string& package, const DecodeJob& job, co
     result.status = checkOk ? Decoded::BadData : Decoded::CrcMismatch;
     if (keepData) result.data = std::move(partial);
     return result;
+}
+
+}  // namespace
+
+std::vector<DecodeResult> decodeInMemory(const std::string& package, const std::vector<const DecodeJob*>& jobs,
+                                         const std::string& key, bool keepData) {
+    std::vector<DecodeResult> results(jobs.size());
+    std::vector<std::string> raws(jobs.size());
+    std::vector<zip::ZipCrypto> ciphers;
+    ciphers.reserve(jobs.size());
+    std::vector<zip::ZipCrypto::Stream> streams;
+    std::vector<bool> ready(jobs.size(), false);
+    zip::File in;
+    const bool open = in.open(package, "rb");
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const auto& e = jobs[i]->rec.entry;
+        if (e.method != 0 && e.method != 8) {
+            results[i].status = Decoded::Unsupported;
+            continue;
+        }
+        std::string& raw = raws[i];
+        raw.resize(e.compressedSize);
+        if (!open || !in.seek(jobs[i]->dataOffset) || !in.readExact(raw.data(), raw.size())) {
+            results[i].status = Decoded::ReadError;
+            continue;
+        }
+        if (e.encrypted && raw.size() < zip::kCryptHeaderSize) {
+            results[i].status = Decoded::BadData;
+            continue;
+        }
+        ready[i] = true;
+        if (!e.encrypted) continue;
+        ciphers.emplace_back(qx::cipherKey(key));
+        streams.push_back({&ciphers.back(), reinterpret_cast<std::uint8_t*>(raw.data()), raw.size()});
+    }
+    zip::ZipCrypto::decryptStreams(streams.data(), streams.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (ready[i]) results[i] = decodeDeciphered(package, *jobs[i], key, raws[i], keepData);
+        raws[i] = std::string();
+    }
+    return results;
 }
 
 }  // namespace zord::archive

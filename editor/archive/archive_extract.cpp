@@ -14,6 +14,40 @@ namespace zord {
 
 using namespace archive;
 
+namespace {
+
+// Decoded entries, handed out one at a time in plan order, decoded in batches of neighbouring entries on
+// the worker threads: batch b covers the entries from starts[b] up to starts[b + 1].
+class DecodedEntries {
+public:
+    using Work = std::function<std::vector<DecodeResult>(std::size_t first, std::size_t end)>;
+
+    DecodedEntries(std::vector<std::size_t> starts, unsigned threads, Work work)
+        : starts_(std::move(starts)),
+          work_(std::move(work)),
+          pipeline_(starts_.size() - 1, threads, 2 * threads + 2,
+                    [this](std::size_t b) { return work_(starts_[b], starts_[b + 1]); }) {}
+
+    // The result of entry k; entries must be taken in order.
+    DecodeResult take(std::size_t k, const std::function<void()>& idle) {
+        while (k >= starts_[next_]) {
+            batch_ = pipeline_.take(next_, idle);
+            ++next_;
+        }
+        return std::move(batch_[k - starts_[next_ - 1]]);
+    }
+    void stop() { pipeline_.stop(); }
+
+private:
+    std::vector<std::size_t> starts_;
+    Work work_;
+    OrderedPipeline<std::vector<DecodeResult>> pipeline_;
+    std::size_t next_ = 0;  // the next batch to take
+    std::vector<DecodeResult> batch_;
+};
+
+}  // namespace
+
 class PackageArchive::ExtractRun {
 public:
     ExtractRun(PackageArchive& zm, const ExtractRequest& request)
@@ -158,26 +192,61 @@ private:
                jobs_[k].rec.entry.compressedSize > kInMemoryLimit;
     }
 
+    // Neighbouring planned entries decoded as one job, so that their cipher streams interleave: up to
+    // these many entries and compressed bytes, and when extracting (the decoded bytes wait in memory for
+    // their turn) decoded bytes.
+    static constexpr std::size_t kBatchEntries = 64;
+    static constexpr std::uint64_t kBatchCompressed = 4u << 20;
+    static constexpr std::uint64_t kBatchDecoded = 8u << 20;
+
+    // The first planned entry of every batch, and the end of the plan.
+    std::vector<std::size_t> batchStarts() const {
+        std::vector<std::size_t> starts;
+        std::uint64_t compressed = 0, decoded = 0;
+        for (std::size_t k = 0; k < plan_.size(); ++k) {
+            const auto& e = jobs_[k].rec.entry;
+            const std::size_t inBatch = starts.empty() ? 0 : k - starts.back();
+            if (starts.empty() || inBatch >= kBatchEntries || compressed + e.compressedSize > kBatchCompressed ||
+                (!testing_ && decoded + e.uncompressedSize > kBatchDecoded)) {
+                starts.push_back(k);
+                compressed = decoded = 0;
+            }
+            compressed += e.compressedSize;
+            decoded += e.uncompressedSize;
+        }
+        starts.push_back(plan_.size());
+        return starts;
+    }
+
     // Decodes the planned entries in order; Cancelled when a cancel stopped it.
     ZipError decodeAll() {
         const std::string key = request_.password;
         const std::string package = zm_.zipFileName_;
         const unsigned threads = zm_.workerThreads();
-        OrderedPipeline<DecodeResult> pipeline(plan_.size(), threads, 2 * threads + 2, [&](std::size_t k) {
-            if (!headerOk_[k] || isLarge(k) || zm_.cancelRequested()) return DecodeResult{};
-            return decodeInMemory(package, jobs_[k], key, !testing_);
+        DecodedEntries decoded(batchStarts(), threads, [&](std::size_t first, std::size_t end) {
+            std::vector<DecodeResult> results(end - first);
+            std::vector<const DecodeJob*> inMemory;
+            std::vector<std::size_t> at;
+            for (std::size_t k = first; k < end; ++k) {
+                if (!headerOk_[k] || isLarge(k) || zm_.cancelRequested()) continue;
+                inMemory.push_back(&jobs_[k]);
+                at.push_back(k - first);
+            }
+            std::vector<DecodeResult> done = decodeInMemory(package, inMemory, key, !testing_);
+            for (std::size_t i = 0; i < done.size(); ++i) results[at[i]] = std::move(done[i]);
+            return results;
         });
         for (std::size_t k = 0; k < plan_.size(); ++k) {
-            if (extractOne(k, pipeline) == Next::Cancel) {
-                pipeline.stop();
+            if (extractOne(k, decoded) == Next::Cancel) {
+                decoded.stop();
                 return ZipError::Cancelled;
             }
         }
-        pipeline.stop();
+        decoded.stop();
         return ZipError::Ok;
     }
 
-    Next extractOne(std::size_t k, OrderedPipeline<DecodeResult>& pipeline) {
+    Next extractOne(std::size_t k, DecodedEntries& pipeline) {
         const auto& e = jobs_[k].rec.entry;
         const fs::path& target = plan_[k].target;
         const auto idle = [this] { zm_.progress(ProgressKind::Update, "", 0); };
@@ -211,7 +280,7 @@ private:
         return Next::Go;
     }
 
-    Decoded takeDecoded(std::size_t k, OrderedPipeline<DecodeResult>& pipeline, SafeOutput& output) {
+    Decoded takeDecoded(std::size_t k, DecodedEntries& pipeline, SafeOutput& output) {
         DecodeResult r = pipeline.take(k, [this] { zm_.progress(ProgressKind::Update, "", 0); });
         Decoded status = r.status;
         if (!testing_ && !output.file.write(r.data)) status = Decoded::WriteError;
@@ -219,7 +288,7 @@ private:
         return status;
     }
 
-    Decoded decodeLarge(std::size_t k, OrderedPipeline<DecodeResult>& pipeline, SafeOutput& output) {
+    Decoded decodeLarge(std::size_t k, DecodedEntries& pipeline, SafeOutput& output) {
         pipeline.take(k, [this] { zm_.progress(ProgressKind::Update, "", 0); });
         zip::File in;
         if (!in.open(zm_.zipFileName_, "rb")) return Decoded::ReadError;

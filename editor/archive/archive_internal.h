@@ -108,8 +108,10 @@ struct DecodeResult {
 Decoded decodeStream(zip::File& in, const DecodeJob& job, const std::string& key,
                      const std::function<bool(const std::uint8_t*, std::size_t)>& sink,
                      const std::function<bool(std::size_t)>& onChunk);
-// Decodes an entry in memory (worker threads). keepData false: test only.
-DecodeResult decodeInMemory(const std::string& package, const DecodeJob& job, const std::string& key, bool keepData);
+// Decodes entries in memory (worker threads), one result per job in order. The entries of one call are
+// deciphered together, several streams interleaved. keepData false: test only.
+std::vector<DecodeResult> decodeInMemory(const std::string& package, const std::vector<const DecodeJob*>& jobs,
+                                         const std::string& key, bool keepData);
 
 // ------------------------------------------------------------------------------------------- writing
 

@@ -274,32 +274,49 @@ TEST(ZipBytesCipher, HeaderCarriesTheCheckByteAndTheStreamContinuesAfterIt) {
     EXPECT_EQ(Bytes(entry.begin() + zip::kCryptHeaderSize, entry.end()), plain);
 }
 
-TEST(ZipBytesCipher, TwoStreamsTogetherEqualEachAlone) {
-    struct Case {
-        std::size_t a, b;
+TEST(ZipBytesCipher, StreamsTogetherEqualEachAlone) {
+    // Sizes of the streams deciphered in one call: empty streams, lanes finishing at once and in turn,
+    // more streams than lanes, three busy lanes.
+    const std::vector<std::vector<std::size_t>> cases = {
+        {},
+        {0, 0},
+        {0, 5},
+        {1, 4096},
+        {4096, 1},
+        {777, 778},
+        {65536, 65536},
+        {10, 20, 30},
+        {5, 5, 5, 5},
+        {1, 0, 300, 7, 4096, 2, 2, 999, 13},
+        {4000, 1, 1, 1, 1, 1, 1, 1, 1, 3000},
     };
-    for (const Case c : {Case{0, 0}, Case{0, 5}, Case{1, 4096}, Case{4096, 1}, Case{777, 778}, Case{65536, 65536}}) {
-        Bytes a = sample(c.a, 11), b = sample(c.b, 12);
-        zip::ZipCrypto(std::string_view("one")).encrypt(a.data(), a.size());
-        zip::ZipCrypto(std::string_view("two")).encrypt(b.data(), b.size());
-        Bytes aloneA = a, aloneB = b;
-        zip::ZipCrypto ka("one"), kb("two");
-        ka.decrypt(aloneA.data(), aloneA.size());
-        kb.decrypt(aloneB.data(), aloneB.size());
-        ASSERT_EQ(aloneA, sample(c.a, 11));
-
-        zip::ZipCrypto ta("one"), tb("two");
-        zip::ZipCrypto::decryptTogether(ta, a.data(), a.size(), tb, b.data(), b.size());
-        EXPECT_EQ(a, aloneA) << c.a << " " << c.b;
-        EXPECT_EQ(b, aloneB) << c.a << " " << c.b;
-        // Both ciphers end in the state a single pass leaves: the streams continue alike.
-        std::array<std::uint8_t, 3> next1{1, 2, 3}, next2{1, 2, 3}, next3{1, 2, 3}, next4{1, 2, 3};
-        ta.decrypt(next1.data(), 3);
-        ka.decrypt(next2.data(), 3);
-        tb.decrypt(next3.data(), 3);
-        kb.decrypt(next4.data(), 3);
-        EXPECT_EQ(next1, next2);
-        EXPECT_EQ(next3, next4);
+    for (const auto& sizes : cases) {
+        std::vector<Bytes> data, alone;
+        std::vector<zip::ZipCrypto> together, single;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::string password = "key" + std::to_string(i);
+            Bytes plain = sample(sizes[i], static_cast<unsigned>(11 + i));
+            zip::ZipCrypto(std::string_view(password)).encrypt(plain.data(), plain.size());
+            data.push_back(plain);
+            alone.push_back(plain);
+            together.emplace_back(password);
+            single.emplace_back(password);
+        }
+        std::vector<zip::ZipCrypto::Stream> streams;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            single[i].decrypt(alone[i].data(), alone[i].size());
+            ASSERT_EQ(alone[i], sample(sizes[i], static_cast<unsigned>(11 + i)));
+            streams.push_back({&together[i], data[i].data(), data[i].size()});
+        }
+        zip::ZipCrypto::decryptStreams(streams.data(), streams.size());
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            EXPECT_EQ(data[i], alone[i]) << "stream " << i << " of " << sizes.size();
+            // Every cipher ends in the state a single pass leaves: the streams continue alike.
+            std::array<std::uint8_t, 3> next1{1, 2, 3}, next2{1, 2, 3};
+            together[i].decrypt(next1.data(), 3);
+            single[i].decrypt(next2.data(), 3);
+            EXPECT_EQ(next1, next2) << "stream " << i << " of " << sizes.size();
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 // ownership and damaged or wrongly keyed entries.
 #include "plugin_harness.h"
 
+#include "package/conventions.h"
+#include "package/zip_bytes.h"
+
 namespace qxtest {
 namespace {
 
@@ -230,6 +233,60 @@ TEST_F(Loading, ManyEntriesOfMixedKindsLoadAndExtractExactly) {
         EXPECT_EQ(registered(name), entries[static_cast<std::size_t>(i)].data) << name;
         EXPECT_EQ(readFile(out_dir / name), entries[static_cast<std::size_t>(i)].data) << name;
     }
+}
+
+TEST_F(Loading, AWholePackageWalkStopsAtTheFirstDamagedEntryAndRegistersNothingAfterIt) {
+    // Enough entries that many are decoded ahead of the damaged one; it is stored, so only its CRC tells.
+    std::vector<Entry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({"d/e" + std::to_string(i) + ".dat",
+                           sampleData(static_cast<std::size_t>(1000 + (i * 7919) % 40000), static_cast<unsigned>(i)),
+                           i % 3 != 0});
+    entries[150].data = "DAMAGED-" + sampleData(30000, 150);
+    const fs::path damaged = dir / "long.gsr";
+    writePackage(damaged, entries, "pw");
+    std::string bytes = readFile(damaged);
+    const std::size_t local = bytes.find("d/e150.dat");
+    ASSERT_NE(local, std::string::npos);
+    bytes[local + 10 + qx::zip::kCryptHeaderSize + 100] ^= 0x40;
+    writeFile(damaged, bytes);
+    ASSERT_EQ(open(damaged, "pw"), 0);
+    take();
+    EXPECT_EQ(addall(damaged), -105);
+    std::string expected = kLine + "QX_addall_ " + damaged.string();
+    for (int i = 0; i < 150; ++i) expected += kLine + "+ e" + std::to_string(i) + ".dat";
+    EXPECT_EQ(take(), expected + kLine + "e150.dat is corrupted in " + damaged.string() + "\n");
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(registered("e" + std::to_string(i) + ".dat"), entries[static_cast<std::size_t>(i)].data) << i;
+    for (int i = 150; i < 300; ++i) ASSERT_FALSE(engine->file("e" + std::to_string(i) + ".dat")) << i;
+    EXPECT_EQ(engine->addBufferLog().size(), 150u);
+}
+
+TEST_F(Loading, EntriesOfOneBaseNameInOneWalkShareTheItemsBuffer) {
+    // Three folders hold x.bin among other files: each later one is read into the item's buffer when it fits
+    // and gets a buffer of its own size when it does not; a second walk reuses what the first left.
+    std::vector<Entry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back({"f" + std::to_string(i) + ".bin", sampleData(3000, 40u + i)});
+    entries.insert(entries.begin() + 5, {"a/x.bin", sampleData(5000, 1)});
+    entries.insert(entries.begin() + 20, {"b/X.BIN", sampleData(4000, 2), false});
+    entries.insert(entries.begin() + 30, {"c/x.bin", sampleData(9000, 3)});
+    const fs::path twins = dir / "spread.gsr";
+    writePackage(twins, entries, "pw");
+    ASSERT_EQ(open(twins, "pw"), 0);
+    ASSERT_EQ(addall(twins), 0);
+    std::vector<qxhost::Engine::Registration> x;
+    for (const auto& r : engine->addBufferLog())
+        if (qx::asciiLower(r.name) == "x.bin") x.push_back(r);
+    ASSERT_EQ(x.size(), 3u);
+    EXPECT_EQ(x[1].buffer, x[0].buffer) << "the smaller second one fits the first one's buffer";
+    EXPECT_NE(x[2].buffer, x[0].buffer) << "the larger third one gets a buffer of its own size";
+    EXPECT_EQ(registered("x.bin"), sampleData(9000, 3));
+    const void* first = engine->file("f0.bin")->buffer;
+    ASSERT_EQ(addall(twins), 0);
+    EXPECT_EQ(engine->file("f0.bin")->buffer, first);
+    EXPECT_EQ(engine->file("x.bin")->buffer, x[2].buffer);
+    EXPECT_EQ(registered("x.bin"), sampleData(9000, 3));
+    EXPECT_EQ(registered("f39.bin"), sampleData(3000, 79));
 }
 
 TEST_F(Loading, ADamagedDirectoryRecordEndsTheWalkAfterTheEntriesBeforeIt) {

@@ -204,6 +204,39 @@ TEST_F(ArchiveTest, ExtractOverwriteFreshenAndUpdateRules) {
     EXPECT_EQ(readAll(out / "a.txt"), "archived a");
 }
 
+TEST_F(ArchiveTest, DamagedEntriesAmongManyFailAloneInTestAndExtraction) {
+    // Entries are decoded in batches of neighbours: each result must reach its own entry, whichever of them
+    // is damaged (in its data or its local header), stored or empty.
+    std::vector<std::string> all;
+    for (int i = 0; i < 120; ++i) {
+        const std::string name = "f" + std::to_string(i) + (i % 5 == 0 ? ".png" : ".txt");
+        writeAll(src / name, i % 17 == 3 ? "" : text(static_cast<std::size_t>(500 + (i * 7919) % 60000), 'a' + i % 20));
+        all.push_back(name);
+    }
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();
+    std::string bytes = readAll(package);
+    const std::size_t at = bytes.find("f57.txt");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 7 + zip::kCryptHeaderSize + 40] ^= 0x20;  // its data
+    const std::size_t header = bytes.find("f81.txt") - zip::kLocalHeaderSize;
+    ASSERT_EQ(bytes.compare(header, 4, "PK\x03\x04"), 0);
+    bytes[header + 3] = 9;  // the local header of another one
+    writeAll(package, bytes);
+
+    EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::BadData);
+    EXPECT_EQ(zm.successCount(), 118);
+    extracting.destination = out.string();
+    extracting.options = ExtrForceDirs | ExtrOverWrite;
+    extracting.entries = {};
+    crcAnswer = false;
+    EXPECT_EQ(zm.extract(extracting), ZipError::BadData);
+    EXPECT_EQ(events.crcQuestions, (std::vector<std::string>{"f57.txt"}));
+    EXPECT_FALSE(fs::exists(out / "f57.txt"));
+    EXPECT_FALSE(fs::exists(out / "f81.txt"));
+    for (const std::string& name : all)
+        if (name != "f57.txt" && name != "f81.txt") EXPECT_EQ(readAll(out / name), readAll(src / name)) << name;
+}
+
 TEST_F(ArchiveTest, WrongPasswordFailsTheTestAndAsksOnExtract) {
     writeAll(src / "a.txt", text(3000));
     writeAll(src / "b.png", text(3000, 'b'));
