@@ -156,11 +156,12 @@ std::int64_t extractEntry(Walk& walk, const std::string& base, EntryRecord& entr
     Buffer buffer = allocateBuffer(static_cast<std::size_t>(capacity));
     if (!buffer) return kOutOfMemory;
     const std::string path = outputPath(walk.destination, base);
+    const std::filesystem::path file = platform::filePath(path);
     std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return kWriteFailed;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) return kWriteFailed;
 
     qx::SafeFile out;
-    if (out.open(path, qx::FileAccess::KeepOrShared)) return kWriteFailed;
+    if (out.open(file, qx::FileAccess::KeepOrShared)) return kWriteFailed;
     const std::int64_t code = readVerified(walk, entry, buffer.get());
     if (code != kOk) return code;
     if (out.write(buffer.get(), static_cast<std::size_t>(entry.size)) || out.commit()) return kWriteFailed;

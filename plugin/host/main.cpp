@@ -18,7 +18,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: qxhost [--plugin PATH] [--var NAME=INT] [--str NAME=TEXT] [--passfunc TEXT] [SCRIPT|-]\n"
     "       qxhost --cipher-password TEXT\n"
-    "Runs SCRIPT (or standard input) against the qxpack plug-in, by default libqxpack.so beside qxhost.\n"
+    "Runs SCRIPT (or standard input) against the qxpack plug-in, by default " QXHOST_PLUGIN_FILE_NAME
+    " beside qxhost.\n"
     "--var and --str define script objects (QX_AutoLoadPackage, QX_FileName_str, QX_CustomPassword_str);\n"
     "--passfunc defines the script function QX_PassFunc returning TEXT.\n"
     "--cipher-password prints in hexadecimal the bytes the ZIP cipher receives for the package password TEXT.\n";
@@ -56,7 +57,8 @@ int cipherPassword(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string pluginPath = qxhost::programDirectory() + "/libqxpack.so";
+    qxhost::useBinaryStandardStreams();
+    std::string pluginPath = qxhost::defaultPluginPath();
     std::string scriptPath;
     struct Definition {
         char kind;
