@@ -147,10 +147,11 @@ std::int64_t unloadEntry(Walk& walk, const std::string& base, const EntryRecord&
 
 // Writes the entry as a new file beside its output path, renamed over it once complete: whatever stands at
 // that path (a special file, a file with other links) is replaced, never opened or written through. A
-// symbolic link there is refused, so a file always lands at the path that was built. A name with a control
-// character is refused as a file name.
+// symbolic link there is refused, so a file always lands at the path that was built. A name that is not one
+// file on every system (a control character, a drive or stream colon, a Windows device name) is refused, so
+// both builds write the same files.
 std::int64_t extractEntry(Walk& walk, const std::string& base, EntryRecord& entry) {
-    if (qx::hasControlCharacter(base)) return kWriteFailed;
+    if (!qx::isPortableFileName(base)) return kWriteFailed;
     const std::uint64_t capacity = entry.capacity;
     if (!fitsInMemory(capacity)) return kOutOfMemory;
     Buffer buffer = allocateBuffer(static_cast<std::size_t>(capacity));

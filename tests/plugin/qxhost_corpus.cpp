@@ -121,6 +121,13 @@ int main(int argc, char** argv) {
           {"..", "dots"},
           {"fine.txt", "fine"}}},
         {"drive-relative.gsr", {{"C:relative.txt", "drive relative"}, {"after.txt", "after"}}},
+        {"devices.gsr",
+         {{"CON", "console"},
+          {"nul.txt", "null"},
+          {"Com1.log", "port"},
+          {"trailing. ", "dot and blank"},
+          {"stream.txt:hidden", "stream"},
+          {"after.txt", "after"}}},
         {"controls.gsr", {{"fine.txt", "fine"}, {"a\nQX Engine: forged\x1b.txt", "data"}}},
         {"stored.gsr", {{"plain.dat", qxtest::sampleData(3000, 3), false, false}}},
     };
