@@ -47,14 +47,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b);
 bool isControlCharacter(char c);
 bool hasControlCharacter(std::string_view text);
 
-// Whether a flat name can be a file of its own in a folder on every system the packages reach, so that a file
-// extracted under it lands where its name says on Linux and on Windows alike. Refused: "." and "..", control
-// characters, the characters Windows keeps out of names (< > : " | ? * and the separators; a colon makes a
-// drive-relative path or a data stream of another file), a name ending in a dot or a blank (Windows drops
-// them), and Windows' device names (CON, PRN, AUX, NUL, COM0-9, LPT0-9) with or without an extension, in
-// any case. The empty name is left to the caller.
-bool isPortableFileName(std::string_view name);
-
 // A name as a message or a diagnostic line shows it: a line feed, carriage return and tab as \n, \r and \t,
 // every other control character as \xNN (two lower-case hexadecimal digits), every other byte unchanged. The
 // result holds no control character, so a name cannot end a line or begin one of its own. It is for showing

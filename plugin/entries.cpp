@@ -5,6 +5,7 @@
 #include "platform.h"
 
 #include "package/conventions.h"
+#include "package/portable_names.h"
 #include "package/safe_file.h"
 #include "package/zip_bytes.h"
 

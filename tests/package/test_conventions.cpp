@@ -1,4 +1,5 @@
 #include "package/conventions.h"
+#include "package/portable_names.h"
 
 #include <gtest/gtest.h>
 

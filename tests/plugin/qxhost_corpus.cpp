@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
         writeText(cases / (package.file + ".qxs"), fullScript(package.file, package.entries, "pw"));
     }
     writeText(cases / "wrong-password.qxs", fullScript("game.gsr", packages[0].entries, "not the password"));
+    // A package whose own name is not ASCII.
+    fs::copy_file(run / "stored.gsr", run / "spi\xc3\xa9l \xe5\x90\x8d.gsr");
+    writeText(cases / "wide-package-name.qxs", fullScript("spi\xc3\xa9l \xe5\x90\x8d.gsr", packages[4].entries, "pw"));
 
     // Damaged packages: a 4 GiB size declared for 10 bytes, a directory cut short, no ZIP at all, an empty
     // file, a folder by a package's name.
