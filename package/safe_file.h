@@ -16,6 +16,8 @@
 // length of the rewrite, reads the file again under the lock, and only then writes: a second writer waits
 // for the first (a few seconds at most) and then builds on the first one's result, or fails clearly.
 //
+// On Windows the temporary file is created exclusively beside the target and moved over it with MoveFileExW.
+//
 // Errors are values: a std::error_code from the system, nothing worded here.
 #pragma once
 
@@ -87,6 +89,9 @@ std::filesystem::path linkedFile(const std::filesystem::path& target);
 // character boundary of UTF-8 text) so that the whole temporary name stays within nameLimit bytes.
 std::string temporaryNamePrefix(const std::filesystem::path& target, std::size_t nameLimit = 255);
 
+// What the editor's rewrites add (stale temporaries, the rewrite lock, file identities, non-blocking opens):
+// POSIX only, as the editor is; the Windows build (the plug-in and qxhost) has SafeFile and replaceFile.
+#ifndef _WIN32
 // Removes the temporary files of `target` that a killed writer left behind: files beside it whose names
 // follow the temporary pattern and that no live writer holds locked. Callers hold the target's RewriteLock
 // (every writer of that target creates its temporaries under it), so a temporary file just being created is
@@ -136,6 +141,8 @@ std::error_code openRegularFile(const std::filesystem::path& path, int& descript
 // for a read-only file (no write permission for anyone, which even the superuser's tools respect); success
 // for a writable file and for a file that does not exist yet.
 std::error_code checkRewritable(const std::filesystem::path& target);
+
+#endif  // _WIN32
 
 // The whole contents of a small file, replaced in one call.
 std::error_code replaceFile(const std::filesystem::path& target, std::string_view contents,

@@ -11,6 +11,15 @@
 extern "C" {
 #endif
 
+// The engine's calling convention for its services and for the plug-in's exports: the C convention
+// (arguments pushed right to left, the caller removes them). Named so on Windows, where a compiler may be
+// told to make another convention the default.
+#if defined(_WIN32)
+#define A6_CALL __cdecl
+#else
+#define A6_CALL
+#endif
+
 // The engine's number: signed 32-bit fixed point with 10 fraction bits. An integer n travels as n << 10.
 typedef int32_t var;
 
@@ -35,21 +44,21 @@ enum {
 };
 
 // Engine services resolved by name through the block's resolver.
-typedef void (*A6DiagFn)(const char* text);                                  // "diag"
-typedef var (*A6AddBufferFn)(const char* name, void* buffer, int64_t size);  // "add_buffer"
-typedef A6String* (*A6StrCpyFn)(A6String* target, const char* text);         // "str_cpy"
+typedef void(A6_CALL* A6DiagFn)(const char* text);                                  // "diag"
+typedef var(A6_CALL* A6AddBufferFn)(const char* name, void* buffer, int64_t size);  // "add_buffer"
+typedef A6String*(A6_CALL* A6StrCpyFn)(A6String* target, const char* text);         // "str_cpy"
 
 // The interface block. The engine owns it and keeps it alive for the life of the process.
 typedef struct A6EngineBlock {
     uint32_t size;     // sizeof(A6EngineBlock) as the engine was built
     uint32_t version;  // A6_ENGINE_BLOCK_VERSION
     // Address of the engine function of that name, or null.
-    void* (*resolve)(const char* name);
+    void*(A6_CALL* resolve)(const char* name);
     // Looks up a script object by name: fills two data words and returns its type code (A6_OBJ_NONE and
     // two zero words when there is none).
-    int (*lookup)(const char* name, A6Word words[2]);
+    int(A6_CALL* lookup)(const char* name, A6Word words[2]);
     // Runs a script function with four var arguments and returns its result word.
-    A6Word (*callscript)(A6Word function, var a, var b, var c, var d);
+    A6Word(A6_CALL* callscript)(A6Word function, var a, var b, var c, var d);
 } A6EngineBlock;
 
 #define A6_ENGINE_BLOCK_VERSION 1u

@@ -6,6 +6,7 @@
 #include "platform.h"
 
 #include "package/conventions.h"
+#include "package/portable_names.h"
 #include "package/safe_file.h"
 #include "package/zip_bytes.h"
 
@@ -148,10 +149,11 @@ std::int64_t unloadEntry(Walk& walk, const std::string& base, const EntryRecord&
 
 // Writes the entry as a new file beside its output path, renamed over it once complete: whatever stands at
 // that path (a special file, a file with other links) is replaced, never opened or written through. A
-// symbolic link there is refused, so a file always lands at the path that was built. A name with a control
-// character is refused as a file name.
+// symbolic link there is refused, so a file always lands at the path that was built. A name that is not one
+// file on every system (a control character, a drive or stream colon, a Windows device name) is refused, so
+// both builds write the same files.
 std::int64_t extractEntry(Walk& walk, const std::string& base, PendingEntry& pending) {
-    if (qx::hasControlCharacter(base)) return kWriteFailed;
+    if (!qx::isPortableFileName(base)) return kWriteFailed;
     EntryRecord& entry = pending.entry;
     const std::uint64_t capacity = entry.capacity;
     if (!fitsInMemory(capacity)) return kOutOfMemory;
@@ -159,11 +161,12 @@ std::int64_t extractEntry(Walk& walk, const std::string& base, PendingEntry& pen
         pending.decodedAhead() ? std::move(pending.buffer) : allocateBuffer(static_cast<std::size_t>(capacity));
     if (!buffer) return kOutOfMemory;
     const std::string path = outputPath(walk.destination, base);
+    const std::filesystem::path file = platform::filePath(path);
     std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return kWriteFailed;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) return kWriteFailed;
 
     qx::SafeFile out;
-    if (out.open(path, qx::FileAccess::KeepOrShared)) return kWriteFailed;
+    if (out.open(file, qx::FileAccess::KeepOrShared)) return kWriteFailed;
     const std::int64_t code = pending.decodedAhead() ? pending.work.code : walk.file.readVerified(entry, buffer.get());
     if (code != kOk) return code;
     if (out.write(buffer.get(), static_cast<std::size_t>(entry.size)) || out.commit()) return kWriteFailed;

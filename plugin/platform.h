@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace qxpack::platform {
@@ -28,6 +29,10 @@ std::FILE* openForReading(const std::string& path);
 int seekFile(std::FILE* file, std::int64_t offset, int origin);
 // The position, or -1.
 std::int64_t tellFile(std::FILE* file);
+
+// The file-system path of an 8-bit path text from the engine or a package. On Windows the text is UTF-8 when
+// it is valid UTF-8, and otherwise in the system's ANSI code page; the path holds it in wide characters.
+std::filesystem::path filePath(const std::string& path);
 
 // True when the path names an existing file-system object of any kind.
 bool pathExists(const std::string& path);

@@ -91,6 +91,10 @@ std::int64_t tellFile(std::FILE* file) {
     return static_cast<std::int64_t>(::ftello(file));
 }
 
+std::filesystem::path filePath(const std::string& path) {
+    return path;
+}
+
 bool pathExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;

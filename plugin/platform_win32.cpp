@@ -1,9 +1,8 @@
-// Windows implementation of the platform layer and the DLL entry point that turns the loader's
-// notifications into the plug-in's lifecycle.
+// Windows implementation of the platform layer, and the DLL entry point that turns the loader's
+// notifications into the plug-in's lifecycle. Every file name goes to the system in wide characters.
 #include "platform.h"
 
 #include "lifecycle.h"
-#include "qxpack.h"
 
 #include <windows.h>
 
@@ -15,11 +14,37 @@ namespace qxpack::platform {
 
 const char kPathSeparator = '\\';
 
+namespace {
+
+std::wstring widen(const std::string& text, UINT codePage, DWORD flags) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(codePage, flags, text.data(), size, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, flags, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::wstring wideName(const std::string& path) {
+    std::wstring wide = widen(path, CP_UTF8, MB_ERR_INVALID_CHARS);
+    return wide.empty() && !path.empty() ? widen(path, CP_ACP, 0) : wide;
+}
+
+constexpr std::size_t kReservedBufferSize = 256 * 1024;
+
+}  // namespace
+
+std::filesystem::path filePath(const std::string& path) {
+    return std::filesystem::path(wideName(path));
+}
+
 std::string moduleDirectory() {
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCSTR>(&moduleDirectory), &module))
         return {};
+    // The installation settings path is read with the C runtime's 8-bit file names, in the ANSI code page.
     char path[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameA(module, path, sizeof(path));
     if (length == 0 || length >= sizeof(path)) return {};
@@ -28,19 +53,27 @@ std::string moduleDirectory() {
     return separator == std::string::npos ? std::string(".") : text.substr(0, separator);
 }
 
+// Large buffers are reserved and committed by the system, which gives a page memory when it is first written.
 void* allocateBuffer(std::size_t size) {
-    return std::malloc(size > 0 ? size : 1);
+    if (size < kReservedBufferSize) return std::malloc(size > 0 ? size : 1);
+    return VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
-void freeBuffer(void* buffer, std::size_t) {
-    std::free(buffer);
+void freeBuffer(void* buffer, std::size_t size) {
+    if (buffer == nullptr) return;
+    if (size < kReservedBufferSize) {
+        std::free(buffer);
+    } else {
+        VirtualFree(buffer, 0, MEM_RELEASE);
+    }
 }
 
 std::FILE* openForReading(const std::string& path) {
+    const std::wstring name = wideName(path);
     // A folder, a device or a pipe is no package.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
-    std::FILE* file = std::fopen(path.c_str(), "rbN");
+    std::FILE* file = _wfopen(name.c_str(), L"rbN");
     if (file == nullptr) return nullptr;
     if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
         std::fclose(file);
@@ -59,7 +92,7 @@ std::int64_t tellFile(std::FILE* file) {
 }
 
 bool pathExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(wideName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool setFileDosTime(const std::string& path, std::uint32_t dosDateTime) {
@@ -68,9 +101,10 @@ bool setFileDosTime(const std::string& path, std::uint32_t dosDateTime) {
     if (!DosDateTimeToFileTime(static_cast<WORD>(dosDateTime >> 16), static_cast<WORD>(dosDateTime & 0xFFFFu), &local))
         return false;
     if (!LocalFileTimeToFileTime(&local, &utc)) return false;
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE file = CreateFileW(wideName(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
+    // Creation and last-write time; the null last-access time stays as it is.
     const BOOL done = SetFileTime(file, &utc, nullptr, &utc);
     CloseHandle(file);
     return done != 0;
@@ -78,12 +112,9 @@ bool setFileDosTime(const std::string& path, std::uint32_t dosDateTime) {
 
 }  // namespace qxpack::platform
 
-extern "C" QXPACK_API int qxpack_notify(int reason) {
-    qxpack::onLoaderNotification(reason);
-    return 1;
-}
-
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+// The loader's notifications, numbered as A6_PROCESS_DETACH .. A6_THREAD_DETACH. Every thread the engine
+// starts after loading the plug-in brings a thread attach; the lifecycle acts on the first two and the rest.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     qxpack::onLoaderNotification(static_cast<int>(reason));
     return TRUE;
 }

@@ -2,8 +2,6 @@
 
 #include "package/conventions.h"
 
-#include <sodium.h>
-
 #include <cstring>
 #include <stdexcept>
 
@@ -186,14 +184,12 @@ A6String* Engine::strCpy(A6String* target, const char* text) {
     return target;
 }
 
-std::string sha256Hex(const void* data, std::size_t size) {
-    unsigned char digest[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(digest, static_cast<const unsigned char*>(data), size);
+std::string hexText(const unsigned char* bytes, std::size_t size) {
     static const char* const kHex = "0123456789abcdef";
     std::string hex;
-    for (unsigned char byte : digest) {
-        hex += kHex[byte >> 4];
-        hex += kHex[byte & 15];
+    for (std::size_t i = 0; i < size; ++i) {
+        hex += kHex[bytes[i] >> 4];
+        hex += kHex[bytes[i] & 15];
     }
     return hex;
 }

@@ -64,12 +64,12 @@ private:
         ScriptFunction call;
     };
 
-    static void* resolve(const char* name);
-    static int lookup(const char* name, A6Word words[2]);
-    static A6Word callScript(A6Word function, var a, var b, var c, var d);
-    static void diag(const char* text);
-    static var addBuffer(const char* name, void* buffer, std::int64_t size);
-    static A6String* strCpy(A6String* target, const char* text);
+    static void* A6_CALL resolve(const char* name);
+    static int A6_CALL lookup(const char* name, A6Word words[2]);
+    static A6Word A6_CALL callScript(A6Word function, var a, var b, var c, var d);
+    static void A6_CALL diag(const char* text);
+    static var A6_CALL addBuffer(const char* name, void* buffer, std::int64_t size);
+    static A6String* A6_CALL strCpy(A6String* target, const char* text);
 
     A6EngineBlock block_{};
     std::function<void(const char*)> sink_;
@@ -85,7 +85,9 @@ private:
     std::vector<Registration> addBufferLog_;
 };
 
-// SHA-256 of a buffer as lower-case hexadecimal.
+// SHA-256 of a buffer as lower-case hexadecimal (the system's own SHA-256: libsodium, or CNG on Windows).
 std::string sha256Hex(const void* data, std::size_t size);
+// Bytes as lower-case hexadecimal.
+std::string hexText(const unsigned char* bytes, std::size_t size);
 
 }  // namespace qxhost

@@ -5,7 +5,6 @@
 #include "script.h"
 
 #include "package/conventions.h"
-#include "package/program_layout.h"
 #include "package/scramble.h"
 
 #include <cstdio>
@@ -19,8 +18,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: qxhost [--plugin PATH] [--var NAME=INT] [--str NAME=TEXT] [--passfunc TEXT] [SCRIPT|-]\n"
     "       qxhost --cipher-password TEXT\n"
-    "Runs SCRIPT (or standard input) against the qxpack plug-in, by default the libqxpack.so\n"
-    "of qxhost's own installation (beside qxhost in a build tree).\n"
+    "Runs SCRIPT (or standard input) against the qxpack plug-in, by default the " QXHOST_PLUGIN_FILE_NAME
+    "\nof qxhost's own installation (beside qxhost in a build tree).\n"
     "--var and --str define script objects (QX_AutoLoadPackage, QX_FileName_str, QX_CustomPassword_str);\n"
     "--passfunc defines the script function QX_PassFunc returning TEXT.\n"
     "--cipher-password prints in hexadecimal the bytes the ZIP cipher receives for the package password TEXT.\n";
@@ -58,7 +57,8 @@ int cipherPassword(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string pluginPath = qx::programLayout(qxhost::programDirectory()).pluginFolder + "/libqxpack.so";
+    qxhost::useBinaryStandardStreams();
+    std::string pluginPath = qxhost::defaultPluginPath();
     std::string scriptPath;
     struct Definition {
         char kind;

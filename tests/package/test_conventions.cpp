@@ -1,4 +1,5 @@
 #include "package/conventions.h"
+#include "package/portable_names.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,44 @@ TEST(EntryNames, PrintableNamesEscapeControlCharactersOnly) {
         EXPECT_EQ(qx::hasControlCharacter(c.name), c.control) << c.shown;
         EXPECT_FALSE(qx::hasControlCharacter(qx::printableName(c.name))) << c.shown;
     }
+}
+
+TEST(EntryNames, PortableFileNamesAreThoseEverySystemKeepsAsOneFile) {
+    struct Case {
+        const char* name;
+        bool portable;
+    };
+    const Case cases[] = {
+        {"readme.txt", true},
+        {"caf\xc3\xa9.txt", true},
+        {".hidden", true},
+        {"console.txt", true},  // only the device name itself
+        {"com10.txt", true},
+        {"lpt.txt", true},
+        {"a.b.c", true},
+        {"..", false},
+        {".", false},
+        {"a\x1b.txt", false},
+        {"C:relative.txt", false},   // drive-relative on Windows
+        {"file.txt:stream", false},  // a data stream of file.txt on NTFS
+        {"what?.txt", false},
+        {"star*.txt", false},
+        {"<tag>", false},
+        {"pipe|name", false},
+        {"quote\"d", false},
+        {"tex\\wall.png", false},
+        {"trailing.", false},  // Windows drops the dot and writes another file
+        {"trailing ", false},
+        {"CON", false},
+        {"con.txt", false},
+        {"Nul.tar.gz", false},
+        {"aux", false},
+        {"PRN.log", false},
+        {"COM1", false},
+        {"lpt9.dat", false},
+        {"con .txt", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qx::isPortableFileName(c.name), c.portable) << c.name;
 }
 
 TEST(Passwords, TrimRemovesOuterBlanksOnly) {

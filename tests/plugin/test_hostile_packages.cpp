@@ -239,6 +239,28 @@ TEST_F(HostilePackages, NamesWithControlCharactersAreShownEscapedAndNeverBecomeF
                           "QX_itemexists_ no\\tsuch was not found in the " + package.string());
 }
 
+TEST_F(HostilePackages, NamesThatWindowsTakesForADeviceADriveOrAStreamNeverBecomeFiles) {
+    // Each would write elsewhere than its name says on Windows (the console, the other file's stream, a file
+    // without the dot) or fail there only: refused everywhere, so both builds write the same files.
+    const fs::path out = dir / "out";
+    for (const char* name :
+         {"CON", "nul.txt", "Com1.log", "C:relative.txt", "stream.txt:hidden", "trailing. ", "what?.txt"}) {
+        SCOPED_TRACE(name);
+        const fs::path package = dir / (std::string("p") + std::to_string(std::strlen(name)) + ".gsr");
+        writePackage(package, {{std::string("dir/") + name, "data"}, {"after.txt", "after"}}, "pw");
+        ASSERT_EQ(open(package, "pw"), 0);
+        fs::remove_all(out);
+        fs::create_directory(out);
+        take();
+        EXPECT_EQ(extractall(package, out), -1);
+        EXPECT_EQ(take(), kLine + "QX_extractall_ " + package.string() + kLine + name + " is corrupted in " +
+                              package.string() + "\n");
+        EXPECT_TRUE(fs::is_empty(out));
+        EXPECT_EQ(addall(package), 0) << "loading into memory takes any name";
+        EXPECT_EQ(registered(name), "data");
+    }
+}
+
 TEST_F(HostilePackages, CommentsOfEveryLengthTheFormatAllowsAreRead) {
     for (const std::size_t length : {std::size_t{65513}, std::size_t{65514}, std::size_t{65535}}) {
         SCOPED_TRACE(length);
