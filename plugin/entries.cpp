@@ -463,8 +463,8 @@ constexpr std::uint64_t kAheadDataLimit = 4u << 20;
 constexpr std::uint64_t kAheadBufferLimit = 32u << 20;
 constexpr std::size_t kAheadEntryLimit = 256;
 // Entries decoded ahead go to the pool in batches of up to these amounts.
-constexpr std::size_t kBatchEntryLimit = 64;
-constexpr std::uint64_t kBatchDataLimit = 2u << 20;
+constexpr std::size_t kBatchEntryLimit = 16;
+constexpr std::uint64_t kBatchDataLimit = 512u << 10;
 
 // The all-entries walk: the calling thread reads each entry's header and data in stored order and steps the
 // entries in that order (every call to the engine stays on it); entries whose data is held are decoded ahead
