@@ -3,8 +3,10 @@
 # winpthreads) is linked statically, so qxpack.dll and qxhost.exe need no DLL beside them beyond the system's.
 set(CMAKE_SYSTEM_NAME Windows)
 
-set(CMAKE_C_COMPILER ${ZORD_MINGW_TRIPLET}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${ZORD_MINGW_TRIPLET}-g++-win32)
+# The POSIX thread model: the plug-in decodes on worker threads through std::thread and std::mutex, which the
+# win32 model of GCC 12 does not provide; winpthreads is linked in statically with the rest of the runtime.
+set(CMAKE_C_COMPILER ${ZORD_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ZORD_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZORD_MINGW_TRIPLET}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${ZORD_MINGW_TRIPLET})
