@@ -90,7 +90,8 @@ int showOptionsDialog(EditorServices& dm, MainWindow* mainWindow) {
     context.skin = &skin;
     context.mainWindow = mainWindowSide(mainWindow);
     context.association = &association;
-    context.shellExtensionPresent = findShellExtensionModule(QCoreApplication::applicationDirPath().toStdString()).found();
+    context.shellExtensionPresent =
+        findShellExtensionModule(QCoreApplication::applicationDirPath().toStdString()).found();
     context.newsWindowOpen = newsWindowExists();
     context.applyGeneralSettings = [&dm] { dm.openConfiguration(); };
     if (mainWindow) mainWindow->updateActions();
