@@ -161,7 +161,9 @@ void OptionsDialog::loadControls() {
 
 // Written in the order of OK: language; general and visual values; shell registration; managers; the password
 // generator; compression. A part of the association that cannot be changed does not stop the others.
+// Every value goes into the file in one save, not one save per key.
 void OptionsDialog::saveControls() {
+    XmlStore::Batch batch(store_);
     if (languageCombo->currentIndex() >= 0)
         store_.setValue(keys::GeneralLanguage, languageCombo->currentData().toString().toStdString());
     visualBindings_.save(store_);
