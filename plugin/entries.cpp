@@ -2,6 +2,7 @@
 
 #include "decode_pool.h"
 #include "engine.h"
+#include "sequential_loads.h"
 #include "package_layout.h"
 #include "platform.h"
 
@@ -70,26 +71,10 @@ int currentEntryInfo(void* zip, unz_file_info64& info, std::string& name) {
     return takeZip64Sizes(zip, info);
 }
 
-bool fitsInMemory(std::uint64_t size) {
-    return size <= std::numeric_limits<std::size_t>::max() - 1;
-}
-
 // How a name shows in a diagnostic line.
 std::string shown(const std::string& name) {
     return qx::printableName(name);
 }
-
-// An entry between its preparation and its step. An entry decoded ahead has a new buffer of its capacity,
-// which its work fills on a worker thread; the others are decoded by their step.
-struct PendingEntry {
-    EntryRecord entry;
-    std::string key;             // the base name with ASCII letters folded
-    std::uint64_t heldSize = 0;  // the data read ahead
-    Buffer buffer;
-    DecodeWork work;
-
-    bool decodedAhead() const { return work.target != nullptr; }
-};
 
 std::int64_t loadEntry(Walk& walk, const std::string& base, PendingEntry& pending) {
     // Memory follows what the entry's data can yield, never its declared size alone: a larger declared size
@@ -175,6 +160,12 @@ std::int64_t extractEntry(Walk& walk, const std::string& base, PendingEntry& pen
     return kOk;
 }
 
+}  // namespace
+
+bool fitsInMemory(std::uint64_t size) {
+    return size <= std::numeric_limits<std::size_t>::max() - 1;
+}
+
 std::int64_t entryStep(Walk& walk, PendingEntry& pending) {
     EntryRecord& entry = pending.entry;
     std::string base;
@@ -204,8 +195,6 @@ std::int64_t entryStep(Walk& walk, PendingEntry& pending) {
             {"\nQX Engine: ", shown(base).c_str(), " is corrupted in ", shown(walk.package.name).c_str(), "\n"});
     return code;
 }
-
-}  // namespace
 
 namespace {
 
@@ -251,7 +240,9 @@ PackageFile::PackageFile(const std::string& path) {
     // Only a regular file is a package: a folder, a device or a pipe is refused without waiting on it.
     stream_ = platform::openForReading(path);
     if (stream_ == nullptr) return;
-    const PackageLayout layout = readPackageLayout(stream_);
+    identity_ = platform::identify(stream_);
+    layout_ = holdPackageLayout(stream_, identity_);
+    const PackageLayout& layout = layout_->layout;
     fileSize_ = layout.fileSize;
     visibleEnd_ = layout.hasEndRecord ? layout.endRecord + qx::zip::kEndSize : layout.fileSize;
     // The reader refuses an archive without entries; such a package is still a package (every entry
@@ -262,9 +253,14 @@ PackageFile::PackageFile(const std::string& path) {
         stream_ = nullptr;
         return;
     }
-    // The reader also reads the end record, found behind the directory.
-    if (layout.directoryEnd > layout.directoryStart)
-        holdDirectory(layout.directoryStart, std::max(layout.directoryEnd, visibleEnd_));
+    // The reader also reads the end record, found behind the directory. The directory is served from the
+    // bytes held with the layout; a larger one is read from the file as the reader goes.
+    if (layout.directoryEnd > layout.directoryStart && layout.directoryStart >= layout_->bytesStart &&
+        !layout_->bytes.empty()) {
+        directoryStart_ = layout.directoryStart;
+        directory_ = layout_->bytes.data() + (layout.directoryStart - layout_->bytesStart);
+        directorySize_ = static_cast<std::size_t>(std::max(layout.directoryEnd, visibleEnd_) - layout.directoryStart);
+    }
     zlib_filefunc64_def functions{};
     functions.zopen64_file = &PackageFile::openStream;
     functions.zread_file = &readStream;
@@ -278,23 +274,10 @@ PackageFile::PackageFile(const std::string& path) {
     if (zip_ == nullptr) stream_ = nullptr;  // the reader closed it
 }
 
-// Holds the central directory up to a few MiB; a larger one is read from the file as the reader goes.
-void PackageFile::holdDirectory(std::uint64_t start, std::uint64_t end) {
-    constexpr std::uint64_t kHeldDirectoryLimit = 4u << 20;
-    if (end <= start || end - start > kHeldDirectoryLimit) return;
-    directory_.resize(static_cast<std::size_t>(end - start));
-    if (platform::seekFile(stream_, static_cast<std::int64_t>(start), SEEK_SET) != 0 ||
-        std::fread(directory_.data(), 1, directory_.size(), stream_) != directory_.size()) {
-        directory_.clear();
-        return;
-    }
-    directoryStart_ = start;
-}
-
 std::size_t PackageFile::readForReader(void* buffer, std::size_t size) {
-    if (position_ >= directoryStart_ && position_ - directoryStart_ <= directory_.size() &&
-        size <= directory_.size() - (position_ - directoryStart_)) {
-        if (size > 0) std::memcpy(buffer, directory_.data() + (position_ - directoryStart_), size);
+    if (directory_ != nullptr && position_ >= directoryStart_ && position_ - directoryStart_ <= directorySize_ &&
+        size <= directorySize_ - (position_ - directoryStart_)) {
+        if (size > 0) std::memcpy(buffer, directory_ + (position_ - directoryStart_), size);
         position_ += size;
         streamAtPosition_ = false;
         return size;
@@ -589,14 +572,18 @@ std::int64_t walkNth(Walk& walk, var index) {
     // A negative index, compared as an unsigned number, is too large.
     const std::uint32_t k = static_cast<std::uint32_t>(index >> 10);
     if (k >= count) return kWrongParameters;
-    if (unzGoToFirstFile(asZip(walk.file.zip())) == UNZ_OK) {
-        for (std::uint32_t moved = 0; moved < k; ++moved) {
-            if (unzGoToNextFile(asZip(walk.file.zip())) != UNZ_OK) break;
-        }
-    }
+    if (walk.mode == EntryMode::Load && walk.workers) return loadNth(walk, k, count);
+    moveToEntry(walk.file, k);
     PendingEntry pending;
     pending.entry = walk.file.prepareCurrentEntry(walk.mode != EntryMode::Unload, walk.package.password.c_str());
     return entryStep(walk, pending);
+}
+
+void moveToEntry(PackageFile& file, std::uint64_t index) {
+    if (unzGoToFirstFile(asZip(file.zip())) != UNZ_OK) return;
+    for (std::uint64_t moved = 0; moved < index; ++moved) {
+        if (unzGoToNextFile(asZip(file.zip())) != UNZ_OK) return;
+    }
 }
 
 std::int64_t walkNamed(Walk& walk, const char* text) {

@@ -4,7 +4,10 @@
 
 #include "a6_engine.h"
 #include "entry_decoder.h"
+#include "decode_pool.h"
+#include "package_layout.h"
 #include "package_table.h"
+#include "platform.h"
 
 #include "package/zip_bytes.h"
 
@@ -42,6 +45,8 @@ public:
     void recycle(EntryRecord& entry);
     // The end of the file as the ZIP reader is shown it (see openStream).
     std::uint64_t readerEnd() const { return visibleEnd_; }
+    // The state of the file when it was opened.
+    const platform::FileIdentity& identity() const { return identity_; }
 
     // The ZIP reader's file calls: reads within the central directory are served from the copy held in
     // memory, so moving from entry to entry costs no system call.
@@ -51,17 +56,20 @@ public:
 
 private:
     static void* openStream(void* self, const void* path, int mode);
-    void holdDirectory(std::uint64_t start, std::uint64_t end);
 
     void* zip_ = nullptr;
     std::FILE* stream_ = nullptr;
+    platform::FileIdentity identity_;
     bool empty_ = false;
     std::uint64_t fileSize_ = 0;
     std::uint64_t visibleEnd_ = 0;   // the end of the file as the reader sees it
     std::uint64_t position_ = 0;     // the reader's position in the file
     bool streamAtPosition_ = false;  // the stream stands at position_ (the walk's own reads move it)
+    std::shared_ptr<const HeldLayout> layout_;
+    // The directory and the end record, held with the layout (null when not held).
     std::uint64_t directoryStart_ = 0;
-    std::vector<unsigned char> directory_;  // the file's bytes from directoryStart_ on
+    const unsigned char* directory_ = nullptr;
+    std::size_t directorySize_ = 0;
     EntryDecoder decoder_;
     std::vector<HeldData> spare_;
 };
@@ -77,6 +85,29 @@ struct Walk {
     // Whether the walk may decode entries on threads of its own (not while the loader's notification runs).
     bool workers = true;
 };
+
+// An entry between its preparation and its step. An entry decoded ahead has a new buffer of its capacity,
+// which its work fills on a worker thread; the others are decoded by their step.
+struct PendingEntry {
+    EntryRecord entry;
+    std::string key;             // the base name with ASCII letters folded
+    std::uint64_t heldSize = 0;  // the data read ahead
+    Buffer buffer;
+    DecodeWork work;
+
+    bool decodedAhead() const { return work.target != nullptr; }
+};
+
+// Whether a buffer of that many bytes (and a terminating byte) can be asked for.
+bool fitsInMemory(std::uint64_t size);
+
+// The step of one prepared entry in the walk's mode: its engine calls and diag lines, its reader entry
+// closed and its data memory given back. Returns the step's code.
+std::int64_t entryStep(Walk& walk, PendingEntry& pending);
+
+// Makes the entry with that index the current one, moving from the first; a failed move leaves the reader
+// without a current entry, which the entry's step reports.
+void moveToEntry(PackageFile& file, std::uint64_t index);
 
 // The stored name of the current entry: the whole name, however long, cut at a zero byte.
 int currentEntryName(void* zip, std::string& name);

@@ -8,6 +8,7 @@
 #include "lifecycle.h"
 #include "package_table.h"
 #include "platform.h"
+#include "sequential_loads.h"
 
 #include "package/conventions.h"
 #include "package/scramble.h"
@@ -40,13 +41,18 @@ std::int64_t reportFailure(const char* function, const char* cause) noexcept {
     return kInternalError;
 }
 
+// Whether a call keeps the entries QX_addn_ decoded ahead for the calls after it; every other call frees them.
+enum class EntriesAhead { Drop, Keep };
+
 // Runs body under the busy guard; turns escaping exceptions into codes so that none crosses the boundary.
 // The flag is tested and set in one step, so of two calls that arrive together only one runs.
-var guarded(const char* function, const std::function<std::int64_t()>& body) {
+var guarded(const char* function, const std::function<std::int64_t()>& body,
+            EntriesAhead entriesAhead = EntriesAhead::Drop) {
     if (g_busy.exchange(true)) {
         print({"\nQX Engine: ", function, "was called while other routine in progress, CHECK YOUR CODE!!!\n"});
         return engine::toVar(kBusy);
     }
+    if (entriesAhead == EntriesAhead::Drop) dropEntriesAhead();
     std::int64_t code;
     try {
         code = body();
@@ -273,9 +279,10 @@ QXPACK_API var QX_addone_(A6String* name, A6String* item) {
     });
 }
 QXPACK_API var QX_addn_(A6String* name, var index) {
-    return guarded("QX_addn_ ", [&] {
-        return loadOrUnload("QX_addn_ ", EntryMode::Load, Selector::Nth, name, nullptr, index, nullptr);
-    });
+    return guarded(
+        "QX_addn_ ",
+        [&] { return loadOrUnload("QX_addn_ ", EntryMode::Load, Selector::Nth, name, nullptr, index, nullptr); },
+        EntriesAhead::Keep);
 }
 QXPACK_API var QX_add_(A6String* name, A6Text* list) {
     return guarded("QX_add_ ",

@@ -2,9 +2,11 @@
 
 #include "engine.h"
 #include "entries.h"
+#include "package_layout.h"
 #include "package_table.h"
 #include "platform.h"
 #include "qxpack.h"
+#include "sequential_loads.h"
 
 #include "package/conventions.h"
 #include "package/install_settings.h"
@@ -108,6 +110,8 @@ void onThreadAttach() {
 void onLoaderNotification(int reason) {
     switch (reason) {
         case A6_PROCESS_DETACH:
+            dropEntriesAhead();
+            forgetPackageLayout();
             packageTable().clear();
             engine::print({" (QX engine unloaded)"});
             break;

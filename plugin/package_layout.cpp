@@ -5,6 +5,7 @@
 #include "package/zip_bytes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -134,6 +135,69 @@ PackageLayout readPackageLayout(std::FILE* file) {
     for (const CentralDirectory& candidate : directories)
         layout.overlapping = layout.overlapping || zip::entriesOverlap(entrySpans(file, candidate));
     return layout;
+}
+
+namespace {
+
+// Directories up to this size are held in memory with the end of the file.
+constexpr std::uint64_t kHeldDirectoryLimit = 4u << 20;
+
+struct KeptLayout {
+    platform::FileIdentity identity;
+    bool settled = false;  // the file had not changed for a while when the layout was read
+    std::shared_ptr<const HeldLayout> held;
+    std::vector<unsigned char> scratch;  // the bytes read to compare with the held ones, kept for the next time
+};
+
+KeptLayout& keptLayout() {
+    static KeptLayout kept;
+    return kept;
+}
+
+// Reads the file's bytes from start to its end into target (sized to fit); false when they cannot be read.
+bool readToEnd(std::FILE* file, std::uint64_t start, std::uint64_t fileSize, std::vector<unsigned char>& target) {
+    target.resize(static_cast<std::size_t>(fileSize - start));
+    return readAt(file, start, target.data(), target.size());
+}
+
+// The kept layout serves when the file is the same file in the same state. A file settled when its layout
+// was read would show any later change in its identity; one changed just before is compared byte for byte.
+bool stillHeld(std::FILE* file, const platform::FileIdentity& identity, KeptLayout& kept) {
+    if (!kept.held || kept.held->bytes.empty() || !kept.identity.matches(identity)) return false;
+    const HeldLayout& held = *kept.held;
+    if (held.layout.fileSize != identity.size) return false;
+    if (kept.settled) return true;
+    return readToEnd(file, held.bytesStart, held.layout.fileSize, kept.scratch) &&
+           std::memcmp(kept.scratch.data(), held.bytes.data(), held.bytes.size()) == 0;
+}
+
+}  // namespace
+
+std::shared_ptr<const HeldLayout> holdPackageLayout(std::FILE* file, const platform::FileIdentity& identity) {
+    KeptLayout& kept = keptLayout();
+    if (stillHeld(file, identity, kept)) return kept.held;
+
+    const bool settled = platform::settledBefore(identity);
+    auto held = std::make_shared<HeldLayout>();
+    held->layout = readPackageLayout(file);
+    const PackageLayout& layout = held->layout;
+    const std::uint64_t tailStart = layout.fileSize - std::min<std::uint64_t>(layout.fileSize, zip::kEndSearchSize);
+    const std::uint64_t start =
+        layout.directoryEnd > layout.directoryStart ? std::min(layout.directoryStart, tailStart) : tailStart;
+    if (layout.fileSize - start <= kHeldDirectoryLimit + zip::kEndSearchSize &&
+        readToEnd(file, start, layout.fileSize, held->bytes)) {
+        held->bytesStart = start;
+    } else {
+        held->bytes.clear();
+    }
+    kept.identity = identity;
+    kept.settled = settled;
+    kept.held = held;
+    return held;
+}
+
+void forgetPackageLayout() {
+    keptLayout() = KeptLayout{};
 }
 
 }  // namespace qxpack

@@ -4,8 +4,12 @@
 // package a damaged one.
 #pragma once
 
+#include "platform.h"
+
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace qxpack {
 
@@ -24,5 +28,21 @@ struct PackageLayout {
 // Reads the end record and the central directory of the open file. Records after the first damaged one are
 // left to the ZIP reader, which reports them in its own way. The file position is left anywhere.
 PackageLayout readPackageLayout(std::FILE* file);
+
+// A layout with the file's bytes from the start of its central directory (or of the end record search,
+// whichever comes first) to the end of the file, when those are a few MiB at most.
+struct HeldLayout {
+    PackageLayout layout;
+    std::uint64_t bytesStart = 0;
+    std::vector<unsigned char> bytes;  // empty when not held
+};
+
+// The layout of the open file with the bytes it comes from. The last layout read is kept: while the file
+// has the same identity and still holds the same bytes at its end, it serves again without parsing the
+// directory, so a package opened call after call is parsed once. The file position is left anywhere.
+std::shared_ptr<const HeldLayout> holdPackageLayout(std::FILE* file, const platform::FileIdentity& identity);
+
+// Frees the layout kept.
+void forgetPackageLayout();
 
 }  // namespace qxpack

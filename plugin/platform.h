@@ -25,6 +25,29 @@ void freeBuffer(void* buffer, std::size_t size);
 // A regular file opened for reading raw bytes, with 64-bit positions; null when it cannot be opened or is
 // not a regular file (a folder, a device, a pipe: the open never waits for a writer).
 std::FILE* openForReading(const std::string& path);
+// What tells one state of a file from another: the file itself (its volume and number), its size, its
+// last-write time and, where the system keeps one that no program can set, its status-change time. Two opens that give the same identity read the same bytes, unless the file was rewritten
+// within the file system's time resolution and kept its size.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t number = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool known = false;  // false when the system could not tell; such identities never match
+
+    bool matches(const FileIdentity& other) const {
+        return known && other.known && volume == other.volume && number == other.number && size == other.size &&
+               modified == other.modified && changed == other.changed;
+    }
+};
+FileIdentity identify(std::FILE* file);
+
+// Whether the file's times are older than any change made from now on can be stamped with, so that a change
+// after now shows in its identity. File systems stamp times coarsely (a clock tick, or two seconds); a file
+// changed within that span before now could change again and keep its times.
+bool settledBefore(const FileIdentity& identity);
+
 // Seeks like fseek (SEEK_SET, SEEK_CUR, SEEK_END) with a 64-bit offset; 0 on success.
 int seekFile(std::FILE* file, std::int64_t offset, int origin);
 // The position, or -1.

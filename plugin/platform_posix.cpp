@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -81,6 +82,27 @@ std::FILE* openForReading(const std::string& path) {
     }
     std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
     return file;
+}
+
+FileIdentity identify(std::FILE* file) {
+    FileIdentity identity;
+    struct stat st {};
+    if (file == nullptr || ::fstat(::fileno(file), &st) != 0) return identity;
+    identity.volume = static_cast<std::uint64_t>(st.st_dev);
+    identity.number = static_cast<std::uint64_t>(st.st_ino);
+    identity.size = static_cast<std::uint64_t>(st.st_size);
+    identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    identity.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    identity.known = true;
+    return identity;
+}
+
+bool settledBefore(const FileIdentity& identity) {
+    constexpr std::int64_t kCoarsestStamp = 3'000'000'000;  // nanoseconds
+    timespec now{};
+    if (!identity.known || ::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    const std::int64_t current = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return std::max(identity.modified, identity.changed) < current - kCoarsestStamp;
 }
 
 int seekFile(std::FILE* file, std::int64_t offset, int origin) {

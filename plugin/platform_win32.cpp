@@ -83,6 +83,31 @@ std::FILE* openForReading(const std::string& path) {
     return file;
 }
 
+FileIdentity identify(std::FILE* file) {
+    FileIdentity identity;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (file == nullptr ||
+        !GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &information))
+        return identity;
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    identity.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    identity.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime)
+                                                   << 32) |
+                                                  information.ftLastWriteTime.dwLowDateTime);
+    identity.known = true;
+    return identity;
+}
+
+bool settledBefore(const FileIdentity& identity) {
+    constexpr std::int64_t kCoarsestStamp = 30'000'000;  // 100-nanosecond units
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const auto current =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+    return identity.known && identity.modified < current - kCoarsestStamp;
+}
+
 int seekFile(std::FILE* file, std::int64_t offset, int origin) {
     return _fseeki64(file, offset, origin);
 }

@@ -1,0 +1,234 @@
+#include "sequential_loads.h"
+
+#include "decode_pool.h"
+#include "platform.h"
+
+#include "package/conventions.h"
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qxpack {
+namespace {
+
+unzFile asZip(void* zip) {
+    return static_cast<unzFile>(zip);
+}
+
+// The window of entries decoded ahead grows with every call in order (2, 4, 8, ... entries) up to these
+// amounts, and is filled again once it has drained to half; its entries go to the workers in batches,
+// whose cipher streams are deciphered together.
+constexpr std::size_t kWindowEntryLimit = 256;
+constexpr std::uint64_t kWindowBufferLimit = 64u << 20;  // bytes decoded for calls not made yet
+constexpr std::uint64_t kWindowDataLimit = 16u << 20;    // raw data read for them
+constexpr std::size_t kBatchEntryLimit = 4;
+
+// Where the loader runs a library's notifications under a lock that a thread needs to end (Windows), no
+// thread of the plug-in may outlive a call: the entries ahead are decoded before the call returns. Elsewhere
+// the workers go on decoding between calls and are stopped by the next call that is not part of the run,
+// or at unload.
+#ifdef _WIN32
+constexpr bool kDecodeBetweenCalls = false;
+#else
+constexpr bool kDecodeBetweenCalls = true;
+#endif
+
+struct EntryAhead {
+    std::uint64_t index = 0;
+    unz64_file_pos position{};  // of its directory record
+    std::unique_ptr<PendingEntry> pending;
+};
+
+// The directory records of an entry read at two times describe the same entry.
+bool sameRecord(const EntryRecord& now, const EntryRecord& before) {
+    return now.headerCode == UNZ_OK && now.storedName == before.storedName && now.size == before.size &&
+           now.compressedSize == before.compressedSize && now.crc == before.crc && now.dosDate == before.dosDate &&
+           now.encrypted == before.encrypted;
+}
+
+class LoadAhead {
+public:
+    std::int64_t load(Walk& walk, std::uint64_t index, std::uint64_t count) {
+        const bool sameSource = source_.matches(walk);
+        if (!sameSource) reset(walk);
+        if (!source_.settled) source_.settled = platform::settledBefore(source_.identity);
+        const bool inOrder = sameSource && hasLast_ && index == lastIndex_ + 1;
+        std::unique_ptr<PendingEntry> pending = inOrder ? takeDecoded(walk, index) : nullptr;
+        if (!pending) {
+            clearWindow();
+            moveTo(walk.file, index, inOrder);
+            pending = std::make_unique<PendingEntry>();
+            pending->entry = walk.file.prepareCurrentEntry(true, walk.package.password.c_str());
+        }
+        unz64_file_pos position{};
+        hasLast_ = unzGetFilePos64(asZip(walk.file.zip()), &position) == UNZ_OK;
+        lastPosition_ = position;
+        lastIndex_ = index;
+        callsInOrder_ = inOrder ? callsInOrder_ + 1 : 0;
+
+        const std::int64_t code = entryStep(walk, *pending);
+        if (code != kOk || callsInOrder_ == 0 || !source_.settled) {
+            clearWindow();
+        } else {
+            decodeAhead(walk, count);
+        }
+        return code;
+    }
+
+    void drop() {
+        clearWindow();
+        source_ = {};
+        hasLast_ = false;
+        callsInOrder_ = 0;
+    }
+
+private:
+    // The package, password and file state the entries ahead were decoded from. Entries are decoded ahead
+    // only from a settled file, whose identity shows any change made after it was read.
+    struct Source {
+        std::string package;
+        std::string password;
+        platform::FileIdentity identity;
+        bool settled = false;
+
+        bool matches(const Walk& walk) const {
+            return identity.matches(walk.file.identity()) && package == walk.package.name &&
+                   password == walk.package.password;
+        }
+    };
+
+    void reset(const Walk& walk) {
+        drop();
+        source_ = {walk.package.name, walk.package.password, walk.file.identity(), false};
+    }
+
+    // Stops the workers (work not started is dropped, running work ends) before the memory goes.
+    void clearWindow() {
+        pool_.reset();
+        window_.clear();
+        bufferBytes_ = 0;
+        dataBytes_ = 0;
+    }
+
+    // The entry decoded ahead for this call: the front of the window once it is decoded, when it decoded
+    // without fault, its base name is not loaded now (a loaded name reuses its buffer) and the directory read
+    // by this call still holds its record at the same place.
+    std::unique_ptr<PendingEntry> takeDecoded(Walk& walk, std::uint64_t index) {
+        if (window_.empty() || window_.front().index != index) return nullptr;
+        EntryAhead& front = window_.front();
+        PendingEntry& pending = *front.pending;
+        if (pool_) pool_->wait(pending.work);
+        if (pending.work.code != kOk || walk.package.items.count(pending.key) != 0) return nullptr;
+        if (unzGoToFilePos64(asZip(walk.file.zip()), &front.position) != UNZ_OK) return nullptr;
+        if (!sameRecord(walk.file.prepareCurrentEntry(false, nullptr), pending.entry)) return nullptr;
+        std::unique_ptr<PendingEntry> taken = std::move(front.pending);
+        bufferBytes_ -= taken->entry.capacity;
+        dataBytes_ -= taken->heldSize;
+        window_.pop_front();
+        return taken;
+    }
+
+    // Makes the entry current: the one after the last call's entry is reached from that entry's record,
+    // any other from the first entry.
+    void moveTo(PackageFile& file, std::uint64_t index, bool afterLast) {
+        if (afterLast && unzGoToFilePos64(asZip(file.zip()), &lastPosition_) == UNZ_OK) {
+            unzGoToNextFile(asZip(file.zip()));
+            return;
+        }
+        moveToEntry(file, index);
+    }
+
+    bool roomAhead(std::size_t target) const {
+        return window_.size() < target && bufferBytes_ < kWindowBufferLimit && dataBytes_ < kWindowDataLimit;
+    }
+
+    bool canDecodeAhead(const Walk& walk, const PendingEntry& pending) const {
+        const EntryRecord& entry = pending.entry;
+        if (entry.headerCode != UNZ_OK || entry.dataCode != UNZ_OK || !entry.held || !fitsInMemory(entry.capacity))
+            return false;
+        if (walk.package.items.count(pending.key) != 0) return false;
+        return std::none_of(window_.begin(), window_.end(),
+                            [&](const EntryAhead& ahead) { return ahead.pending->key == pending.key; });
+    }
+
+    // Reads the entries after the window (or after the entry just loaded) and hands them to the workers.
+    // The first entry that cannot be decoded ahead ends the window: its own call reads it.
+    void decodeAhead(Walk& walk, std::uint64_t count) {
+        const std::size_t target =
+            std::min<std::size_t>(kWindowEntryLimit, std::size_t{2} << std::min(callsInOrder_, 8u));
+        if (window_.size() > target / 2) return;
+        unzFile zip = asZip(walk.file.zip());
+        std::uint64_t next = lastIndex_ + 1;
+        if (!window_.empty()) {
+            if (unzGoToFilePos64(zip, &window_.back().position) != UNZ_OK) return;
+            next = window_.back().index + 1;
+        }
+        if (!pool_) pool_ = std::make_unique<DecodePool>(DecodePool::suitableWorkers());
+        std::vector<DecodeWork*> batch;
+        while (roomAhead(target) && next < count && unzGoToNextFile(zip) == UNZ_OK) {
+            EntryAhead ahead;
+            ahead.index = next;
+            if (unzGetFilePos64(zip, &ahead.position) != UNZ_OK) break;
+            ahead.pending = std::make_unique<PendingEntry>();
+            PendingEntry& pending = *ahead.pending;
+            pending.entry = walk.file.prepareCurrentEntry(true, walk.package.password.c_str());
+            if (pending.entry.opened) unzCloseCurrentFile(zip);
+            pending.entry.opened = false;  // the data is held, or the entry is not decoded ahead
+            if (pending.entry.headerCode == UNZ_OK) pending.key = qx::asciiLower(baseName(pending.entry.storedName));
+            if (!canDecodeAhead(walk, pending)) break;
+            pending.buffer = allocateBuffer(static_cast<std::size_t>(pending.entry.capacity));
+            if (!pending.buffer) break;
+            pending.work.entry = &pending.entry;
+            pending.work.target = pending.buffer.get();
+            pending.heldSize = pending.entry.data.size();
+            bufferBytes_ += pending.entry.capacity;
+            dataBytes_ += pending.heldSize;
+            batch.push_back(&pending.work);
+            window_.push_back(std::move(ahead));
+            ++next;
+            if (batch.size() >= kBatchEntryLimit) submit(batch);
+        }
+        submit(batch);
+        if (!kDecodeBetweenCalls) {
+            for (EntryAhead& ahead : window_) pool_->wait(ahead.pending->work);
+            pool_.reset();
+        }
+    }
+
+    void submit(std::vector<DecodeWork*>& batch) {
+        pool_->submit(std::move(batch));
+        batch.clear();
+    }
+
+    Source source_;
+    bool hasLast_ = false;  // the last call's entry and its record are known
+    std::uint64_t lastIndex_ = 0;
+    unz64_file_pos lastPosition_{};
+    unsigned callsInOrder_ = 0;  // calls in a row, each for the entry after the one before
+    std::deque<EntryAhead> window_;
+    std::uint64_t bufferBytes_ = 0;
+    std::uint64_t dataBytes_ = 0;
+    std::unique_ptr<DecodePool> pool_;  // after the window: it stops before the window's memory goes
+};
+
+LoadAhead& loadAhead() {
+    static LoadAhead instance;
+    return instance;
+}
+
+}  // namespace
+
+std::int64_t loadNth(Walk& walk, std::uint64_t index, std::uint64_t count) {
+    return loadAhead().load(walk, index, count);
+}
+
+void dropEntriesAhead() {
+    loadAhead().drop();
+}
+
+}  // namespace qxpack
