@@ -25,7 +25,7 @@ unzFile asZip(void* zip) {
 // whose cipher streams are deciphered together.
 constexpr std::size_t kWindowEntryLimit = 256;
 constexpr std::uint64_t kWindowBufferLimit = 64u << 20;  // bytes decoded for calls not made yet
-constexpr std::uint64_t kWindowDataLimit = 16u << 20;    // raw data read for them
+constexpr std::uint64_t kWindowDataLimit = 8u << 20;     // raw data read for them
 constexpr std::size_t kBatchEntryLimit = 4;
 
 // Where the loader runs a library's notifications under a lock that a thread needs to end (Windows), no
