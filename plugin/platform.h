@@ -26,8 +26,9 @@ void freeBuffer(void* buffer, std::size_t size);
 // not a regular file (a folder, a device, a pipe: the open never waits for a writer).
 std::FILE* openForReading(const std::string& path);
 // What tells one state of a file from another: the file itself (its volume and number), its size, its
-// last-write time and, where the system keeps one that no program can set, its status-change time. Two opens that give the same identity read the same bytes, unless the file was rewritten
-// within the file system's time resolution and kept its size.
+// last-write time and, where the system keeps one that no program can set, its status-change time. Two opens that give
+// the same identity read the same bytes, unless the file was rewritten within the file system's time resolution and
+// kept its size.
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t number = 0;

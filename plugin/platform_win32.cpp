@@ -92,9 +92,9 @@ FileIdentity identify(std::FILE* file) {
     identity.volume = information.dwVolumeSerialNumber;
     identity.number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     identity.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    identity.modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime)
-                                                   << 32) |
-                                                  information.ftLastWriteTime.dwLowDateTime);
+    identity.modified =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                                  information.ftLastWriteTime.dwLowDateTime);
     identity.known = true;
     return identity;
 }

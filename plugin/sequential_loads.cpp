@@ -22,10 +22,11 @@ unzFile asZip(void* zip) {
 
 // The window of entries decoded ahead grows with every call in order (2, 4, 8, ... entries) up to these
 // amounts, and is filled again once it has drained to half; its entries go to the workers in batches,
-// whose cipher streams are deciphered together.
+// whose cipher streams are deciphered together. A run that stops holds no more than these amounts for calls
+// that do not come; an entry larger than the window is decoded by its own call.
 constexpr std::size_t kWindowEntryLimit = 256;
-constexpr std::uint64_t kWindowBufferLimit = 64u << 20;  // bytes decoded for calls not made yet
-constexpr std::uint64_t kWindowDataLimit = 8u << 20;     // raw data read for them
+constexpr std::uint64_t kWindowBufferLimit = 8u << 20;  // bytes decoded for calls not made yet
+constexpr std::uint64_t kWindowDataLimit = 8u << 20;    // raw data read for them
 constexpr std::size_t kBatchEntryLimit = 4;
 
 // Where the loader runs a library's notifications under a lock that a thread needs to end (Windows), no
@@ -143,21 +144,36 @@ private:
         moveToEntry(file, index);
     }
 
-    bool roomAhead(std::size_t target) const {
-        return window_.size() < target && bufferBytes_ < kWindowBufferLimit && dataBytes_ < kWindowDataLimit;
-    }
-
-    bool canDecodeAhead(const Walk& walk, const PendingEntry& pending) const {
-        const EntryRecord& entry = pending.entry;
-        if (entry.headerCode != UNZ_OK || entry.dataCode != UNZ_OK || !entry.held || !fitsInMemory(entry.capacity))
-            return false;
-        if (walk.package.items.count(pending.key) != 0) return false;
-        return std::none_of(window_.begin(), window_.end(),
-                            [&](const EntryAhead& ahead) { return ahead.pending->key == pending.key; });
+    // The current entry read for decoding ahead, with a buffer of its own; null when it cannot be decoded
+    // ahead (its own call reads it then): its header or data is damaged, its base name is loaded or already
+    // in the window (a later entry of a loaded name reuses that item's buffer), or it would take the window
+    // past its limits.
+    std::unique_ptr<PendingEntry> prepareAhead(Walk& walk) const {
+        const EntryRecord header = walk.file.prepareCurrentEntry(false, nullptr);
+        if (header.headerCode != UNZ_OK || header.size > kWindowBufferLimit - bufferBytes_ ||
+            header.compressedSize > kWindowDataLimit - dataBytes_)
+            return nullptr;
+        std::string key = qx::asciiLower(baseName(header.storedName));
+        if (walk.package.items.count(key) != 0 ||
+            std::any_of(window_.begin(), window_.end(), [&](const EntryAhead& a) { return a.pending->key == key; }))
+            return nullptr;
+        auto pending = std::make_unique<PendingEntry>();
+        pending->key = std::move(key);
+        EntryRecord& entry = pending->entry;
+        entry = walk.file.prepareCurrentEntry(true, walk.package.password.c_str());
+        if (entry.opened) unzCloseCurrentFile(asZip(walk.file.zip()));
+        entry.opened = false;  // the data is held
+        if (entry.headerCode != UNZ_OK || entry.dataCode != UNZ_OK || !entry.held) return nullptr;
+        pending->buffer = allocateBuffer(static_cast<std::size_t>(entry.capacity));
+        if (!pending->buffer) return nullptr;
+        pending->work.entry = &entry;
+        pending->work.target = pending->buffer.get();
+        pending->heldSize = entry.data.size();
+        return pending;
     }
 
     // Reads the entries after the window (or after the entry just loaded) and hands them to the workers.
-    // The first entry that cannot be decoded ahead ends the window: its own call reads it.
+    // The first entry that cannot be decoded ahead ends the window.
     void decodeAhead(Walk& walk, std::uint64_t count) {
         const std::size_t target =
             std::min<std::size_t>(kWindowEntryLimit, std::size_t{2} << std::min(callsInOrder_, 8u));
@@ -170,25 +186,15 @@ private:
         }
         if (!pool_) pool_ = std::make_unique<DecodePool>(DecodePool::suitableWorkers());
         std::vector<DecodeWork*> batch;
-        while (roomAhead(target) && next < count && unzGoToNextFile(zip) == UNZ_OK) {
+        while (window_.size() < target && next < count && unzGoToNextFile(zip) == UNZ_OK) {
             EntryAhead ahead;
             ahead.index = next;
             if (unzGetFilePos64(zip, &ahead.position) != UNZ_OK) break;
-            ahead.pending = std::make_unique<PendingEntry>();
-            PendingEntry& pending = *ahead.pending;
-            pending.entry = walk.file.prepareCurrentEntry(true, walk.package.password.c_str());
-            if (pending.entry.opened) unzCloseCurrentFile(zip);
-            pending.entry.opened = false;  // the data is held, or the entry is not decoded ahead
-            if (pending.entry.headerCode == UNZ_OK) pending.key = qx::asciiLower(baseName(pending.entry.storedName));
-            if (!canDecodeAhead(walk, pending)) break;
-            pending.buffer = allocateBuffer(static_cast<std::size_t>(pending.entry.capacity));
-            if (!pending.buffer) break;
-            pending.work.entry = &pending.entry;
-            pending.work.target = pending.buffer.get();
-            pending.heldSize = pending.entry.data.size();
-            bufferBytes_ += pending.entry.capacity;
-            dataBytes_ += pending.heldSize;
-            batch.push_back(&pending.work);
+            ahead.pending = prepareAhead(walk);
+            if (!ahead.pending) break;
+            bufferBytes_ += ahead.pending->entry.capacity;
+            dataBytes_ += ahead.pending->heldSize;
+            batch.push_back(&ahead.pending->work);
             window_.push_back(std::move(ahead));
             ++next;
             if (batch.size() >= kBatchEntryLimit) submit(batch);
