@@ -45,8 +45,9 @@ public:
     void recycle(EntryRecord& entry);
     // The end of the file as the ZIP reader is shown it (see openStream).
     std::uint64_t readerEnd() const { return visibleEnd_; }
-    // The state of the file when it was opened.
+    // The state of the file when it was opened, and its layout (the same object while the file is unchanged).
     const platform::FileIdentity& identity() const { return identity_; }
+    const std::shared_ptr<const HeldLayout>& layout() const { return layout_; }
 
     // The ZIP reader's file calls: reads within the central directory are served from the copy held in
     // memory, so moving from entry to entry costs no system call.

@@ -58,7 +58,9 @@ public:
         const bool sameSource = source_.matches(walk);
         if (!sameSource) reset(walk);
         if (!source_.settled) source_.settled = platform::settledBefore(source_.identity);
-        const bool inOrder = sameSource && hasLast_ && index == lastIndex_ + 1;
+        const bool sameDirectory = sameSource && source_.layout && source_.layout == walk.file.layout();
+        source_.layout = walk.file.layout();
+        const bool inOrder = sameDirectory && hasLast_ && index == lastIndex_ + 1;
         std::unique_ptr<PendingEntry> pending = inOrder ? takeDecoded(walk, index) : nullptr;
         if (!pending) {
             clearWindow();
@@ -90,12 +92,14 @@ public:
 
 private:
     // The package, password and file state the entries ahead were decoded from. Entries are decoded ahead
-    // only from a settled file, whose identity shows any change made after it was read.
+    // only from a settled file, whose identity shows any change made after it was read. The layout read by
+    // the last call tells whether the directory, and the places of its records, are still the same bytes.
     struct Source {
         std::string package;
         std::string password;
         platform::FileIdentity identity;
         bool settled = false;
+        std::shared_ptr<const HeldLayout> layout;
 
         bool matches(const Walk& walk) const {
             return identity.matches(walk.file.identity()) && package == walk.package.name &&
@@ -105,7 +109,7 @@ private:
 
     void reset(const Walk& walk) {
         drop();
-        source_ = {walk.package.name, walk.package.password, walk.file.identity(), false};
+        source_ = {walk.package.name, walk.package.password, walk.file.identity(), false, nullptr};
     }
 
     // Stops the workers (work not started is dropped, running work ends) before the memory goes.

@@ -164,17 +164,23 @@ TEST_F(SequentialLoads, APackageDamagedInPlaceBetweenCallsIsReadAnew) {
 }
 
 TEST_F(SequentialLoads, ADirectoryChangedInPlaceRightAfterACallIsReadAnew) {
-    // Changed within the file system's time resolution, size kept: the file's times may not tell, its bytes do.
+    // Changed within the file system's time resolution, size kept, records moved: the file's times may not
+    // tell, its bytes do. Neither a name nor an entry's place may come from the directory read before.
+    const std::string x = sampleData(3000, 1), y = sampleData(3000, 2), z = sampleData(3000, 3);
     const fs::path package = dir / "renamed.gsr";
-    writePackage(package, {{"a.bin", sampleData(3000, 1)}, {"c.bin", sampleData(3000, 2)}}, "pw");
+    const fs::path other = dir / "other.gsr";
+    writePackage(package, {{"aa.bin", x}, {"c.bin", y}, {"d.bin", z}}, "pw");
+    writePackage(other, {{"a.bin", x}, {"cc.bin", y}, {"d.bin", z}}, "pw");
+    ASSERT_EQ(fs::file_size(package), fs::file_size(other));
     ASSERT_EQ(open(package, "pw"), 0);
-    ASSERT_EQ(addone(package, "a.bin"), 0);
-    std::string bytes = readFile(package);
-    for (std::size_t at = bytes.find("a.bin"); at != std::string::npos; at = bytes.find("a.bin", at)) bytes[at] = 'b';
-    writeFile(package, bytes);
-    EXPECT_EQ(addone(package, "b.bin"), 0);
-    EXPECT_EQ(registered("b.bin"), sampleData(3000, 1));
-    EXPECT_EQ(addone(package, "a.bin"), -100);
+    ASSERT_EQ(addn(package, 0), 0);
+    ASSERT_EQ(addn(package, 1), 0);
+    writeFile(package, readFile(other));
+    EXPECT_EQ(addn(package, 2), 0);
+    EXPECT_EQ(registered("d.bin"), z);
+    EXPECT_EQ(addone(package, "cc.bin"), 0);
+    EXPECT_EQ(registered("cc.bin"), y);
+    EXPECT_EQ(addone(package, "c.bin"), -100);
 }
 
 }  // namespace
