@@ -2,7 +2,7 @@
 
 #include "decode_pool.h"
 #include "engine.h"
-#include "sequential_loads.h"
+#include "indexed_walks.h"
 #include "package_layout.h"
 #include "platform.h"
 
@@ -572,11 +572,7 @@ std::int64_t walkNth(Walk& walk, var index) {
     // A negative index, compared as an unsigned number, is too large.
     const std::uint32_t k = static_cast<std::uint32_t>(index >> 10);
     if (k >= count) return kWrongParameters;
-    if (walk.mode == EntryMode::Load && walk.workers) return loadNth(walk, k, count);
-    moveToEntry(walk.file, k);
-    PendingEntry pending;
-    pending.entry = walk.file.prepareCurrentEntry(walk.mode != EntryMode::Unload, walk.package.password.c_str());
-    return entryStep(walk, pending);
+    return walkIndexed(walk, k, count);
 }
 
 void moveToEntry(PackageFile& file, std::uint64_t index) {

@@ -8,7 +8,7 @@
 #include "lifecycle.h"
 #include "package_table.h"
 #include "platform.h"
-#include "sequential_loads.h"
+#include "indexed_walks.h"
 
 #include "package/conventions.h"
 #include "package/scramble.h"

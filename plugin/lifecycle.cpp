@@ -6,7 +6,7 @@
 #include "package_table.h"
 #include "platform.h"
 #include "qxpack.h"
-#include "sequential_loads.h"
+#include "indexed_walks.h"
 
 #include "package/conventions.h"
 #include "package/install_settings.h"
@@ -110,7 +110,7 @@ void onThreadAttach() {
 void onLoaderNotification(int reason) {
     switch (reason) {
         case A6_PROCESS_DETACH:
-            dropEntriesAhead();
+            forgetIndexedWalks();
             forgetPackageLayout();
             packageTable().clear();
             engine::print({" (QX engine unloaded)"});

@@ -1,6 +1,6 @@
-// Loading a package one index at a time, in order: the entries decoded ahead of their calls must give
-// exactly what calls without them give (lines, codes, bytes, buffers), and never outlive a change of the
-// package file, its password or the package's loaded files.
+// Going through a package one index at a time, in order: the entries decoded ahead of QX_addn_ calls must
+// give exactly what calls without them give (lines, codes, bytes, buffers), and never outlive a change of the
+// package file, its password or the package's loaded files; every mode reaches the right entry.
 #include "plugin_harness.h"
 
 #include "package/conventions.h"
@@ -66,7 +66,7 @@ public:
     fs::path damagedLater;
 };
 
-class SequentialLoads : public PluginTest {
+class IndexedWalks : public PluginTest {
 protected:
     static void SetUpTestSuite() { settled = new SettledPackages; }
     static void TearDownTestSuite() {
@@ -85,9 +85,9 @@ protected:
     static SettledPackages* settled;
 };
 
-SettledPackages* SequentialLoads::settled = nullptr;
+SettledPackages* IndexedWalks::settled = nullptr;
 
-TEST_F(SequentialLoads, EveryIndexInOrderGivesTheLinesCodesBytesAndBuffersOfSingleCalls) {
+TEST_F(IndexedWalks, EveryIndexInOrderGivesTheLinesCodesBytesAndBuffersOfSingleCalls) {
     const fs::path& package = settled->mixed;
     const auto& entries = settled->entries;
     ASSERT_EQ(open(package, "pw"), 0);
@@ -115,7 +115,7 @@ TEST_F(SequentialLoads, EveryIndexInOrderGivesTheLinesCodesBytesAndBuffersOfSing
     EXPECT_EQ(engine->addBufferLog().size(), static_cast<std::size_t>(kEntries - 1));
 }
 
-TEST_F(SequentialLoads, ARunBrokenByOtherCallsOrOtherIndicesStaysExact) {
+TEST_F(IndexedWalks, ARunBrokenByOtherCallsOrOtherIndicesStaysExact) {
     const fs::path& package = settled->small;
     const auto& entries = settled->smallEntries;
     ASSERT_EQ(open(package, "pw"), 0);
@@ -137,7 +137,7 @@ TEST_F(SequentialLoads, ARunBrokenByOtherCallsOrOtherIndicesStaysExact) {
     EXPECT_NE(take().find("s20.bin is corrupted in"), std::string::npos);
 }
 
-TEST_F(SequentialLoads, APackageDamagedInPlaceBetweenCallsIsReadAnew) {
+TEST_F(IndexedWalks, APackageDamagedInPlaceBetweenCallsIsReadAnew) {
     // One data byte of a later entry flipped while a run is under way: its directory record is unchanged,
     // so only the file's new state tells that what was decoded ahead is stale.
     const fs::path& package = settled->damagedLater;
@@ -163,7 +163,7 @@ TEST_F(SequentialLoads, APackageDamagedInPlaceBetweenCallsIsReadAnew) {
     }
 }
 
-TEST_F(SequentialLoads, ADirectoryChangedInPlaceRightAfterACallIsReadAnew) {
+TEST_F(IndexedWalks, ADirectoryChangedInPlaceRightAfterACallIsReadAnew) {
     // Changed within the file system's time resolution, size kept, records moved: the file's times may not
     // tell, its bytes do. Neither a name nor an entry's place may come from the directory read before.
     const std::string x = sampleData(3000, 1), y = sampleData(3000, 2), z = sampleData(3000, 3);
@@ -181,6 +181,26 @@ TEST_F(SequentialLoads, ADirectoryChangedInPlaceRightAfterACallIsReadAnew) {
     EXPECT_EQ(addone(package, "cc.bin"), 0);
     EXPECT_EQ(registered("cc.bin"), y);
     EXPECT_EQ(addone(package, "c.bin"), -100);
+}
+
+TEST_F(IndexedWalks, UnloadingAndExtractingIndexByIndexReachEveryEntryInTurn) {
+    const fs::path& package = settled->small;
+    const auto& entries = settled->smallEntries;
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    ASSERT_EQ(open(package, "pw"), 0);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(addn(package, i), 0);
+    take();
+    std::string unloaded;
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(code(QX_EXPORT(QX_deln_)(S(package.string()), static_cast<var>(i) << 10)), 0);
+        unloaded += kLine + "QX_deln_ " + package.string() + kLine + "- s" + std::to_string(i) + ".bin";
+    }
+    EXPECT_EQ(take(), unloaded);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(code(QX_EXPORT(QX_extractn_)(S(package.string()), S(out.string()), static_cast<var>(i) << 10)), 0);
+        EXPECT_EQ(readFile(out / entries[static_cast<std::size_t>(i)].name), entries[static_cast<std::size_t>(i)].data);
+    }
 }
 
 }  // namespace

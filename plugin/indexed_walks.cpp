@@ -1,4 +1,4 @@
-#include "sequential_loads.h"
+#include "indexed_walks.h"
 
 #include "decode_pool.h"
 #include "platform.h"
@@ -52,21 +52,24 @@ bool sameRecord(const EntryRecord& now, const EntryRecord& before) {
            now.encrypted == before.encrypted;
 }
 
-class LoadAhead {
+class IndexedWalks {
 public:
-    std::int64_t load(Walk& walk, std::uint64_t index, std::uint64_t count) {
+    std::int64_t walk(Walk& walk, std::uint64_t index, std::uint64_t count) {
         const bool sameSource = source_.matches(walk);
         if (!sameSource) reset(walk);
         if (!source_.settled) source_.settled = platform::settledBefore(source_.identity);
         const bool sameDirectory = sameSource && source_.layout && source_.layout == walk.file.layout();
         source_.layout = walk.file.layout();
         const bool inOrder = sameDirectory && hasLast_ && index == lastIndex_ + 1;
-        std::unique_ptr<PendingEntry> pending = inOrder ? takeDecoded(walk, index) : nullptr;
+        // Loading decodes ahead, except in the loader's notification, where no thread may be started.
+        const bool loading = walk.mode == EntryMode::Load && walk.workers;
+        std::unique_ptr<PendingEntry> pending = inOrder && loading ? takeDecoded(walk, index) : nullptr;
         if (!pending) {
             clearWindow();
             moveTo(walk.file, index, inOrder);
             pending = std::make_unique<PendingEntry>();
-            pending->entry = walk.file.prepareCurrentEntry(true, walk.package.password.c_str());
+            pending->entry =
+                walk.file.prepareCurrentEntry(walk.mode != EntryMode::Unload, walk.package.password.c_str());
         }
         unz64_file_pos position{};
         hasLast_ = unzGetFilePos64(asZip(walk.file.zip()), &position) == UNZ_OK;
@@ -75,7 +78,7 @@ public:
         callsInOrder_ = inOrder ? callsInOrder_ + 1 : 0;
 
         const std::int64_t code = entryStep(walk, *pending);
-        if (code != kOk || callsInOrder_ == 0 || !source_.settled) {
+        if (!loading || code != kOk || callsInOrder_ == 0 || !source_.settled) {
             clearWindow();
         } else {
             decodeAhead(walk, count);
@@ -83,7 +86,15 @@ public:
         return code;
     }
 
-    void drop() {
+    // Stops the workers (work not started is dropped, running work ends) before the memory goes.
+    void clearWindow() {
+        pool_.reset();
+        window_.clear();
+        bufferBytes_ = 0;
+        dataBytes_ = 0;
+    }
+
+    void forget() {
         clearWindow();
         source_ = {};
         hasLast_ = false;
@@ -108,16 +119,8 @@ private:
     };
 
     void reset(const Walk& walk) {
-        drop();
+        forget();
         source_ = {walk.package.name, walk.package.password, walk.file.identity(), false, nullptr};
-    }
-
-    // Stops the workers (work not started is dropped, running work ends) before the memory goes.
-    void clearWindow() {
-        pool_.reset();
-        window_.clear();
-        bufferBytes_ = 0;
-        dataBytes_ = 0;
     }
 
     // The entry decoded ahead for this call: the front of the window once it is decoded, when it decoded
@@ -226,19 +229,23 @@ private:
     std::unique_ptr<DecodePool> pool_;  // after the window: it stops before the window's memory goes
 };
 
-LoadAhead& loadAhead() {
-    static LoadAhead instance;
+IndexedWalks& indexedWalks() {
+    static IndexedWalks instance;
     return instance;
 }
 
 }  // namespace
 
-std::int64_t loadNth(Walk& walk, std::uint64_t index, std::uint64_t count) {
-    return loadAhead().load(walk, index, count);
+std::int64_t walkIndexed(Walk& walk, std::uint64_t index, std::uint64_t count) {
+    return indexedWalks().walk(walk, index, count);
 }
 
 void dropEntriesAhead() {
-    loadAhead().drop();
+    indexedWalks().clearWindow();
+}
+
+void forgetIndexedWalks() {
+    indexedWalks().forget();
 }
 
 }  // namespace qxpack
