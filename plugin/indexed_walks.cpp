@@ -52,9 +52,11 @@ bool sameRecord(const EntryRecord& now, const EntryRecord& before) {
            now.encrypted == before.encrypted;
 }
 
+// What the n-th entry walks keep between calls: the last call's package, file state, directory and entry,
+// and the window of entries decoded ahead of the next QX_addn_ calls.
 class IndexedWalks {
 public:
-    std::int64_t walk(Walk& walk, std::uint64_t index, std::uint64_t count) {
+    std::int64_t run(Walk& walk, std::uint64_t index, std::uint64_t count) {
         const bool sameSource = source_.matches(walk);
         if (!sameSource) reset(walk);
         if (!source_.settled) source_.settled = platform::settledBefore(source_.identity);
@@ -237,7 +239,7 @@ IndexedWalks& indexedWalks() {
 }  // namespace
 
 std::int64_t walkIndexed(Walk& walk, std::uint64_t index, std::uint64_t count) {
-    return indexedWalks().walk(walk, index, count);
+    return indexedWalks().run(walk, index, count);
 }
 
 void dropEntriesAhead() {
