@@ -196,28 +196,63 @@ std::int64_t entryStep(Walk& walk, PendingEntry& pending) {
     return code;
 }
 
+// A reader's handle and the channel its file functions reach the package file through: the handle outlives
+// the package file of one call when it is kept for the next call on the same layout.
+struct PackageFile::ReaderChannel {
+    PackageFile* file = nullptr;
+};
+
 namespace {
 
-// The reader's file functions over the platform's file calls; the package file keeps the stream so that
-// entry data can be read without the reader's intermediate copies.
-uLong readStream(voidpf self, voidpf, void* buffer, uLong size) {
-    return static_cast<uLong>(static_cast<PackageFile*>(self)->readForReader(buffer, size));
+PackageFile& fileOf(voidpf channel) {
+    return *static_cast<PackageFile::ReaderChannel*>(channel)->file;
+}
+
+// The reader's file functions over the platform's file calls; the package file keeps the stream (and closes
+// it itself) so that entry data can be read without the reader's intermediate copies.
+uLong readStream(voidpf channel, voidpf, void* buffer, uLong size) {
+    return static_cast<uLong>(fileOf(channel).readForReader(buffer, size));
 }
 uLong writeStream(voidpf, voidpf, const void*, uLong) {
     return 0;
 }
-ZPOS64_T tellStream(voidpf self, voidpf) {
-    return static_cast<const PackageFile*>(self)->readerPosition();
+ZPOS64_T tellStream(voidpf channel, voidpf) {
+    return fileOf(channel).readerPosition();
 }
-long seekStream(voidpf self, voidpf, ZPOS64_T offset, int origin) {
-    return static_cast<PackageFile*>(self)->seekForReader(offset, origin);
+long seekStream(voidpf channel, voidpf, ZPOS64_T offset, int origin) {
+    return fileOf(channel).seekForReader(offset, origin);
+}
+int closeStream(voidpf, voidpf) {
+    return 0;
+}
+int errorStream(voidpf, voidpf) {
+    return 0;
 }
 
-int closeStream(voidpf, voidpf stream) {
-    return std::fclose(static_cast<std::FILE*>(stream));
-}
-int errorStream(voidpf, voidpf stream) {
-    return std::ferror(static_cast<std::FILE*>(stream));
+// The reader's handle of the last call, kept while its layout is the held one: the same bytes give the same
+// handle, so the next call skips the reader's search for the end records. It serves one package file at a
+// time; a package file opened while it is in use (a call made from within a call) opens a handle of its own.
+struct KeptReader {
+    std::shared_ptr<const HeldLayout> layout;
+    void* zip = nullptr;
+    std::unique_ptr<PackageFile::ReaderChannel> channel;
+    bool inUse = false;
+
+    void close() {
+        if (zip != nullptr) unzClose(static_cast<unzFile>(zip));
+        zip = nullptr;
+        channel.reset();
+        layout.reset();
+        inUse = false;
+    }
+};
+
+KeptReader& keptReader() {
+    static struct Holder {
+        KeptReader reader;
+        ~Holder() { reader.close(); }
+    } holder;
+    return holder.reader;
 }
 
 }  // namespace
@@ -225,15 +260,12 @@ int errorStream(voidpf, voidpf stream) {
 // The reader is handed the file opened here. It searches the end record only within the last 64 KiB, so
 // it is shown the file up to the end of the end record: the comment, which it never reads, is left out,
 // whatever its length.
-void* PackageFile::openStream(void* self, const void*, int mode) {
-    auto* file = static_cast<PackageFile*>(self);
-    if ((mode & ZLIB_FILEFUNC_MODE_READ) == 0 || file->stream_ == nullptr) return nullptr;
-    file->position_ = 0;
-    file->streamAtPosition_ = false;
-    if (platform::seekFile(file->stream_, 0, SEEK_SET) == 0) return file->stream_;
-    std::fclose(file->stream_);
-    file->stream_ = nullptr;
-    return nullptr;
+void* PackageFile::openStream(void* channel, const void*, int mode) {
+    PackageFile& file = fileOf(channel);
+    if ((mode & ZLIB_FILEFUNC_MODE_READ) == 0 || file.stream_ == nullptr) return nullptr;
+    file.position_ = 0;
+    file.streamAtPosition_ = false;
+    return platform::seekFile(file.stream_, 0, SEEK_SET) == 0 ? file.stream_ : nullptr;
 }
 
 PackageFile::PackageFile(const std::string& path) {
@@ -261,6 +293,23 @@ PackageFile::PackageFile(const std::string& path) {
         directory_ = layout_->bytes.data() + (layout.directoryStart - layout_->bytesStart);
         directorySize_ = static_cast<std::size_t>(std::max(layout.directoryEnd, visibleEnd_) - layout.directoryStart);
     }
+    openReader(path);
+}
+
+// Takes the kept handle when it was opened on this very layout and is free: positioned at the first entry,
+// it is what opening the reader again would give. Otherwise the reader is opened on the file.
+void PackageFile::openReader(const std::string& path) {
+    KeptReader& kept = keptReader();
+    if (kept.zip != nullptr && !kept.inUse && kept.layout == layout_) {
+        kept.inUse = true;
+        kept.channel->file = this;
+        zip_ = kept.zip;
+        borrowed_ = true;
+        unzGoToFirstFile(asZip(zip_));
+        return;
+    }
+    channel_ = std::make_unique<ReaderChannel>();
+    channel_->file = this;
     zlib_filefunc64_def functions{};
     functions.zopen64_file = &PackageFile::openStream;
     functions.zread_file = &readStream;
@@ -269,9 +318,8 @@ PackageFile::PackageFile(const std::string& path) {
     functions.zseek64_file = &seekStream;
     functions.zclose_file = &closeStream;
     functions.zerror_file = &errorStream;
-    functions.opaque = this;
+    functions.opaque = channel_.get();
     zip_ = unzOpen2_64(path.c_str(), &functions);
-    if (zip_ == nullptr) stream_ = nullptr;  // the reader closed it
 }
 
 std::size_t PackageFile::readForReader(void* buffer, std::size_t size) {
@@ -304,8 +352,30 @@ int PackageFile::seekForReader(std::uint64_t offset, int origin) {
     return 0;
 }
 
+// The handle goes back to be kept (or is kept in place of the one before, when that is free) only with a
+// layout whose bytes are held: only those are known to be the same at the next call.
 PackageFile::~PackageFile() {
-    if (zip_ != nullptr) unzClose(asZip(zip_));
+    if (zip_ != nullptr) {
+        KeptReader& kept = keptReader();
+        unzCloseCurrentFile(asZip(zip_));
+        if (borrowed_) {
+            kept.channel->file = nullptr;
+            kept.inUse = false;
+        } else if (!kept.inUse && layout_ && !layout_->bytes.empty()) {
+            kept.close();
+            kept.layout = layout_;
+            kept.zip = zip_;
+            channel_->file = nullptr;
+            kept.channel = std::move(channel_);
+        } else {
+            unzClose(asZip(zip_));
+        }
+    }
+    if (stream_ != nullptr) std::fclose(stream_);
+}
+
+void forgetKeptReader() {
+    keptReader().close();
 }
 
 namespace {

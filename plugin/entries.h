@@ -55,10 +55,15 @@ public:
     int seekForReader(std::uint64_t offset, int origin);
     std::uint64_t readerPosition() const { return position_; }
 
+    struct ReaderChannel;
+
 private:
-    static void* openStream(void* self, const void* path, int mode);
+    static void* openStream(void* channel, const void* path, int mode);
+    void openReader(const std::string& path);
 
     void* zip_ = nullptr;
+    std::unique_ptr<ReaderChannel> channel_;  // of a handle opened for this file
+    bool borrowed_ = false;                   // the handle is the kept one
     std::FILE* stream_ = nullptr;
     platform::FileIdentity identity_;
     bool empty_ = false;
@@ -109,6 +114,9 @@ std::int64_t entryStep(Walk& walk, PendingEntry& pending);
 // Makes the entry with that index the current one, moving from the first; a failed move leaves the reader
 // without a current entry, which the entry's step reports.
 void moveToEntry(PackageFile& file, std::uint64_t index);
+
+// Closes the reader's handle kept for the next call, at unload.
+void forgetKeptReader();
 
 // The stored name of the current entry: the whole name, however long, cut at a zero byte.
 int currentEntryName(void* zip, std::string& name);

@@ -111,6 +111,7 @@ void onLoaderNotification(int reason) {
     switch (reason) {
         case A6_PROCESS_DETACH:
             forgetIndexedWalks();
+            forgetKeptReader();
             forgetPackageLayout();
             packageTable().clear();
             engine::print({" (QX engine unloaded)"});
