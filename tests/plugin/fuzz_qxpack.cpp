@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 8; ++i) strings.push_back(i == 3 ? nullptr : engine.newString(""));
     QX_getflist_(name, engine.newText(strings));
     QX_itemexists_(name, engine.newString("a/b.txt"));
-    QX_addn_(name, 1 << 10);
+    for (int i = 0; i < 4; ++i) QX_addn_(name, i << 10);  // in order: each moves on from the entry before
 
     session.output.clear();
     const std::size_t logged = engine.addBufferLog().size();
