@@ -47,7 +47,7 @@ std::string quoted(const std::string& text) {
 }
 
 // Every call on one package: listing, loading (with a hash of every loaded file), each way of extracting
-// into "out", a missing destination, the current directory, unloading and closing.
+// into "out", a missing destination, the current directory, unloading, every index in order and closing.
 std::string fullScript(const std::string& package, const std::vector<Entry>& entries, const std::string& password) {
     const std::string p = quoted(package);
     std::string s = "QX_open_ " + p + " " + quoted(password) + "\n";
@@ -66,7 +66,14 @@ std::string fullScript(const std::string& package, const std::vector<Entry>& ent
     s += "QX_extractall_ " + p + " \"no such folder\"\n";
     s += "attach\n";
     s += "QX_delall_ " + p + "\nfiles\n";
-    s += "QX_addn_ " + p + " 0\nQX_deln_ " + p + " 0\n";
+    // Index by index in order, one past the last too: loading (with the entries decoded ahead where the
+    // package is old enough), unloading and extracting.
+    for (std::size_t i = 0; i <= entries.size(); ++i) s += "QX_addn_ " + p + " " + std::to_string(i) + "\n";
+    s += "files\n";
+    for (const Entry& entry : entries) s += "dump " + quoted(baseOf(entry.name)) + "\n";
+    for (std::size_t i = 0; i <= entries.size(); ++i) s += "QX_deln_ " + p + " " + std::to_string(i) + "\n";
+    for (std::size_t i = 0; i <= entries.size(); ++i)
+        s += "QX_extractn_ " + p + " \"out\" " + std::to_string(i) + "\n";
     s += "QX_close_ " + p + "\nQX_busy_\n";
     return s;
 }
