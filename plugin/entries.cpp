@@ -71,6 +71,11 @@ int currentEntryInfo(void* zip, unz_file_info64& info, std::string& name) {
     return takeZip64Sizes(zip, info);
 }
 
+// Whether a buffer of that many bytes (and a terminating byte) can be asked for.
+bool fitsInMemory(std::uint64_t size) {
+    return size <= std::numeric_limits<std::size_t>::max() - 1;
+}
+
 // How a name shows in a diagnostic line.
 std::string shown(const std::string& name) {
     return qx::printableName(name);
@@ -161,10 +166,6 @@ std::int64_t extractEntry(Walk& walk, const std::string& base, PendingEntry& pen
 }
 
 }  // namespace
-
-bool fitsInMemory(std::uint64_t size) {
-    return size <= std::numeric_limits<std::size_t>::max() - 1;
-}
 
 std::int64_t entryStep(Walk& walk, PendingEntry& pending) {
     EntryRecord& entry = pending.entry;

@@ -104,9 +104,6 @@ struct PendingEntry {
     bool decodedAhead() const { return work.target != nullptr; }
 };
 
-// Whether a buffer of that many bytes (and a terminating byte) can be asked for.
-bool fitsInMemory(std::uint64_t size);
-
 // The step of one prepared entry in the walk's mode: its engine calls and diag lines, its reader entry
 // closed and its data memory given back. Returns the step's code.
 std::int64_t entryStep(Walk& walk, PendingEntry& pending);
