@@ -271,9 +271,8 @@ void* PackageFile::openStream(void* channel, const void*, int mode) {
 
 PackageFile::PackageFile(const std::string& path) {
     // Only a regular file is a package: a folder, a device or a pipe is refused without waiting on it.
-    stream_ = platform::openForReading(path);
+    stream_ = platform::openForReading(path, identity_);
     if (stream_ == nullptr) return;
-    identity_ = platform::identify(stream_);
     layout_ = holdPackageLayout(stream_, identity_);
     const PackageLayout& layout = layout_->layout;
     fileSize_ = layout.fileSize;

@@ -22,13 +22,10 @@ std::string moduleDirectory();
 void* allocateBuffer(std::size_t size);
 void freeBuffer(void* buffer, std::size_t size);
 
-// A regular file opened for reading raw bytes, with 64-bit positions; null when it cannot be opened or is
-// not a regular file (a folder, a device, a pipe: the open never waits for a writer).
-std::FILE* openForReading(const std::string& path);
 // What tells one state of a file from another: the file itself (its volume and number), its size, its
-// last-write time and, where the system keeps one that no program can set, its status-change time. Two opens that give
-// the same identity read the same bytes, unless the file was rewritten within the file system's time resolution and
-// kept its size.
+// last-write time and, where the system keeps one that no program can set, its status-change time. Two opens
+// that give the same identity read the same bytes, unless the file was rewritten within the file system's
+// time resolution and kept its size.
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t number = 0;
@@ -42,7 +39,10 @@ struct FileIdentity {
                modified == other.modified && changed == other.changed;
     }
 };
-FileIdentity identify(std::FILE* file);
+
+// A regular file opened for reading raw bytes, with 64-bit positions, and its identity as opened; null when
+// it cannot be opened or is not a regular file (a folder, a device, a pipe: the open never waits for a writer).
+std::FILE* openForReading(const std::string& path, FileIdentity& identity);
 
 // Whether the file's times are older than any change made from now on can be stamped with, so that a change
 // after now shows in its identity. File systems stamp times coarsely (a clock tick, or two seconds); a file

@@ -66,7 +66,7 @@ void freeBuffer(void* buffer, std::size_t size) {
     }
 }
 
-std::FILE* openForReading(const std::string& path) {
+std::FILE* openForReading(const std::string& path, FileIdentity& identity) {
     // Without O_NONBLOCK, opening a pipe waits for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
@@ -81,20 +81,13 @@ std::FILE* openForReading(const std::string& path) {
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
-    return file;
-}
-
-FileIdentity identify(std::FILE* file) {
-    FileIdentity identity;
-    struct stat st {};
-    if (file == nullptr || ::fstat(::fileno(file), &st) != 0) return identity;
     identity.volume = static_cast<std::uint64_t>(st.st_dev);
     identity.number = static_cast<std::uint64_t>(st.st_ino);
     identity.size = static_cast<std::uint64_t>(st.st_size);
     identity.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     identity.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     identity.known = true;
-    return identity;
+    return file;
 }
 
 bool settledBefore(const FileIdentity& identity) {

@@ -68,35 +68,30 @@ void freeBuffer(void* buffer, std::size_t size) {
     }
 }
 
-std::FILE* openForReading(const std::string& path) {
+std::FILE* openForReading(const std::string& path, FileIdentity& identity) {
     const std::wstring name = wideName(path);
     // A folder, a device or a pipe is no package.
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
     std::FILE* file = _wfopen(name.c_str(), L"rbN");
     if (file == nullptr) return nullptr;
-    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
         std::fclose(file);
         return nullptr;
     }
     std::setvbuf(file, nullptr, _IOFBF, 64 * 1024);
-    return file;
-}
-
-FileIdentity identify(std::FILE* file) {
-    FileIdentity identity;
     BY_HANDLE_FILE_INFORMATION information{};
-    if (file == nullptr ||
-        !GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), &information))
-        return identity;
-    identity.volume = information.dwVolumeSerialNumber;
-    identity.number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    identity.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-    identity.modified =
-        static_cast<std::int64_t>((static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
-                                  information.ftLastWriteTime.dwLowDateTime);
-    identity.known = true;
-    return identity;
+    if (GetFileInformationByHandle(handle, &information)) {
+        identity.volume = information.dwVolumeSerialNumber;
+        identity.number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+        identity.size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+        identity.modified =
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                                      information.ftLastWriteTime.dwLowDateTime);
+        identity.known = true;
+    }
+    return file;
 }
 
 bool settledBefore(const FileIdentity& identity) {
