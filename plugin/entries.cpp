@@ -5,6 +5,7 @@
 #include "indexed_walks.h"
 #include "package_layout.h"
 #include "platform.h"
+#include "read_ahead_limits.h"
 
 #include "package/conventions.h"
 #include "package/portable_names.h"
@@ -378,12 +379,6 @@ void forgetKeptReader() {
     keptReader().close();
 }
 
-namespace {
-// Entries whose data is at most this large are read whole ahead of their step; larger ones stream, so a huge
-// entry takes no more memory than its buffer.
-constexpr std::uint64_t kWholeEntryLimit = 8u << 20;
-}  // namespace
-
 EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password) {
     EntryRecord entry;
     unz_file_info64 info{};
@@ -439,7 +434,9 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
     }
     entry.capacity =
         std::min(entry.size, qx::zip::maxUncompressedSize(static_cast<std::uint16_t>(method), entry.remaining));
-    if (entry.remaining <= kWholeEntryLimit) {
+    // Entries whose data is small enough are read whole ahead of their step; larger ones stream, so a huge
+    // entry takes no more memory than its buffer.
+    if (entry.remaining <= kReadAheadLimits.wholeEntry) {
         if (!spare_.empty()) {
             entry.data = std::move(spare_.back());
             spare_.pop_back();
@@ -509,15 +506,9 @@ int locateEntry(PackageFile& file, const char* text) {
 
 namespace {
 
-// How far a walk prepares entries ahead of the one it steps: up to these amounts of held data, of buffers
-// decoded ahead and of entries. Preparing starts again once the window has drained to half of them, so
-// entries are prepared in runs and batched for deciphering. Memory stays near the bytes loaded.
-constexpr std::uint64_t kAheadDataLimit = 4u << 20;
-constexpr std::uint64_t kAheadBufferLimit = 32u << 20;
-constexpr std::size_t kAheadEntryLimit = 256;
-// Entries decoded ahead go to the pool in batches of up to these amounts.
-constexpr std::size_t kBatchEntryLimit = 16;
-constexpr std::uint64_t kBatchDataLimit = 512u << 10;
+// How far a walk prepares entries ahead of the one it steps (read_ahead_limits.h): preparing starts again
+// once the window has drained to half, so entries are prepared in runs and batched for deciphering. Memory
+// stays near the bytes loaded.
 
 // The all-entries walk: the calling thread reads each entry's header and data in stored order and steps the
 // entries in that order (every call to the engine stays on it); entries whose data is held are decoded ahead
@@ -531,13 +522,15 @@ public:
           withData_(walk.mode != EntryMode::Unload),
           pool_(walk.workers && withData_ ? DecodePool::suitableWorkers() : 0) {}
 
+    // Opening made the first entry current: the first refill prepares it without moving.
     std::int64_t run() {
-        prepareNext();  // opening made the first entry current
         for (std::uint64_t i = 0;; ++i) {
             if (window_.empty() || roomToRefill()) {
                 while (prepared_ < count_ && failedMove_ == UNZ_OK && roomAhead()) prepareNext();
-                submitBatch();
             }
+            // Whatever was prepared goes to the pool before the walk waits for any of it: an entry still in
+            // the batch would never be decoded.
+            submitBatch();
             if (window_.empty()) return failedMove_;
             PendingEntry& front = *window_.front();
             if (front.decodedAhead()) pool_.wait(front.work);
@@ -552,11 +545,12 @@ public:
 private:
     bool roomAhead() const {
         return window_.empty() ||
-               (heldBytes_ < kAheadDataLimit && aheadBytes_ < kAheadBufferLimit && window_.size() < kAheadEntryLimit);
+               (heldBytes_ < kReadAheadLimits.aheadData && aheadBytes_ < kReadAheadLimits.aheadBuffers &&
+                window_.size() < kReadAheadLimits.aheadEntries);
     }
     bool roomToRefill() const {
-        return heldBytes_ <= kAheadDataLimit / 2 && aheadBytes_ <= kAheadBufferLimit / 2 &&
-               window_.size() <= kAheadEntryLimit / 2;
+        return heldBytes_ <= kReadAheadLimits.aheadData / 2 && aheadBytes_ <= kReadAheadLimits.aheadBuffers / 2 &&
+               window_.size() <= kReadAheadLimits.aheadEntries / 2;
     }
 
     void prepareNext() {
@@ -595,7 +589,7 @@ private:
         aheadBytes_ += pending.entry.capacity;
         batch_.push_back(&pending.work);
         batchBytes_ += pending.heldSize;
-        if (batch_.size() >= kBatchEntryLimit || batchBytes_ >= kBatchDataLimit) submitBatch();
+        if (batch_.size() >= kReadAheadLimits.batchEntries || batchBytes_ >= kReadAheadLimits.batchData) submitBatch();
     }
 
     void submitBatch() {

@@ -2,6 +2,7 @@
 
 #include "decode_pool.h"
 #include "platform.h"
+#include "read_ahead_limits.h"
 
 #include "package/conventions.h"
 
@@ -20,14 +21,10 @@ unzFile asZip(void* zip) {
     return static_cast<unzFile>(zip);
 }
 
-// The window of entries decoded ahead grows with every call in order (2, 4, 8, ... entries) up to these
-// amounts, and is filled again once it has drained to half; its entries go to the workers in batches,
-// whose cipher streams are deciphered together. A run that stops holds no more than these amounts for calls
-// that do not come; an entry larger than the window is decoded by its own call.
-constexpr std::size_t kWindowEntryLimit = 256;
-constexpr std::uint64_t kWindowBufferLimit = 8u << 20;  // bytes decoded for calls not made yet
-constexpr std::uint64_t kWindowDataLimit = 8u << 20;    // raw data read for them
-constexpr std::size_t kBatchEntryLimit = 4;
+// The window of entries decoded ahead grows with every call in order (2, 4, 8, ... entries) up to its
+// limits (read_ahead_limits.h), and is filled again once it has drained to half; its entries go to the
+// workers in batches, whose cipher streams are deciphered together. A run that stops holds no more than the
+// limits for calls that do not come; an entry larger than the window is decoded by its own call.
 
 // Where the loader runs a library's notifications under a lock that a thread needs to end (Windows), no
 // thread of the plug-in may outlive a call: the entries ahead are decoded before the call returns. Elsewhere
@@ -159,8 +156,8 @@ private:
     // past its limits.
     std::unique_ptr<PendingEntry> prepareAhead(Walk& walk) const {
         const EntryRecord header = walk.file.prepareCurrentEntry(false, nullptr);
-        if (header.headerCode != UNZ_OK || header.size > kWindowBufferLimit - bufferBytes_ ||
-            header.compressedSize > kWindowDataLimit - dataBytes_)
+        if (header.headerCode != UNZ_OK || header.size > kReadAheadLimits.windowBuffers - bufferBytes_ ||
+            header.compressedSize > kReadAheadLimits.windowData - dataBytes_)
             return nullptr;
         std::string key = qx::asciiLower(baseName(header.storedName));
         if (walk.package.items.count(key) != 0 ||
@@ -185,7 +182,7 @@ private:
     // The first entry that cannot be decoded ahead ends the window.
     void decodeAhead(Walk& walk, std::uint64_t count) {
         const std::size_t target =
-            std::min<std::size_t>(kWindowEntryLimit, std::size_t{2} << std::min(callsInOrder_, 8u));
+            std::min<std::size_t>(kReadAheadLimits.windowEntries, std::size_t{2} << std::min(callsInOrder_, 8u));
         if (window_.size() > target / 2) return;
         unzFile zip = asZip(walk.file.zip());
         std::uint64_t next = lastIndex_ + 1;
@@ -206,7 +203,7 @@ private:
             batch.push_back(&ahead.pending->work);
             window_.push_back(std::move(ahead));
             ++next;
-            if (batch.size() >= kBatchEntryLimit) submit(batch);
+            if (batch.size() >= kReadAheadLimits.windowBatchEntries) submit(batch);
         }
         submit(batch);
         if (!kDecodeBetweenCalls) {

@@ -1,6 +1,7 @@
 #include "package_layout.h"
 
 #include "platform.h"
+#include "read_ahead_limits.h"
 
 #include "package/zip_bytes.h"
 
@@ -139,9 +140,6 @@ PackageLayout readPackageLayout(std::FILE* file) {
 
 namespace {
 
-// Directories up to this size are held in memory with the end of the file.
-constexpr std::uint64_t kHeldDirectoryLimit = 4u << 20;
-
 struct KeptLayout {
     platform::FileIdentity identity;
     bool settled = false;  // the file had not changed for a while when the layout was read
@@ -184,7 +182,7 @@ std::shared_ptr<const HeldLayout> holdPackageLayout(std::FILE* file, const platf
     const std::uint64_t tailStart = layout.fileSize - std::min<std::uint64_t>(layout.fileSize, zip::kEndSearchSize);
     const std::uint64_t start =
         layout.directoryEnd > layout.directoryStart ? std::min(layout.directoryStart, tailStart) : tailStart;
-    if (layout.fileSize - start <= kHeldDirectoryLimit + zip::kEndSearchSize &&
+    if (layout.fileSize - start <= kReadAheadLimits.heldDirectory + zip::kEndSearchSize &&
         readToEnd(file, start, layout.fileSize, held->bytes)) {
         held->bytesStart = start;
     } else {

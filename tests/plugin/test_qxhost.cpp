@@ -15,8 +15,9 @@ class Qxhost : public ::testing::Test {
 protected:
     void SetUp() override { env["QX_INSTALL_SETTINGS"] = writeInstallSettings(dir.path()).string(); }
 
+    // Runs qxhost under a time limit: a call that never returns ends the run with status 124.
     ProcessResult host(std::vector<std::string> arguments, const std::string& script) {
-        arguments.insert(arguments.begin(), (binDir() / "qxhost").string());
+        arguments.insert(arguments.begin(), {"/usr/bin/timeout", "20", (binDir() / "qxhost").string()});
         arguments.push_back("-");
         return runProcess(arguments, dir.path(), env, script);
     }
@@ -147,6 +148,53 @@ TEST_F(Qxhost, AutoLoadFollowsTheScriptObjectsGivenOnTheCommandLine) {
         result.out,
         kStartup +
             "\nQX Engine: Resource file is start.gsr\nQX Engine: + boot.wdl\nboot.wdl 4\n (QX engine unloaded)\n");
+}
+
+// A level of repeated rows: large once decoded, a few KiB packed.
+std::string repeatedRows(std::size_t size) {
+    std::string rows;
+    rows.reserve(size + 9);
+    while (rows.size() < size) rows += "row 0000\n";
+    rows.resize(size);
+    return rows;
+}
+
+// The walks over every entry decode entries ahead on worker threads within fixed amounts of memory; a first
+// entry larger than half of them once decoded but small packed once left the first batch unsubmitted and the
+// call waiting for ever. Every way a script loads or extracts every entry returns, with the right bytes,
+// whatever the large entry's place and size around those amounts.
+TEST_F(Qxhost, LargeEntriesSmallWhenPackedLoadAndExtractInEveryWalk) {
+    const std::string calls[] = {"QX_addall_ \"p.gsr\"", "QX_add_ \"p.gsr\" -", "QX_extractall_ \"p.gsr\" \"out\""};
+    for (const std::size_t mib : {15u, 17u, 33u}) {
+        for (const bool largeFirst : {true, false}) {
+            const std::string level = repeatedRows(mib << 20);
+            std::vector<Entry> entries = {{"level.dat", level}, {"r.txt", "hi\n"}};
+            if (!largeFirst) std::swap(entries[0], entries[1]);
+            writePackage(dir / "p.gsr", entries, "pw");
+            writeFile(dir / "level.ref", level);
+            const std::string levelDump =
+                "level.dat " + std::to_string(level.size()) + " " + sha256sum(dir / "level.ref");
+            SCOPED_TRACE(std::to_string(mib) + " MiB, " + (largeFirst ? "first" : "second"));
+            for (const std::string& call : calls) {
+                fs::remove_all(dir / "out");
+                fs::create_directory(dir / "out");
+                const ProcessResult result = host({}, "QX_open_ \"p.gsr\" \"pw\"\n" + call + "\ndump level.dat\n");
+                ASSERT_EQ(result.exitCode, 0) << call << ": " << result.err;
+                EXPECT_NE(result.out.find("\n= 0\n"), std::string::npos) << result.out;
+                EXPECT_EQ(result.out.find("corrupted"), std::string::npos) << result.out;
+                if (call.find("extract") != std::string::npos) {
+                    EXPECT_EQ(readFile(dir / "out" / "level.dat"), level) << call;
+                } else {
+                    EXPECT_NE(result.out.find(levelDump), std::string::npos) << call << ": " << result.out;
+                }
+            }
+            const ProcessResult autoLoad = host({"--var", "QX_AutoLoadPackage=1", "--str", "QX_FileName_str=p.gsr",
+                                                 "--str", "QX_CustomPassword_str=pw"},
+                                                "dump level.dat\n");
+            ASSERT_EQ(autoLoad.exitCode, 0) << autoLoad.err;
+            EXPECT_NE(autoLoad.out.find(levelDump), std::string::npos) << autoLoad.out;
+        }
+    }
 }
 
 TEST_F(Qxhost, ScriptAndCommandLineErrorsStopTheHost) {
