@@ -1,0 +1,45 @@
+// The plug-in's side of the differential check: scripts that load or extract a package in every way a game
+// script can, each run by qxhost under a time limit, with the output the plug-in's rules give for the package's
+// entries as Info-ZIP reads them (which entries are intact and their bytes).
+#pragma once
+
+#include "package_shapes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qxdiff {
+
+// An entry as the reference reads it: whether unzip reads it without fault, and then its bytes.
+struct ReferenceEntry {
+    std::string name;
+    std::uint32_t dosTime = 0;
+    bool intact = true;
+    // Whether the plug-in reads it without fault: an intact entry, or an empty one whose encryption header
+    // alone is damaged (unzip refuses it as a wrong password; the plug-in never tries the password, and the
+    // entry has no bytes to check).
+    bool loads = true;
+    std::string bytes;
+};
+
+struct PluginRun {
+    fs::path qxhost;
+    fs::path plugin;
+    fs::path folder;  // holds the package; scripts run there
+    std::chrono::seconds timeLimit{30};
+};
+
+// One finding: which script and what differed.
+struct Finding {
+    std::string mode;
+    std::string detail;
+};
+
+// Runs every script on the package and returns what differs from the expected output, files and codes.
+// The code a damaged entry fails with must be the same in every mode.
+std::vector<Finding> checkPlugin(const PluginRun& run, const PlannedPackage& plan,
+                                 const std::vector<ReferenceEntry>& entries, std::uint64_t seed);
+
+}  // namespace qxdiff
