@@ -14,9 +14,9 @@
 
 #include "editor/archive/package_archive.h"
 #include "package/scramble.h"
-#include "package/zip_bytes.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <set>
@@ -53,8 +53,7 @@ std::vector<ReferenceEntry> readReference(const PlannedPackage& plan, const std:
             const qxtest::ProcessResult alone =
                 qxtest::runProcess({"/usr/bin/unzip", "-p", "-P", key, plan.fileName, entry.name}, folder);
             ref.intact = alone.exitCode == 0;
-            ref.loads =
-                ref.intact || (entry.data.empty() && entry.encrypted && entry.damagedAt < qx::zip::kCryptHeaderSize);
+            ref.loads = ref.intact || entry.data.empty();
             ref.bytes = ref.loads ? entry.data : alone.out;
         } else {
             ref.bytes = fs::exists(extracted / entry.name) ? qxtest::readFile(extracted / entry.name) : "<missing>";
@@ -186,6 +185,8 @@ int run(const Options& options) {
 }  // namespace qxdiff
 
 int main(int argc, char** argv) {
+    // A qxhost that stops before reading its whole script is a finding, not the end of the check.
+    std::signal(SIGPIPE, SIG_IGN);
     qxdiff::Options options;
     if (!qxdiff::parseOptions(argc, argv, options)) {
         std::cerr << "usage: differential_check --seed N [--packages N] [--limits small|full] [--plugin PATH] "

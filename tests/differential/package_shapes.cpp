@@ -3,7 +3,6 @@
 #include "editor/archive/package_archive.h"
 #include "package/conventions.h"
 #include "package/scramble.h"
-#include "package/zip_bytes.h"
 
 #include <minizip/unzip.h>
 
@@ -219,7 +218,7 @@ bool writeWithZip(const PlannedPackage& plan, const fs::path& package, const fs:
 }
 
 // Changes one byte of a random entry's data (its encryption header included), after the package is written.
-bool damageOneEntry(const fs::path& package, Random& random, std::string& damagedName, std::uint64_t& offset) {
+bool damageOneEntry(const fs::path& package, Random& random, std::string& damagedName) {
     unzFile zip = unzOpen64(package.string().c_str());
     if (zip == nullptr) return false;
     struct Span {
@@ -239,8 +238,7 @@ bool damageOneEntry(const fs::path& package, Random& random, std::string& damage
     if (spans.empty()) return false;
     const Span& span = spans[below(random, spans.size())];
     std::string bytes = qxtest::readFile(package);
-    offset = below(random, span.size);
-    bytes[span.start + offset] ^= static_cast<char>(1 + below(random, 255));
+    bytes[span.start + below(random, span.size)] ^= static_cast<char>(1 + below(random, 255));
     qxtest::writeFile(package, bytes);
     damagedName = span.name;
     return true;
@@ -264,8 +262,7 @@ std::vector<StoredEntry> listStored(const fs::path& package, const PlannedPackag
             error = std::string("the written package holds an entry not planned: ") + name;
             break;
         }
-        stored.push_back({name, static_cast<std::uint32_t>(info.dosDate), it->second->data,
-                          (info.flag & qx::zip::kFlagEncrypted) != 0});
+        stored.push_back({name, static_cast<std::uint32_t>(info.dosDate), it->second->data, false});
     }
     unzClose(zip);
     if (error.empty() && stored.size() != plan.entries.size()) error = "the written package misses planned entries";
@@ -308,13 +305,8 @@ std::vector<StoredEntry> writePlannedPackage(const PlannedPackage& plan, const f
     if (!error.empty() || !plan.damage) return stored;
     Random random(std::hash<std::string>{}(plan.fileName + plan.password) ^ plan.entries.size());
     std::string damagedName;
-    std::uint64_t offset = 0;
-    if (damageOneEntry(package, random, damagedName, offset)) {
-        for (StoredEntry& entry : stored) {
-            if (entry.name != damagedName) continue;
-            entry.damaged = true;
-            entry.damagedAt = offset;
-        }
+    if (damageOneEntry(package, random, damagedName)) {
+        for (StoredEntry& entry : stored) entry.damaged = entry.damaged || entry.name == damagedName;
     }
     return stored;
 }

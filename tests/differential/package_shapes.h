@@ -44,10 +44,8 @@ PlannedPackage planPackage(std::uint64_t seed, int index, const qxpack::ReadAhea
 struct StoredEntry {
     std::string name;
     std::uint32_t dosTime = 0;
-    std::string data;  // the bytes planned for it
-    bool encrypted = false;
-    bool damaged = false;         // its data was changed after writing
-    std::uint64_t damagedAt = 0;  // where: the offset in its data, the encryption header's 12 bytes included
+    std::string data;      // the bytes planned for it
+    bool damaged = false;  // its data was changed after writing
 };
 
 // Writes the planned package into folder (a scratch folder beside it holds the source files) and damages it

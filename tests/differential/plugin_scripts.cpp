@@ -388,7 +388,13 @@ std::vector<Finding> checkPlugin(const PluginRun& run, const PlannedPackage& pla
     }
     std::vector<Finding> findings;
     std::vector<int> failureCodes;
+    int scriptNumber = 0;
     for (const Script& script : scripts) {
+        // Every script is kept beside the package with the output it should give, for a replay by hand.
+        const std::string saved = plan.fileName + "." + std::to_string(++scriptNumber);
+        qxtest::writeFile(run.folder / (saved + ".qxs"), script.lines);
+        qxtest::writeFile(run.folder / (saved + ".expected"), script.expected);
+        const std::string mode = script.mode + " [" + saved + ".qxs]";
         if (!script.destination.empty()) {
             fs::remove_all(run.folder / script.destination);
             fs::create_directory(run.folder / script.destination);
@@ -399,20 +405,19 @@ std::vector<Finding> checkPlugin(const PluginRun& run, const PlannedPackage& pla
         argv.push_back("-");
         const qxtest::ProcessResult result = qxtest::runProcess(argv, run.folder, {}, script.lines);
         if (result.exitCode == 124) {
-            findings.push_back(
-                {script.mode, "qxhost did not return within " + std::to_string(run.timeLimit.count()) + " s"});
+            findings.push_back({mode, "qxhost did not return within " + std::to_string(run.timeLimit.count()) + " s"});
             continue;
         }
         if (result.exitCode != 0) {
-            findings.push_back({script.mode, "qxhost ended with status " + std::to_string(result.exitCode) + ": " +
-                                                 shortened(result.err)});
+            findings.push_back(
+                {mode, "qxhost ended with status " + std::to_string(result.exitCode) + ": " + shortened(result.err)});
             continue;
         }
         if (std::string difference = compareOutput(script.expected, result.out, failureCodes); !difference.empty())
-            findings.push_back({script.mode, difference});
+            findings.push_back({mode, difference});
         if (!script.destination.empty()) {
             if (std::string difference = compareFiles(run.folder, script); !difference.empty())
-                findings.push_back({script.mode, difference});
+                findings.push_back({mode, difference});
             fs::remove_all(run.folder / script.destination);
         }
     }

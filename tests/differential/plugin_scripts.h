@@ -17,9 +17,9 @@ struct ReferenceEntry {
     std::string name;
     std::uint32_t dosTime = 0;
     bool intact = true;
-    // Whether the plug-in reads it without fault: an intact entry, or an empty one whose encryption header
-    // alone is damaged (unzip refuses it as a wrong password; the plug-in never tries the password, and the
-    // entry has no bytes to check).
+    // Whether the plug-in reads it without fault: an intact entry, or an empty one, whatever its data (the
+    // plug-in reads none of an empty entry's data: unzip refuses a damaged encryption header as a wrong
+    // password and inflates a damaged stream that yields nothing, the plug-in gives the empty file).
     bool loads = true;
     std::string bytes;
 };

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -199,7 +201,10 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const fs::path& c
             }
         }
         if (inPipe[1] >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            const ssize_t put = write(inPipe[1], input.data() + written, input.size() - written);
+            // At most what a pipe takes without blocking: a blocking write of the rest would wait for the
+            // program to read while it waits for its output to be read.
+            const std::size_t chunk = std::min<std::size_t>(input.size() - written, PIPE_BUF);
+            const ssize_t put = write(inPipe[1], input.data() + written, chunk);
             if (put > 0) written += static_cast<std::size_t>(put);
             if (put <= 0 || written == input.size()) {
                 close(inPipe[1]);
