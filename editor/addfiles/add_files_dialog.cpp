@@ -1,9 +1,9 @@
 #include "add_files_dialog.h"
 
 #include "editor/addfiles/masks.h"
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 #include "editor/addfiles/mask_dialog.h"
-#include "editor/mainwindow/icons/icons.h"
+#include "editor/ui/icons/icons.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/translate.h"
 
@@ -428,8 +428,8 @@ void AddFilesDialog::prepareAddDialog(SettingsAccess& settings, const QString& e
     settings_ = &settings;
     engineFolder_ = engineFolder;
     engineFolderButton->setEnabled(!engineFolder.isEmpty());
-    showGridLines(folderView, settings.readBool("Visual\\FileList\\GridLines", false));
-    folderView->setAlternatingRowColors(settings.readBool("Visual\\FileList\\RowColoring", true));
+    showGridLines(folderView, settings.value(keys::FileListGridLines));
+    folderView->setAlternatingRowColors(settings.value(keys::FileListRowColoring));
     const AddDialogPreset preset = loadAddDialogPreset(settings);
     saveFolderCheck->setChecked(preset.saveVisited);
     showFolder(preset.saveVisited ? QString::fromStdString(preset.defaultFolder) : QString());
@@ -495,8 +495,8 @@ bool AddFilesDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void AddFilesDialog::done(int result) {
     if (settings_) {
-        settings_->writeString("History\\Add\\DefaultFolder", folder_.toStdString());
-        settings_->writeBool("History\\Add\\SaveLastVisited", saveFolderCheck->isChecked());
+        settings_->setValue(keys::HistoryAddDefaultFolder, folder_.toStdString());
+        settings_->setValue(keys::HistoryAddSaveLastVisited, saveFolderCheck->isChecked());
     }
     QDialog::done(result);  // hides the dialog; it is kept for the next add
 }

@@ -1,7 +1,7 @@
 #include "add_request.h"
 
 #include "masks.h"
-#include "settings_access.h"
+#include "editor/config/settings_access.h"
 
 #include <algorithm>
 
@@ -38,19 +38,16 @@ void applyAddChoices(const AddChoices& choices, AddRequest& settings) {
 
 AddDialogPreset loadAddDialogPreset(SettingsAccess& settings) {
     AddDialogPreset preset;
-    preset.saveVisited = settings.readBool("History\\Add\\SaveLastVisited", true);
-    preset.defaultFolder = settings.readString("History\\Add\\DefaultFolder", "");
-    preset.level = std::clamp(settings.readInt("Compression\\Add\\Level", 9), 0, 9);
-    preset.mode = static_cast<AddMode>(std::clamp(settings.readInt("Compression\\Add\\Mode", 0), 0, 3));
-    for (int i = 0; i < qx::kStoredSuffixKindCount; ++i)
-        preset.storedKinds.set(
-            i,
-            settings.readBool(std::string("Compression\\Add\\StoreFiles\\") + qx::kStoredSuffixKinds[i].keyName, true));
+    preset.saveVisited = settings.value(keys::HistoryAddSaveLastVisited);
+    preset.defaultFolder = settings.value(keys::HistoryAddDefaultFolder);
+    preset.level = settings.value(keys::AddLevel);
+    preset.mode = static_cast<AddMode>(settings.value(keys::AddMode));
+    for (int i = 0; i < qx::kStoredSuffixKindCount; ++i) preset.storedKinds.set(i, settings.value(storeFilesKey(i)));
     std::vector<std::string> list;
-    if (settings.readList("Compression\\Add\\CustomStoreFiles", list)) preset.customStored = joinCommaText(list);
+    if (settings.readList(keys::AddCustomStoreFiles, list)) preset.customStored = joinCommaText(list);
     list.clear();
-    if (settings.readList("Compression\\Add\\CustomExcludedFiles", list)) preset.customExcluded = joinCommaText(list);
-    preset.recurse = settings.readBool("Compression\\Add\\RecurseDirs", false);
+    if (settings.readList(keys::AddCustomExcludedFiles, list)) preset.customExcluded = joinCommaText(list);
+    preset.recurse = settings.value(keys::AddRecurseDirs);
     return preset;
 }
 

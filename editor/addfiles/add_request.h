@@ -37,11 +37,11 @@ struct AddChoices {
 // "name/*.*", relative to rootFolder.
 void applyAddChoices(const AddChoices& choices, AddRequest& request);
 
-// The dialog's starting values, from the configuration.
+// The dialog's starting values, read from the configuration (every field is set by loadAddDialogPreset).
 struct AddDialogPreset {
-    bool saveVisited = true;
+    bool saveVisited = false;
     std::string defaultFolder;
-    int level = 9;
+    int level = 0;
     AddMode mode = AddMode::Add;
     qx::StoredKindSet storedKinds;
     std::string customStored;  // the list joined as comma text

@@ -1,7 +1,7 @@
 #include "mask_dialog.h"
 
 #include "editor/addfiles/masks.h"
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/translate.h"
 
@@ -20,8 +20,6 @@ namespace zord {
 
 namespace {
 constexpr int kMaskHelpContext = 1060;
-const char* const kHistoryKey = "History\\FileMask";
-const char* const kCurrentKey = "History\\CurrentFileMask";
 }  // namespace
 
 MaskDialog::MaskDialog(QWidget* owner, SettingsAccess& settings) : QDialog(owner), settings_(settings) {
@@ -51,9 +49,9 @@ MaskDialog::MaskDialog(QWidget* owner, SettingsAccess& settings) : QDialog(owner
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     std::vector<std::string> history;
-    settings_.readList(kHistoryKey, history);
+    settings_.readList(keys::HistoryFileMask, history);
     for (const std::string& item : history) maskCombo->addItem(QString::fromStdString(item));
-    maskCombo->setEditText(QString::fromStdString(settings_.readString(kCurrentKey, "*.*")));
+    maskCombo->setEditText(QString::fromStdString(settings_.value(keys::HistoryCurrentFileMask)));
     retranslate();
 }
 
@@ -77,8 +75,8 @@ void MaskDialog::acceptAndSave() {
         maskCombo->insertItem(0, text);
         maskCombo->setEditText(text);
     }
-    settings_.writeList(kHistoryKey, history);
-    settings_.writeString(kCurrentKey, text.toStdString());
+    settings_.setValue(keys::HistoryFileMask, history);
+    settings_.setValue(keys::HistoryCurrentFileMask, text.toStdString());
     accept();
 }
 

@@ -27,8 +27,10 @@ bool ZordApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void showApplicationError(const std::exception& error) {
+    // The exception's own text is a detail of the system's, never a sentence of the catalogs.
     const char* text = error.what();
-    showError(nullptr, (text && *text) ? tx(text) : tx("An unknown error occurred."));
+    showError(nullptr, (text && *text) ? tx("An unexpected error occurred: %1").arg(QString::fromLocal8Bit(text))
+                                       : tx("An unknown error occurred."));
 }
 
 }  // namespace zord

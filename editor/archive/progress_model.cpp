@@ -35,19 +35,18 @@ std::int32_t low32(std::int64_t value) {
 
 }  // namespace
 
-ProgressModel::WindowAction ProgressModel::apply(ProgressKind kind, const std::string& name, std::int64_t number,
-                                                 const std::string& ofText) {
+ProgressModel::WindowAction ProgressModel::apply(ProgressKind kind, const std::string& name, std::int64_t number) {
     switch (kind) {
         case ProgressKind::TotalSize:
             if (name.empty()) {
-                total.suffix = "%, total size: " + std::to_string(number / 1024) + " Kb";
+                total.totalKb = number / 1024;
                 item.maximum = 10001;
                 total.maximum = 10001;
                 total.setPosition(1);
                 batchTotal = number;
                 batchDone = 0;
             } else {
-                item.suffix = "%" + ofText + qx::flatEntryName(name);
+                item.fileName = qx::flatEntryName(name);
                 item.maximum = number;
                 item.setPosition(1);
             }
@@ -55,7 +54,7 @@ ProgressModel::WindowAction ProgressModel::apply(ProgressKind kind, const std::s
         case ProgressKind::TotalFiles:
             return WindowAction::None;
         case ProgressKind::NewFile:
-            item.suffix = "%" + ofText + name;
+            item.fileName = name;
             item.setPosition(1);
             itemSize = number;
             itemDone = 0;
@@ -73,8 +72,8 @@ ProgressModel::WindowAction ProgressModel::apply(ProgressKind kind, const std::s
             return WindowAction::None;
         case ProgressKind::EndOfBatch:
             item.setPosition(1);
-            item.suffix = "%";
-            total.suffix = "%";
+            item.fileName.clear();
+            total.totalKb = -1;
             total.setPosition(1);
             return WindowAction::Close;
     }

@@ -13,22 +13,23 @@ namespace zord {
 // from zero; -1 when c is 0 or the result does not fit 32 bits.
 std::int32_t mulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
 
+// A gauge's state; the window words it ("50%", "50% of a.txt", "50%, total size: 120 Kb").
 struct Gauge {
     std::int64_t position = 0;
     std::int64_t maximum = 100;
-    std::string suffix = "%";
+    std::string fileName;       // the file the gauge is on; empty: none
+    std::int64_t totalKb = -1;  // the batch's size in KiB; negative: not shown
 
     void setPosition(std::int64_t value);  // clamped into 0..maximum
     int percent() const;                   // position as a whole percentage of maximum
-    std::string text() const { return std::to_string(percent()) + suffix; }
 };
 
 class ProgressModel {
 public:
     enum class WindowAction { None, Show, Close };
 
-    // Applies one report. `ofText` is the translated " of " placed between percentage and file name.
-    WindowAction apply(ProgressKind kind, const std::string& name, std::int64_t number, const std::string& ofText);
+    // Applies one report.
+    WindowAction apply(ProgressKind kind, const std::string& name, std::int64_t number);
 
     Gauge item;   // itemGauge
     Gauge total;  // totalGauge

@@ -67,8 +67,15 @@ GaugeBar::GaugeBar(QWidget* parent) : QProgressBar(parent) {
     setAlignment(Qt::AlignCenter);
 }
 
+QString gaugeText(const Gauge& gauge) {
+    if (gauge.totalKb >= 0) return tx("%1%, total size: %2 Kb").arg(gauge.percent()).arg(gauge.totalKb);
+    if (!gauge.fileName.empty())
+        return tx("%1% of %2").arg(gauge.percent()).arg(QString::fromStdString(gauge.fileName));
+    return tx("%1%").arg(gauge.percent());
+}
+
 void GaugeBar::showGauge(const Gauge& gauge) {
-    text_ = QString::fromStdString(gauge.text());
+    text_ = gaugeText(gauge);
     setValue(gauge.maximum > 0 ? static_cast<int>(gauge.position * 10000 / gauge.maximum) : 0);
     update();
 }
@@ -118,7 +125,7 @@ void ProgressWindow::showGauges() {
 
 void ProgressWindow::showArchiveProgress(ProgressKind kind, const std::string& name, std::int64_t number) {
     QApplication::processEvents();
-    const auto action = model_.apply(kind, name, number, tx(" of ").toStdString());
+    const auto action = model_.apply(kind, name, number);
     showGauges();
     if (action == ProgressModel::WindowAction::Show && !isVisible()) {
         show();

@@ -33,7 +33,10 @@ private:
     int frame_ = 0;
 };
 
-// A gauge showing a percentage followed by its suffix text.
+// The text a gauge shows, worded in the language in force.
+QString gaugeText(const Gauge& gauge);
+
+// A gauge showing its text (gaugeText) over the bar.
 class GaugeBar : public QProgressBar {
     Q_OBJECT
 public:

@@ -88,8 +88,8 @@ void BookmarkList::replaceWith(const std::vector<std::string>& paths) {
     changed();
 }
 
-void BookmarkList::read(XmlStore& store, std::string_view key) {
-    const std::vector<std::string> stored = store.readNumberedItems(key);
+void BookmarkList::read(XmlStore& store, const NumberedListKey& key) {
+    const std::vector<std::string> stored = store.readNumberedItems(key.path);
     items_.clear();
     const int last = std::min(capacity_, static_cast<int>(stored.size())) - 1;
     for (int i = last; i >= 0; --i) {
@@ -99,8 +99,8 @@ void BookmarkList::read(XmlStore& store, std::string_view key) {
     changed();
 }
 
-bool BookmarkList::write(XmlStore& store, std::string_view key) const {
-    return store.deleteSubTree(key) && store.writeNumberedItems(key, items_);
+bool BookmarkList::write(XmlStore& store, const NumberedListKey& key) const {
+    return store.deleteSubTree(key.path) && store.writeNumberedItems(key.path, items_);
 }
 
 // --- the organizer ----------------------------------------------------------------------------------------

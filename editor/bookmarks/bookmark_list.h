@@ -3,6 +3,8 @@
 // file as numbered items ("Item_0", "Item_1"...). No Qt: the menus that show them are bookmark_menus.h.
 #pragma once
 
+#include "editor/config/config_keys.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,9 +44,9 @@ public:
 
     // Reads the list stored under key: positions capacity - 1 down to 0, each non-empty entry put on top,
     // so the stored order comes back and at most `capacity` entries are read.
-    void read(XmlStore& store, std::string_view key);
+    void read(XmlStore& store, const NumberedListKey& key);
     // Replaces the stored list (the whole element) by the entries in order.
-    bool write(XmlStore& store, std::string_view key) const;
+    bool write(XmlStore& store, const NumberedListKey& key) const;
 
     // Runs after every change.
     std::function<void()> onChange;

@@ -1,7 +1,7 @@
 #include "editor/bookmarks/favorites_manager_window.h"
 
 #include "editor/mainwindow/main_settings.h"
-#include "editor/session/session_core.h"
+#include "editor/ui/path_text.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
@@ -174,7 +174,7 @@ void FavoritesManagerWindow::run(Command command) {
                 QString::fromStdString(shortenPath(path, kQuestionPathWidth, [&metrics](const std::string& text) {
                     return metrics.horizontalAdvance(QString::fromStdString(text));
                 }));
-            if (confirmDelete_ && !askConfirmation(this, tx("Delete ") + shortPath + tx(" from Favorites list?")))
+            if (confirmDelete_ && !askConfirmation(this, tx("Delete %1 from Favorites list?").arg(shortPath)))
                 return;
             organizer_.removeSelected();
             break;

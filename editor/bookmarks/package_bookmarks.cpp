@@ -3,7 +3,7 @@
 #include "editor/bookmarks/favorites_manager_window.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
-#include "editor/session/session_core.h"
+#include "editor/ui/path_text.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
 
@@ -96,15 +96,15 @@ void PackageBookmarks::applyCapacities() {
 }
 
 void PackageBookmarks::readLists() {
-    recent_.read(config_, keys::MainWndRecentList.path);
-    favorites_.read(config_, keys::MainWndFavoritesList.path);
+    recent_.read(config_, keys::MainWndRecentList);
+    favorites_.read(config_, keys::MainWndFavoritesList);
     read_ = true;
 }
 
 void PackageBookmarks::writeLists() {
     if (!read_) return;
-    recent_.write(config_, keys::MainWndRecentList.path);
-    favorites_.write(config_, keys::MainWndFavoritesList.path);
+    recent_.write(config_, keys::MainWndRecentList);
+    favorites_.write(config_, keys::MainWndFavoritesList);
     written_ = true;
 }
 

@@ -40,6 +40,9 @@ KeyInfo info(const StringKey& key) {
 KeyInfo info(const ListKey& key) {
     return {key.path, KeyType::List, ""};
 }
+KeyInfo info(const NumberedListKey& key) {
+    return {key.path, KeyType::NumberedList, ""};
+}
 KeyInfo info(const ProtectedKey& key) {
     return {key.path, KeyType::Protected, ""};
 }
@@ -50,84 +53,9 @@ KeyInfo info(const ProtectedListKey& key) {
 }  // namespace
 
 const std::vector<KeyInfo>& keyTable() {
-    using namespace keys;
     static const std::vector<KeyInfo> table = [] {
-        std::vector<KeyInfo> rows = {info(GeneralLanguage),
-                                     info(GeneralDefaultQuickAction),
-                                     info(VisualShowHint),
-                                     info(VisualPauseHint),
-                                     info(VisualSkinned),
-                                     info(VisualSkinName),
-                                     info(VisualSkinHueOffset),
-                                     info(VisualSkinSaturation),
-                                     info(FileListGridLines),
-                                     info(FileListRowColoring),
-                                     info(FileListGroupByType),
-                                     info(FileListIconsAutoArrange),
-                                     info(FileListIconsWrapText),
-                                     info(FileListIconsArrangement),
-                                     info(FileListViewStyle),
-                                     info(FileListSortColumn),
-                                     info(ToolBarVisible),
-                                     info(ConfirmAdd),
-                                     info(ConfirmAddOptions),
-                                     info(ConfirmClear),
-                                     info(ConfirmDelete),
-                                     info(ConfirmDestroy),
-                                     info(ConfirmExit),
-                                     info(ConfirmExtract),
-                                     info(ConfirmOverwrite),
-                                     info(ConfirmRename),
-                                     info(ShellRegisterMode),
-                                     info(DragFilesOut),
-                                     info(DropFilesIn),
-                                     info(ExternalEditorCommand),
-                                     info(FavoritesAutoFix),
-                                     info(FavoritesCapacity),
-                                     info(RecentDocsCapacity),
-                                     info(PasswordsAutoManage),
-                                     info(PasswordsGroupByProject),
-                                     info(PasswordsMarkUnavailable),
-                                     info(NewsUnfoldedView),
-                                     info(NewsProviderUrl),
-                                     info(GeneratorLowCase),
-                                     info(GeneratorUpCase),
-                                     info(GeneratorNum),
-                                     info(GeneratorChar),
-                                     info(GeneratorExt),
-                                     info(GeneratorPasswordLength),
-                                     info(AddLevel),
-                                     info(AddMode)};
-        for (int kind = 0; kind < qx::kStoredSuffixKindCount; ++kind) rows.push_back(info(storeFilesKey(kind)));
-        for (const KeyInfo& row : {info(AddCustomStoreFiles),
-                                   info(AddCustomExcludedFiles),
-                                   info(AddRecurseDirs),
-                                   info(ExtractMode),
-                                   info(ExtractOverwriteExisting),
-                                   info(DefaultsUsePassword),
-                                   info(DefaultsPassword),
-                                   info(HistoryAuthor),
-                                   info(HistoryCopyrights),
-                                   info(HistoryProjectName),
-                                   info(HistoryPackageName),
-                                   info(HistoryFileMask),
-                                   info(HistoryCurrentFileMask),
-                                   info(HistoryAddDefaultFolder),
-                                   info(HistoryAddSaveLastVisited),
-                                   info(HistoryDefaultPasswords),
-                                   info(MainWndFormVersion),
-                                   info(MainWndFlags),
-                                   info(MainWndPixelsPerInch),
-                                   info(MainWndMinMaxPos),
-                                   info(MainWndNormPos)}) {
-            rows.push_back(row);
-        }
-        KeyInfo recent = info(MainWndRecentList);
-        recent.type = KeyType::NumberedList;
-        KeyInfo favorites = info(MainWndFavoritesList);
-        favorites.type = KeyType::NumberedList;
-        rows.push_back(recent);
-        rows.push_back(favorites);
+        std::vector<KeyInfo> rows;
+        forEachKey([&rows](const auto& key) { rows.push_back(info(key)); });
         return rows;
     }();
     return table;

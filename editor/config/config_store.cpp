@@ -37,8 +37,7 @@ bool ConfigStore::value(const BoolKey& key) {
 }
 
 int ConfigStore::value(const IntKey& key) {
-    const int stored = readInteger(key.path, key.defaultValue);
-    return key.ranged ? std::clamp(stored, key.low, key.high) : stored;
+    return key.clamped(readInteger(key.path, key.defaultValue));
 }
 
 int ConfigStore::value(const NumberKey& key) {

@@ -1,7 +1,7 @@
 #include "help_window.h"
 
 #include "help_file.h"
-#include "editor/mainwindow/icons/icons.h"
+#include "editor/ui/icons/icons.h"
 #include "editor/ui/translate.h"
 
 #include <algorithm>

@@ -2,41 +2,44 @@
 // dialog) and writes back when it closes.
 #pragma once
 
+#include "editor/config/config_keys.h"
+
 #include <string>
 
 namespace zord {
 
 class SettingsAccess;
 
+// Each field starts at its key's default.
 struct MainWindowSettings {
-    bool usePassword = false;
+    bool usePassword = keys::DefaultsUsePassword.defaultValue;
     std::string userPassword;  // the user default password
-    int quickAction = 2;       // 0..4
-    int pauseHint = 9000;      // 900..15000 ms
-    bool gridLines = false;
-    bool rowColoring = true;
-    bool autoArrange = true;
-    bool wrapText = true;
-    bool groupByType = false;
-    int arrangement = 0;  // 0..1
-    int viewStyle = 3;    // 0..3: icon, small icon, list, report
-    int sortColumn = 0;   // -6..6
-    bool toolBarVisible = true;
-    bool confirmClear = true;
-    bool confirmDelete = true;
-    bool confirmDestroy = true;
-    bool confirmExit = false;
-    bool confirmExtract = false;
-    bool confirmOverwrite = false;
-    bool confirmRename = false;
-    bool confirmAdd = false;
-    bool confirmAddOptions = false;
-    bool dragFilesOut = true;
-    bool dropFilesIn = true;
-    bool favoritesAutoFix = false;
-    int favoritesCapacity = 50;  // 0..50
-    int recentCapacity = 10;     // 0..50
-    bool autoManagePasswords = true;
+    int quickAction = keys::GeneralDefaultQuickAction.defaultValue;
+    int pauseHint = keys::VisualPauseHint.defaultValue;  // ms
+    bool gridLines = keys::FileListGridLines.defaultValue;
+    bool rowColoring = keys::FileListRowColoring.defaultValue;
+    bool autoArrange = keys::FileListIconsAutoArrange.defaultValue;
+    bool wrapText = keys::FileListIconsWrapText.defaultValue;
+    bool groupByType = keys::FileListGroupByType.defaultValue;
+    int arrangement = keys::FileListIconsArrangement.defaultValue;
+    int viewStyle = keys::FileListViewStyle.defaultValue;  // icon, small icon, list, report
+    int sortColumn = keys::FileListSortColumn.defaultValue;
+    bool toolBarVisible = keys::ToolBarVisible.defaultValue;
+    bool confirmClear = keys::ConfirmClear.defaultValue;
+    bool confirmDelete = keys::ConfirmDelete.defaultValue;
+    bool confirmDestroy = keys::ConfirmDestroy.defaultValue;
+    bool confirmExit = keys::ConfirmExit.defaultValue;
+    bool confirmExtract = keys::ConfirmExtract.defaultValue;
+    bool confirmOverwrite = keys::ConfirmOverwrite.defaultValue;
+    bool confirmRename = keys::ConfirmRename.defaultValue;
+    bool confirmAdd = keys::ConfirmAdd.defaultValue;
+    bool confirmAddOptions = keys::ConfirmAddOptions.defaultValue;
+    bool dragFilesOut = keys::DragFilesOut.defaultValue;
+    bool dropFilesIn = keys::DropFilesIn.defaultValue;
+    bool favoritesAutoFix = keys::FavoritesAutoFix.defaultValue;
+    int favoritesCapacity = keys::FavoritesCapacity.defaultValue;
+    int recentCapacity = keys::RecentDocsCapacity.defaultValue;
+    bool autoManagePasswords = keys::PasswordsAutoManage.defaultValue;
 };
 
 // Reads every key, clamping values outside their ranges.

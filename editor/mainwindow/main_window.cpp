@@ -1,8 +1,8 @@
 #include "main_window.h"
 
 #include "editor/addfiles/masks.h"
-#include "editor/mainwindow/icons/icons.h"
-#include "editor/addfiles/settings_access.h"
+#include "editor/ui/icons/icons.h"
+#include "editor/config/settings_access.h"
 #include "editor/addfiles/mask_dialog.h"
 #include "editor/mainwindow/file_list_model.h"
 #include "editor/shell/file_mime_data.h"
@@ -523,7 +523,7 @@ void MainWindow::finishRename(const QString& oldName, const QString& typed) {
     if (checkRename(oldText, typedText) != RenameVerdict::Proceed) return;
     if (settings_.confirmRename &&
         messages().messageBox(this, tx("Confirm"),
-                              tx("Change Filename: ") + oldName + tx(" to: ") + typed + QLatin1Char('?'),
+                              tx("Change Filename: %1 to: %2?").arg(oldName, typed),
                               MessageKind::Confirmation, ButtonYes | ButtonNo) != ResultYes)
         return;
     if (!renameEntry) return;

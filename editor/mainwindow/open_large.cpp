@@ -5,7 +5,7 @@
 // of the catalogs beside the program, and --grab saves a picture of the shown window before it closes.
 //   zord_open_large PACKAGE [--sort N] [--show SECONDS] [--group] [--add-dialog FOLDER] [--language CODE]
 //                   [--grab FILE.png]
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 #include "editor/addfiles/add_files_dialog.h"
 #include "editor/archive/package_archive.h"
 #include "editor/mainwindow/main_window.h"
@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     if (language) localization.setLanguage(QString::fromLocal8Bit(language));
 
     zord::MemorySettings settings;
-    settings.writeInt("Visual\\FileList\\SortColumn", sortState);
-    settings.writeBool("Visual\\FileList\\GroupByType", group);
+    settings.setValue(zord::keys::FileListSortColumn, sortState);
+    settings.setValue(zord::keys::FileListGroupByType, group);
     QElapsedTimer timer;
     timer.start();
     zord::MainWindow window;
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     window.resize(900, 600);
     window.show();
     if (addFolder) {
-        settings.writeString("History\\Add\\DefaultFolder", addFolder);
+        settings.setValue(zord::keys::HistoryAddDefaultFolder, addFolder);
         zord::AddRequest request;
         QTimer::singleShot(300, &window, [&] { zord::showAddFilesDialog(&window, settings, request); });
     }

@@ -1,7 +1,7 @@
 // Shows the news window on a feed address, refreshes it once and, with --shot FILE, saves a picture of the
 // window after the download and ends.
 //   zord_news_show URL [--shot FILE.png] [--unfolded]
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 #include "editor/config/config_keys.h"
 #include "editor/news/news_window.h"
 
@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
     const QString shot = shotAt > 0 && shotAt + 1 < arguments.size() ? arguments[shotAt + 1] : QString();
     QTemporaryDir folder;
     zord::MemorySettings settings;
-    settings.writeString(zord::keys::NewsProviderUrl.path, arguments[1].toStdString());
-    settings.writeBool(zord::keys::NewsUnfoldedView.path, arguments.contains(QStringLiteral("--unfolded")));
+    settings.setValue(zord::keys::NewsProviderUrl, arguments[1].toStdString());
+    settings.setValue(zord::keys::NewsUnfoldedView, arguments.contains(QStringLiteral("--unfolded")));
     zord::NewsWindowContext context;
     context.settings = &settings;
     context.cacheFile = folder.filePath(QStringLiteral("zordnews.xml"));

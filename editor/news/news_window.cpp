@@ -1,8 +1,8 @@
 #include "news_window.h"
 
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 #include "editor/config/config_keys.h"
-#include "editor/mainwindow/icons/icons.h"
+#include "editor/ui/icons/icons.h"
 #include "editor/news/news_cache.h"
 #include "editor/news/news_links.h"
 #include "editor/ui/dialogs.h"
@@ -42,7 +42,6 @@ namespace zord {
 namespace {
 
 constexpr int kNewsHelpContext = 1070;
-constexpr const char* kPlacementPath = "NewsDownloaderWnd\\NormPos";
 constexpr int kIdleInterval = 250;
 
 QPointer<NewsWindow>& currentWindow() {
@@ -120,8 +119,7 @@ NewsWindow::NewsWindow(NewsWindowContext context) : QMainWindow(nullptr, Qt::Win
     if (!context_.askText) context_.askText = askWithInputDialog;
     if (!context_.openInBrowser)
         context_.openInBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    providerAddress_ = QString::fromStdString(
-        context_.settings->readString(keys::NewsProviderUrl.path, keys::NewsProviderUrl.defaultValue));
+    providerAddress_ = QString::fromStdString(context_.settings->value(keys::NewsProviderUrl));
     model_ = new NewsTreeModel(this);
     model_->setDecoration(FeedNodeKind::Channel, icon("news"));
     model_->setDecoration(FeedNodeKind::Headline, icon("file"));
@@ -131,7 +129,7 @@ NewsWindow::NewsWindow(NewsWindowContext context) : QMainWindow(nullptr, Qt::Win
     download_->onFinished = [this](const DownloadResult& result) { finishDownload(result); };
     createActions();
     createWidgets();
-    toggle_->setChecked(context_.settings->readBool(keys::NewsUnfoldedView.path, keys::NewsUnfoldedView.defaultValue));
+    toggle_->setChecked(context_.settings->value(keys::NewsUnfoldedView));
     setHelpContext(this, kNewsHelpContext);
     retranslate();
     restorePlacement();
@@ -339,7 +337,7 @@ void NewsWindow::applyFolding() {
 
 void NewsWindow::toggleDescriptions() {
     applyFolding();
-    context_.settings->writeBool(keys::NewsUnfoldedView.path, toggle_->isChecked());
+    context_.settings->setValue(keys::NewsUnfoldedView, toggle_->isChecked());
 }
 
 void NewsWindow::openSelectedLink() {
@@ -356,7 +354,7 @@ void NewsWindow::openSelectedLink() {
 void NewsWindow::setupProvider() {
     if (const auto typed = context_.askText(this, tx("News provider url"), tx("Type valid url:"), providerAddress_))
         providerAddress_ = *typed;
-    context_.settings->writeString(keys::NewsProviderUrl.path, providerAddress_.toStdString());
+    context_.settings->setValue(keys::NewsProviderUrl, providerAddress_.toStdString());
     updateActions();
 }
 
@@ -394,7 +392,7 @@ void NewsWindow::closeEvent(QCloseEvent* event) {
 
 void NewsWindow::restorePlacement() {
     const QStringList values =
-        QString::fromStdString(context_.settings->readString(kPlacementPath, std::string())).split(QLatin1Char(','));
+        QString::fromStdString(context_.settings->value(keys::NewsWindowNormPos)).split(QLatin1Char(','));
     QRect placed;
     if (values.size() == 4) {
         int numbers[4] = {};
@@ -418,10 +416,12 @@ void NewsWindow::savePlacement() {
                                   .arg(placed.left() + placed.width())
                                   .arg(placed.top() + placed.height())
                                   .toStdString();
-    context_.settings->writeString(kPlacementPath, value);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        context_.settings->writeString(placementKey(kPlacementPath, screen->size().width(), screen->size().height()),
-                                       value);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        context_.settings->setPlacement(keys::NewsWindowNormPos, value, screen->size().width(),
+                                        screen->size().height());
+    } else {
+        context_.settings->setValue(keys::NewsWindowNormPos, value);
+    }
 }
 
 NewsWindow* showNewsWindow(const NewsWindowContext& context) {

@@ -70,8 +70,6 @@ const char* const kHandlerTexts[] = {txNoop("Show tooltips in the Windows explor
 constexpr int kHandlerPageOf[] = {options::PageTooltips, options::PageAdditionalColumns, options::PagePropertyDialog,
                                   options::PageContextMenu};
 
-const BoolKey* const kDictionaryKeys[] = {&keys::GeneratorLowCase, &keys::GeneratorUpCase, &keys::GeneratorNum,
-                                          &keys::GeneratorChar, &keys::GeneratorExt};
 // The sets "Defaults" checks: lower case, upper case and numbers.
 constexpr bool kFactorySets[] = {true, true, true, false, false};
 
@@ -452,7 +450,7 @@ void OptionsDialog::buildGeneratorPage() {
         auto* item = new QListWidgetItem(dictionaryList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
-        generatorBindings_.bind(item, *kDictionaryKeys[set], kFactorySets[set]);
+        generatorBindings_.bind(item, zp::kCharSets[set].key, kFactorySets[set]);
     }
     dictionaryList->setMaximumHeight(dictionaryList->sizeHintForRow(0) * (zp::kCharSetCount + 1));
     passwordLengthSpin =

@@ -11,16 +11,16 @@
 namespace zord::passwords {
 
 const std::array<CharSetInfo, kCharSetCount> kCharSets = {{
-    {txNoop("lower case alphas [a-z]"), U"abcdefghijklmnopqrstuvwxyz", "Tools\\PasswordGenerator\\Dictionary\\LowCase"},
-    {txNoop("upper case alphas [A-Z]"), U"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "Tools\\PasswordGenerator\\Dictionary\\UpCase"},
-    {txNoop("numbers [0-9]"), U"0123456789", "Tools\\PasswordGenerator\\Dictionary\\Num"},
-    {txNoop("characters [~!@#...]"), U" `~!@#$%^&*()-_+={}[]:;|\\?><", "Tools\\PasswordGenerator\\Dictionary\\Char"},
+    {txNoop("lower case alphas [a-z]"), U"abcdefghijklmnopqrstuvwxyz", keys::GeneratorLowCase},
+    {txNoop("upper case alphas [A-Z]"), U"ABCDEFGHIJKLMNOPQRSTUVWXYZ", keys::GeneratorUpCase},
+    {txNoop("numbers [0-9]"), U"0123456789", keys::GeneratorNum},
+    {txNoop("characters [~!@#...]"), U" `~!@#$%^&*()-_+={}[]:;|\\?><", keys::GeneratorChar},
     {txNoop("extended set [\u0457-\u042F]"),
      U"\u0430\u0431\u0432\u0433\u0434\u0438\u0439\u0435\u0451\u044B\u0456\u0457\u0454\u0436\u0437\u043A\u043B\u043C"
      U"\u043D\u043E\u043F\u0440\u0441\u0442\u0443\u0444\u0445\u0446\u0447\u0448\u0449\u044D\u044E\u044F\u044C\u044A"
      U"\u0410\u0411\u0412\u0413\u0414\u0418\u0419\u0415\u0401\u042B\u0406\u0407\u0404\u0416\u0417\u041A\u041B\u041C"
      U"\u041D\u041E\u041F\u0420\u0421\u0422\u0423\u0424\u0425\u0426\u0427\u0428\u0429\u042D\u042E\u042F\u042C\u042A",
-     "Tools\\PasswordGenerator\\Dictionary\\Ext"},
+     keys::GeneratorExt},
 }};
 
 CharSetMask effectiveSets(CharSetMask sets) {

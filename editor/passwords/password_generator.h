@@ -2,6 +2,8 @@
 // the uniform random draw and the strength estimate shown beside a generated password.
 #pragma once
 
+#include "editor/config/config_keys.h"
+
 #include <array>
 #include <bitset>
 #include <cstdint>
@@ -18,17 +20,16 @@ inline constexpr int kCharSetCount = 5;
 struct CharSetInfo {
     const char* caption;        // item caption in the check list (translated by the window)
     std::u32string_view chars;  // the characters, in order
-    const char* key;            // configuration key of its check state
+    const BoolKey& key;         // configuration key of its check state
 };
 
 extern const std::array<CharSetInfo, kCharSetCount> kCharSets;
 
 using CharSetMask = std::bitset<kCharSetCount>;
 
-inline constexpr int kMinPasswordLength = 10;
-inline constexpr int kMaxPasswordLength = 250;
-inline constexpr int kDefaultPasswordLength = 12;
-inline constexpr const char* kPasswordLengthKey = "Tools\\PasswordGenerator\\PasswordLength";
+inline constexpr int kMinPasswordLength = keys::GeneratorPasswordLength.low;
+inline constexpr int kMaxPasswordLength = keys::GeneratorPasswordLength.high;
+inline constexpr int kDefaultPasswordLength = keys::GeneratorPasswordLength.defaultValue;
 
 // At least one set is always checked: an empty mask stands for the lower-case set.
 CharSetMask effectiveSets(CharSetMask sets);

@@ -9,6 +9,7 @@
 #include "editor/passwords/password_actions.h"
 #include "editor/passwords/password_windows.h"
 #include "editor/repair/repair_window.h"
+#include "editor/ui/path_text.h"
 #include "editor/session/properties_dialog.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"

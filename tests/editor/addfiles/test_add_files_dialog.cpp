@@ -1,4 +1,4 @@
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 #include "editor/addfiles/add_files_dialog.h"
 #include "editor/addfiles/mask_dialog.h"
 
@@ -39,7 +39,7 @@ protected:
             QFile file(game + "/" + name);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        settings.writeString("History\\Add\\DefaultFolder", game.toStdString());
+        settings.setValue(keys::HistoryAddDefaultFolder, game.toStdString());
     }
 
     // Runs the dialog; `drive` acts on it once its folder is listed, and must end it.
@@ -97,7 +97,7 @@ TEST_F(AddDialogTest, OkFillsRootAndSpecificationsFromTheSelection) {
     EXPECT_EQ(component.options, AddEncrypt | AddFreshen | AddRecurseDirs);  // encryption stays as it was
     EXPECT_EQ(component.excluded, (std::vector<std::string>{"*.bak", "*.tmp"}));
     EXPECT_EQ(component.level, 9);
-    EXPECT_EQ(settings.readString("History\\Add\\DefaultFolder", ""), game.toStdString());
+    EXPECT_EQ(settings.value(keys::HistoryAddDefaultFolder), game.toStdString());
 }
 
 TEST_F(AddDialogTest, CancelLeavesTheRequestAlone) {
@@ -112,14 +112,15 @@ TEST_F(AddDialogTest, CancelLeavesTheRequestAlone) {
 }
 
 TEST_F(AddDialogTest, WithoutSaveVisitedOpensAtTheTopLevel) {
-    settings.writeBool("History\\Add\\SaveLastVisited", false);
+    settings.setValue(keys::HistoryAddSaveLastVisited, false);
     run([](AddFilesDialog* dialog) {
         EXPECT_TRUE(dialog->shownFolder().isEmpty());
         EXPECT_EQ(dialog->folderView->selectionMode(), QAbstractItemView::SingleSelection);
         EXPECT_FALSE(dialog->okButton->isEnabled());
         dialog->cancelButton->click();
     });
-    EXPECT_EQ(settings.readString("History\\Add\\DefaultFolder", "x"), "");
+    EXPECT_TRUE(settings.has(keys::HistoryAddDefaultFolder));
+    EXPECT_EQ(settings.value(keys::HistoryAddDefaultFolder), "");
 }
 
 TEST_F(AddDialogTest, TheFolderBoxListsTheWayDownAndTakesATypedFolder) {
@@ -168,7 +169,7 @@ TEST_F(AddDialogTest, DefaultSizeShowsEveryColumnAndNineStoredKindsARow) {
 }
 
 TEST_F(AddDialogTest, UncheckingExtDisablesAndEmptiesTheCustomField) {
-    settings.writeList("Compression\\Add\\CustomStoreFiles", {"pak", "wad"});
+    settings.setValue(keys::AddCustomStoreFiles, {"pak", "wad"});
     run([](AddFilesDialog* dialog) {
         ASSERT_TRUE(waitForListing(dialog, 3));
         EXPECT_EQ(dialog->customStoredEdit->text(), "pak,wad");
@@ -244,14 +245,14 @@ TEST(MaskDialog, BlankBecomesStarDotStarAndCancelGivesNothing) {
     EXPECT_EQ(showMaskDialog(nullptr, settings, masks), 1);
     EXPECT_EQ(masks, "*.fx, *.mdl");  // trimmed
     std::vector<std::string> history;
-    settings.readList("History\\FileMask", history);
+    settings.readList(keys::HistoryFileMask, history);
     EXPECT_EQ(history, (std::vector<std::string>{"  *.fx, *.mdl  ", "*.*"}));
 
     masks = "kept";
     answerMask("*.dds", false);
     EXPECT_NE(showMaskDialog(nullptr, settings, masks), 1);
     EXPECT_EQ(masks, "kept");
-    EXPECT_EQ(settings.readString("History\\CurrentFileMask", ""), "  *.fx, *.mdl  ");
+    EXPECT_EQ(settings.value(keys::HistoryCurrentFileMask), "  *.fx, *.mdl  ");
 }
 
 }  // namespace

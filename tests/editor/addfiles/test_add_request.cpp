@@ -1,5 +1,5 @@
 #include "editor/addfiles/add_request.h"
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +74,10 @@ TEST(loadAddDialogPreset, DefaultsAndStoredValues) {
     EXPECT_FALSE(defaults.recurse);
 
     MemorySettings stored;
-    stored.writeInt("Compression\\Add\\Level", 42);
-    stored.writeInt("Compression\\Add\\Mode", 2);
-    stored.writeBool("Compression\\Add\\StoreFiles\\7Zp", false);
-    stored.writeList("Compression\\Add\\CustomExcludedFiles", {"*.bak", "old file.*"});
+    stored.setValue(keys::AddLevel, 42);
+    stored.setValue(keys::AddMode, 2);
+    stored.setValue(storeFilesKey(21), false);
+    stored.setValue(keys::AddCustomExcludedFiles, {"*.bak", "old file.*"});
     const AddDialogPreset preset = loadAddDialogPreset(stored);
     EXPECT_EQ(preset.level, 9);  // clamped
     EXPECT_EQ(preset.mode, AddMode::Freshen);

@@ -1,5 +1,5 @@
 #include "editor/addfiles/add_request.h"
-#include "editor/addfiles/store_settings_access.h"
+#include "editor/config/store_settings_access.h"
 #include "editor/config/xml_store.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ TEST(StoreSettingsAccess, PresetFromASettingsFile) {
     EXPECT_TRUE(preset.storedKinds.test(0));
     EXPECT_EQ(preset.customExcluded, "*.bak,*.tmp");
 
-    settings.writeString("History\\Add\\DefaultFolder", "/game");
+    settings.setValue(keys::HistoryAddDefaultFolder, "/game");
     XmlStore again("Configuration", ReloadPolicy::EveryAccess);
     ASSERT_FALSE(again.attach(file).has_value());
     EXPECT_EQ(again.readString("History\\Add\\DefaultFolder"), "/game");

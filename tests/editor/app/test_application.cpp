@@ -58,7 +58,7 @@ TEST(Application, ErrorsLeavingEventHandlersAreShownAndTheProgramGoesOn) {
     QCoreApplication::postEvent(&widget, new QEvent(QEvent::Type(QEvent::User + 1)));
     QCoreApplication::processEvents();
     installMessageService(nullptr);
-    EXPECT_EQ(errors, (QStringList{"Error: Cannot open the package", "Error: An unknown error occurred.",
+    EXPECT_EQ(errors, (QStringList{"Error: An unexpected error occurred: Cannot open the package", "Error: An unknown error occurred.",
                                    "Error: An unknown error occurred."}));
     EXPECT_EQ(widget.handled, 1);
 }

@@ -54,11 +54,11 @@ TEST(BookmarkList, StoredListReadsBackUpToItsCapacityAndIsReplacedWhenWritten) {
     ASSERT_TRUE(store.writeNumberedItems("MainWnd\\TMF.MRUManager", ten));
 
     BookmarkList recent(5);
-    recent.read(store, "MainWnd\\TMF.MRUManager");
+    recent.read(store, keys::MainWndRecentList);
     EXPECT_EQ(recent.items(), (Items{"/p0.gsr", "/p1.gsr", "/p2.gsr", "/p3.gsr", "/p4.gsr"}));
 
     recent.add("/new.gsr");
-    ASSERT_TRUE(recent.write(store, "MainWnd\\TMF.MRUManager"));
+    ASSERT_TRUE(recent.write(store, keys::MainWndRecentList));
     EXPECT_EQ(store.readNumberedItems("MainWnd\\TMF.MRUManager"),
               (Items{"/new.gsr", "/p0.gsr", "/p1.gsr", "/p2.gsr", "/p3.gsr"}));
     const std::string file = test::readAll(tmp.str() + "/zord.xml");

@@ -132,7 +132,6 @@ TEST(PackageBookmarks, MenusFollowTheListsAndTheListsAreStored) {
     const std::string missing = tmp.str() + "/missing.gsr";
     ConfigStore config;
     config.open(UserDataPaths{tmp.str() + "/config", "zord"});
-    config.setValue(keys::MainWndFavoritesList, {});
     ASSERT_TRUE(config.writeNumberedItems(keys::MainWndFavoritesList.path, {one, missing}));
     test::ScopedMessages messages;
     QString opened;

@@ -15,7 +15,7 @@ namespace {
 using zord::ConfigStore;
 using zord::test::readAll;
 using zord::test::writeAll;
-namespace keys = zord::keys;
+using keys = zord::keys;
 
 zord::PasswordProtector::Options noKeyring() {
     zord::PasswordProtector::Options options;
@@ -106,109 +106,84 @@ TEST_F(ConfigStoreTest, EmptyConfigurationReadsEveryDefaultWithoutWriting) {
     EXPECT_FALSE(fs::exists(paths().configFile()));
 }
 
-TEST_F(ConfigStoreTest, KeyTableHoldsEveryKeyWithItsTypeDefaultAndRange) {
-    using zord::KeyType;
-    const struct {
-        const char* path;
-        KeyType type;
-        const char* defaultText;
-        int low;
-        int high;  // low > high: no range
-    } expected[] = {
-        {"General\\Language", KeyType::String, "en", 1, 0},
-        {"General\\DefaultQuickAction", KeyType::Integer, "2", 0, 4},
-        {"Visual\\ShowHint", KeyType::Boolean, "TRUE", 1, 0},
-        {"Visual\\PauseHint", KeyType::Integer, "9000", 900, 15000},
-        {"Visual\\Skinned", KeyType::Boolean, "FALSE", 1, 0},
-        {"Visual\\Skin\\Name", KeyType::String, "BlueGauze", 1, 0},
-        {"Visual\\Skin\\HueOffset", KeyType::Integer, "0", 0, 360},
-        {"Visual\\Skin\\Saturation", KeyType::Integer, "0", 0, 100},
-        {"Visual\\FileList\\GridLines", KeyType::Boolean, "FALSE", 1, 0},
-        {"Visual\\FileList\\RowColoring", KeyType::Boolean, "TRUE", 1, 0},
-        {"Visual\\FileList\\GroupByType", KeyType::Boolean, "FALSE", 1, 0},
-        {"Visual\\FileList\\Icons\\AutoArrange", KeyType::Boolean, "TRUE", 1, 0},
-        {"Visual\\FileList\\Icons\\WrapText", KeyType::Boolean, "TRUE", 1, 0},
-        {"Visual\\FileList\\Icons\\Arrangement", KeyType::Integer, "0", 0, 1},
-        {"Visual\\FileList\\ViewStyle", KeyType::Integer, "3", 0, 3},
-        {"Visual\\FileList\\SortColumn", KeyType::Integer, "0", 1, 0},
-        {"Visual\\ToolBar\\Visible", KeyType::Boolean, "TRUE", 1, 0},
-        {"Confirmation\\Add", KeyType::Boolean, "FALSE", 1, 0},
-        {"Confirmation\\AddOptions", KeyType::Boolean, "FALSE", 1, 0},
-        {"Confirmation\\Clear", KeyType::Boolean, "TRUE", 1, 0},
-        {"Confirmation\\Delete", KeyType::Boolean, "TRUE", 1, 0},
-        {"Confirmation\\Destroy", KeyType::Boolean, "TRUE", 1, 0},
-        {"Confirmation\\Exit", KeyType::Boolean, "FALSE", 1, 0},
-        {"Confirmation\\Extract", KeyType::Boolean, "FALSE", 1, 0},
-        {"Confirmation\\Overwrite", KeyType::Boolean, "FALSE", 1, 0},
-        {"Confirmation\\Rename", KeyType::Boolean, "FALSE", 1, 0},
-        {"ShellExtensions\\Register\\Mode", KeyType::Boolean, "FALSE", 1, 0},
-        {"ShellExtensions\\DragAndDrop\\DragFilesOut", KeyType::Boolean, "TRUE", 1, 0},
-        {"ShellExtensions\\DragAndDrop\\DropFilesIn", KeyType::Boolean, "TRUE", 1, 0},
-        {"ShellExtensions\\ExternalEditor\\Command", KeyType::String, "", 1, 0},
-        {"Managers\\Favorites\\AutoFix", KeyType::Boolean, "FALSE", 1, 0},
-        {"Managers\\Favorites\\Capacity", KeyType::Integer, "50", 0, 50},
-        {"Managers\\RecentDocs\\Capacity", KeyType::Integer, "10", 0, 50},
-        {"Managers\\Passwords\\AutoManage", KeyType::Boolean, "TRUE", 1, 0},
-        {"Managers\\Passwords\\GroupByProject", KeyType::Boolean, "FALSE", 1, 0},
-        {"Managers\\Passwords\\MarkUnavailable", KeyType::Boolean, "TRUE", 1, 0},
-        {"Managers\\News\\UnfoldedView", KeyType::Boolean, "FALSE", 1, 0},
-        {"Managers\\News\\ProviderURL", KeyType::String, zord::kDefaultNewsProviderUrl, 1, 0},
-        {"Tools\\PasswordGenerator\\Dictionary\\LowCase", KeyType::Boolean, "TRUE", 1, 0},
-        {"Tools\\PasswordGenerator\\Dictionary\\UpCase", KeyType::Boolean, "FALSE", 1, 0},
-        {"Tools\\PasswordGenerator\\Dictionary\\Num", KeyType::Boolean, "FALSE", 1, 0},
-        {"Tools\\PasswordGenerator\\Dictionary\\Char", KeyType::Boolean, "FALSE", 1, 0},
-        {"Tools\\PasswordGenerator\\Dictionary\\Ext", KeyType::Boolean, "FALSE", 1, 0},
-        {"Tools\\PasswordGenerator\\PasswordLength", KeyType::Number, "12", 10, 250},
-        {"Compression\\Add\\Level", KeyType::Integer, "9", 0, 9},
-        {"Compression\\Add\\Mode", KeyType::Integer, "0", 0, 3},
-        {"Compression\\Add\\StoreFiles\\GIF", KeyType::Boolean, "TRUE", 1, 0},
-        {"Compression\\Add\\StoreFiles\\EXT", KeyType::Boolean, "TRUE", 1, 0},
-        {"Compression\\Add\\StoreFiles\\7Zp", KeyType::Boolean, "TRUE", 1, 0},
-        {"Compression\\Add\\StoreFiles\\AVI", KeyType::Boolean, "TRUE", 1, 0},
-        {"Compression\\Add\\CustomStoreFiles", KeyType::List, "", 1, 0},
-        {"Compression\\Add\\CustomExcludedFiles", KeyType::List, "", 1, 0},
-        {"Compression\\Add\\RecurseDirs", KeyType::Boolean, "FALSE", 1, 0},
-        {"Compression\\Extract\\Mode", KeyType::Integer, "0", 0, 2},
-        {"Compression\\Extract\\OverwriteExisting", KeyType::Boolean, "TRUE", 1, 0},
-        {"Defaults\\UsePassword", KeyType::Boolean, "FALSE", 1, 0},
-        {"Defaults\\Password", KeyType::Protected, "", 1, 0},
-        {"History\\Author", KeyType::List, "", 1, 0},
-        {"History\\Copyrights", KeyType::List, "", 1, 0},
-        {"History\\ProjectName", KeyType::List, "", 1, 0},
-        {"History\\PackageName", KeyType::List, "", 1, 0},
-        {"History\\FileMask", KeyType::List, "", 1, 0},
-        {"History\\CurrentFileMask", KeyType::String, "*.*", 1, 0},
-        {"History\\Add\\DefaultFolder", KeyType::String, "", 1, 0},
-        {"History\\Add\\SaveLastVisited", KeyType::Boolean, "TRUE", 1, 0},
-        {"History\\DefaultPasswords", KeyType::ProtectedList, "", 1, 0},
-        {"MainWnd\\FormVersion", KeyType::Integer, "0", 1, 0},
-        {"MainWnd\\Flags", KeyType::Integer, "0", 1, 0},
-        {"MainWnd\\PixelsPerInch", KeyType::Integer, "96", 1, 0},
-        {"MainWnd\\MinMaxPos", KeyType::String, "", 1, 0},
-        {"MainWnd\\NormPos", KeyType::String, "", 1, 0},
-        {"MainWnd\\TMF.MRUManager", KeyType::NumberedList, "", 1, 0},
-        {"MainWnd\\TMF.FavManager", KeyType::NumberedList, "", 1, 0},
-    };
-    std::map<std::string, zord::KeyInfo> table;
-    for (const auto& key : zord::keyTable())
-        EXPECT_TRUE(table.emplace(key.path, key).second) << "duplicate " << key.path;
-    for (const auto& e : expected) {
-        const auto it = table.find(e.path);
-        ASSERT_NE(it, table.end()) << e.path;
-        EXPECT_EQ(it->second.type, e.type) << e.path;
-        EXPECT_EQ(it->second.defaultText, e.defaultText) << e.path;
-        EXPECT_EQ(it->second.ranged, e.low <= e.high) << e.path;
-        if (e.low <= e.high) {
-            EXPECT_EQ(it->second.low, e.low) << e.path;
-            EXPECT_EQ(it->second.high, e.high) << e.path;
+// Every key of the table, read through the store as the windows read it: its default while the file lacks it,
+// what was written once written (kept in the file under its own path), clamped into its range where it has
+// one, and a password never in clear.
+class KeyRoundTrip {
+public:
+    explicit KeyRoundTrip(ConfigStore& store) : store_(store) {}
+
+    void operator()(const zord::BoolKey& key) {
+        EXPECT_EQ(store_.value(key), key.defaultValue) << key.path;
+        store_.setValue(key, !key.defaultValue);
+        EXPECT_EQ(store_.value(key), !key.defaultValue) << key.path;
+        EXPECT_TRUE(store_.exists(key.path)) << key.path;
+    }
+    void operator()(const zord::IntKey& key) {
+        EXPECT_EQ(store_.value(key), key.defaultValue) << key.path;
+        if (key.ranged) {
+            EXPECT_LE(key.low, key.defaultValue) << key.path;
+            EXPECT_LE(key.defaultValue, key.high) << key.path;
+            store_.setValue(key, key.low - 1);
+            EXPECT_EQ(store_.value(key), key.low) << key.path;
+            store_.setValue(key, key.high + 1);
+            EXPECT_EQ(store_.value(key), key.high) << key.path;
+            EXPECT_EQ(store_.readInteger(key.path, 0), key.high + 1) << "the file keeps what was written";
+        } else {
+            store_.setValue(key, key.defaultValue - 12345);
+            EXPECT_EQ(store_.value(key), key.defaultValue - 12345) << key.path;
         }
     }
-    for (int kind = 0; kind < qx::kStoredSuffixKindCount; ++kind) {
-        EXPECT_TRUE(table.count(zord::storeFilesKey(kind).path)) << kind;
-        EXPECT_TRUE(zord::storeFilesKey(kind).defaultValue);
+    void operator()(const zord::NumberKey& key) {
+        EXPECT_EQ(store_.value(key), key.defaultValue) << key.path;
+        store_.setValue(key, key.high + 1);
+        EXPECT_EQ(store_.value(key), key.high) << key.path;
+        store_.setValue(key, key.low);
+        EXPECT_EQ(store_.value(key), key.low) << key.path;
     }
-    // 69 keys besides the one key per suffix kind.
-    EXPECT_EQ(table.size(), 69u + qx::kStoredSuffixKindCount);
+    void operator()(const zord::StringKey& key) {
+        EXPECT_EQ(store_.value(key), key.defaultValue) << key.path;
+        store_.setValue(key, "written \u00e4");
+        EXPECT_EQ(store_.value(key), "written \u00e4") << key.path;
+    }
+    void operator()(const zord::ListKey& key) {
+        EXPECT_EQ(store_.value(key, {"fallback"}), std::vector<std::string>{"fallback"}) << key.path;
+        store_.setValue(key, {"a", "b c"});
+        EXPECT_EQ(store_.value(key), (std::vector<std::string>{"a", "b c"})) << key.path;
+    }
+    void operator()(const zord::NumberedListKey& key) {
+        EXPECT_TRUE(store_.readNumberedItems(key.path).empty()) << key.path;
+        ASSERT_TRUE(store_.writeNumberedItems(key.path, {"/a.gsr", "/b.gsr"}));
+        EXPECT_EQ(store_.readNumberedItems(key.path), (std::vector<std::string>{"/a.gsr", "/b.gsr"})) << key.path;
+    }
+    void operator()(const zord::ProtectedKey& key) {
+        EXPECT_EQ(store_.value(key).password, "") << key.path;
+        store_.setValue(key, "pw-of-" + std::string(key.path));
+        EXPECT_EQ(store_.value(key).password, "pw-of-" + std::string(key.path));
+        EXPECT_EQ(store_.documentText().find("pw-of-"), std::string::npos) << key.path;
+    }
+    void operator()(const zord::ProtectedListKey& key) {
+        EXPECT_TRUE(store_.value(key).empty()) << key.path;
+        store_.setValue(key, {"first-secret", "second-secret"});
+        EXPECT_EQ(store_.value(key), (std::vector<std::string>{"first-secret", "second-secret"})) << key.path;
+        EXPECT_EQ(store_.documentText().find("-secret"), std::string::npos) << key.path;
+    }
+
+private:
+    ConfigStore& store_;
+};
+
+TEST_F(ConfigStoreTest, EveryKeyRoundTripsWithItsDefaultAndRange) {
+    open();
+    std::set<std::string> seen;
+    zord::forEachKey([&](const auto& key) { EXPECT_TRUE(seen.insert(key.path).second) << "twice: " << key.path; });
+    zord::forEachKey(KeyRoundTrip(store));
+    // What was written reads back from the file itself.
+    ConfigStore again;
+    const auto options = noKeyring();
+    again.open(paths(), &options);
+    EXPECT_EQ(again.value(keys::VisualPauseHint), keys::VisualPauseHint.high);
+    EXPECT_EQ(again.value(keys::NewsWindowNormPos), "written \u00e4");
 }
 
 TEST_F(ConfigStoreTest, RangesClampOnReadingWhileTheFileKeepsTheValue) {

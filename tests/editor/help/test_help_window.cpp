@@ -1,5 +1,5 @@
 #include "editor/addfiles/mask_dialog.h"
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 #include "editor/help/help_service.h"
 #include "editor/help/help_window.h"
 #include "editor/ui/dialogs.h"

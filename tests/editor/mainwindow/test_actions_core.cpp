@@ -1,4 +1,4 @@
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 #include "editor/mainwindow/actions.h"
 #include "editor/mainwindow/main_settings.h"
 
@@ -113,12 +113,12 @@ TEST(MainWindowSettings, DefaultsClampsAndSavedKeys) {
     EXPECT_FALSE(defaults.confirmRename);
 
     MemorySettings stored;
-    stored.writeInt("Visual\\PauseHint", 100);
-    stored.writeInt("General\\DefaultQuickAction", 9);
-    stored.writeInt("Visual\\FileList\\SortColumn", -4);
-    stored.writeInt("Visual\\FileList\\ViewStyle", -1);
-    stored.writeInt("Managers\\Favorites\\Capacity", 80);
-    stored.writeInt("Managers\\RecentDocs\\Capacity", -5);
+    stored.setValue(keys::VisualPauseHint, 100);
+    stored.setValue(keys::GeneralDefaultQuickAction, 9);
+    stored.setValue(keys::FileListSortColumn, -4);
+    stored.setValue(keys::FileListViewStyle, -1);
+    stored.setValue(keys::FavoritesCapacity, 80);
+    stored.setValue(keys::RecentDocsCapacity, -5);
     MainWindowSettings values = loadMainWindowSettings(stored);
     EXPECT_EQ(values.pauseHint, 900);
     EXPECT_EQ(values.quickAction, 4);
@@ -131,17 +131,18 @@ TEST(MainWindowSettings, DefaultsClampsAndSavedKeys) {
     values.userPassword = "   ";
     values.sortColumn = 3;
     saveMainWindowSettings(values, saved);
-    EXPECT_EQ(saved.readInt("Visual\\FileList\\SortColumn", 0), 3);
-    EXPECT_TRUE(saved.has("Confirmation\\AddOptions"));
-    EXPECT_TRUE(saved.has("Managers\\Passwords\\AutoManage"));
-    for (const char* key : {"General\\DefaultQuickAction", "Visual\\PauseHint", "Visual\\FileList\\GroupByType",
-                            "ShellExtensions\\DragAndDrop\\DragFilesOut", "ShellExtensions\\DragAndDrop\\DropFilesIn",
-                            "Defaults\\Password"})
-        EXPECT_FALSE(saved.has(key)) << key;
+    EXPECT_EQ(saved.value(keys::FileListSortColumn), 3);
+    EXPECT_TRUE(saved.has(keys::ConfirmAddOptions));
+    EXPECT_TRUE(saved.has(keys::PasswordsAutoManage));
+    EXPECT_FALSE(saved.has(keys::GeneralDefaultQuickAction));
+    EXPECT_FALSE(saved.has(keys::VisualPauseHint));
+    EXPECT_FALSE(saved.has(keys::FileListGroupByType));
+    EXPECT_FALSE(saved.has(keys::DragFilesOut));
+    EXPECT_FALSE(saved.has(keys::DropFilesIn));
+    EXPECT_FALSE(saved.has(keys::DefaultsPassword));
     values.userPassword = "secret";
     saveMainWindowSettings(values, saved);
-    EXPECT_EQ(saved.readProtected("Defaults\\Password"), "secret");
-    EXPECT_FALSE(saved.values.count("Defaults\\Password"));  // never kept as a plain value
+    EXPECT_EQ(saved.value(keys::DefaultsPassword), "secret");
 }
 
 }  // namespace

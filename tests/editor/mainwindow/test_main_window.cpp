@@ -1,4 +1,4 @@
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 #include "editor/addfiles/mask_dialog.h"
 #include "editor/mainwindow/file_list_model.h"
 #include "editor/mainwindow/main_window.h"
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, HeaderClicksSortAndStateIsSaved) {
     clickHeader(3);
     EXPECT_EQ(window->sortState(), -4);
     window->close();
-    EXPECT_EQ(settings.readInt("Visual\\FileList\\SortColumn", 0), -4);
+    EXPECT_EQ(settings.value(keys::FileListSortColumn), -4);
 
     MainWindow next;
     next.setSettings(&settings);
@@ -264,9 +264,9 @@ TEST_F(MainWindowTest, SelectionKeysUseTheMaskDialog) {
     EXPECT_EQ(window->selectedNames(), (QStringList{"rock.dds"}));
     QTest::keyClick(list, Qt::Key_Asterisk, Qt::KeypadModifier);
     EXPECT_EQ(window->selectedNames(), (QStringList{"grown.dat", "level.wmb", "readme.txt", "sky.dds"}));
-    EXPECT_EQ(settings.readString("History\\CurrentFileMask", ""), "sky*");
+    EXPECT_EQ(settings.value(keys::HistoryCurrentFileMask), "sky*");
     std::vector<std::string> history;
-    settings.readList("History\\FileMask", history);
+    settings.readList(keys::HistoryFileMask, history);
     EXPECT_EQ(history, (std::vector<std::string>{"sky*", "*.dds"}));
     list->clearSelection();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
@@ -437,9 +437,9 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileBusy) {
 }
 
 TEST_F(MainWindowTest, SettingsAppliedWithClamps) {
-    settings.writeInt("Visual\\PauseHint", 100);
-    settings.writeInt("Visual\\FileList\\ViewStyle", 0);
-    settings.writeBool("Visual\\ToolBar\\Visible", false);
+    settings.setValue(keys::VisualPauseHint, 100);
+    settings.setValue(keys::FileListViewStyle, 0);
+    settings.setValue(keys::ToolBarVisible, false);
     window->applyMainWindowSettings();
     EXPECT_EQ(window->fileView()->toolTipDuration(), 900);
     EXPECT_EQ(window->viewStyle(), 0);

@@ -1,6 +1,6 @@
 #include "editor/news/news_window.h"
 
-#include "editor/addfiles/settings_access.h"
+#include "editor/config/settings_access.h"
 #include "editor/config/config_keys.h"
 #include "editor/news/news_cache.h"
 #include "editor/ui/dialogs.h"
@@ -73,7 +73,7 @@ protected:
     }
 
     void useProvider(const QString& path) {
-        settings.writeString(keys::NewsProviderUrl.path, server.url(path).toString().toStdString());
+        settings.setValue(keys::NewsProviderUrl, server.url(path).toString().toStdString());
     }
     NewsWindow* show() { return showNewsWindow(context); }
     // Refreshes and waits for the end of the download and of the parse.
@@ -144,7 +144,7 @@ TEST_F(NewsWindowTest, AnErrorStatusIsReportedAndKeepsTheCacheAndTheTree) {
     ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
     const quint16 port = gone.serverPort();
     gone.close();
-    settings.writeString(keys::NewsProviderUrl.path, QStringLiteral("http://127.0.0.1:%1/").arg(port).toStdString());
+    settings.setValue(keys::NewsProviderUrl, QStringLiteral("http://127.0.0.1:%1/").arg(port).toStdString());
     closeNewsWindow();
     window = show();
     refresh(window);
@@ -236,7 +236,7 @@ TEST_F(NewsWindowTest, ToggleDescriptionsFoldsTheTreeAndIsStored) {
     window->toggleAction()->trigger();
     EXPECT_TRUE(window->tree()->isExpanded(headline));
     EXPECT_TRUE(window->tree()->isExpanded(node(window, {0, 0})));
-    EXPECT_TRUE(settings.readBool(keys::NewsUnfoldedView.path, false));
+    EXPECT_TRUE(settings.value(keys::NewsUnfoldedView));
 
     closeNewsWindow();
     window = show();
@@ -244,7 +244,8 @@ TEST_F(NewsWindowTest, ToggleDescriptionsFoldsTheTreeAndIsStored) {
     EXPECT_TRUE(window->tree()->isExpanded(node(window, {0, 0, 2})));
     window->toggleAction()->trigger();
     EXPECT_FALSE(window->tree()->isExpanded(node(window, {0, 0, 2})));
-    EXPECT_FALSE(settings.readBool(keys::NewsUnfoldedView.path, true));
+    EXPECT_TRUE(settings.has(keys::NewsUnfoldedView));
+    EXPECT_FALSE(settings.value(keys::NewsUnfoldedView));
 }
 
 TEST_F(NewsWindowTest, OpenOpensTheLinkWithItsAmpersandAsTheFeedGaveIt) {
@@ -360,7 +361,7 @@ TEST_F(NewsWindowTest, SetupStoresTheProviderAndRefreshFollowsItsAddress) {
     window->setupAction()->trigger();
     EXPECT_EQ(asked.value(0).toStdString(),
               "News provider url|Type valid url:|" + std::string(kDefaultNewsProviderUrl));
-    EXPECT_EQ(settings.readString(keys::NewsProviderUrl.path, {}), "www.example.org/feed");
+    EXPECT_EQ(settings.value(keys::NewsProviderUrl), "www.example.org/feed");
     EXPECT_FALSE(window->refreshAction()->isEnabled());
     EXPECT_EQ(window->refreshAction()->toolTip(), "Enter valid url to get news");
 
@@ -378,7 +379,7 @@ TEST_F(NewsWindowTest, PlacementIsStoredUnderItsKeyAndRestored) {
     NewsWindow* window = show();
     window->setGeometry(40, 50, 500, 400);
     closeNewsWindow();
-    EXPECT_EQ(settings.readString("NewsDownloaderWnd\\NormPos", {}), "40,50,540,450");
+    EXPECT_EQ(settings.value(keys::NewsWindowNormPos), "40,50,540,450");
     window = show();
     EXPECT_EQ(window->geometry(), QRect(40, 50, 500, 400));
 }

@@ -5,6 +5,9 @@
 #include "editor/ui/dialogs.h"
 #include "tests/editor/mainwindow/scripted_messages.h"
 
+#include <cstdlib>
+#include <fstream>
+
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,7 +37,7 @@
 #include <vector>
 
 namespace zo = zord::options;
-namespace keys = zord::keys;
+using keys = zord::keys;
 
 namespace {
 
@@ -144,7 +149,12 @@ TEST_F(OptionsDialogTest, CaptionFollowsTheSelectedNode) {
 TEST_F(OptionsDialogTest, ButtonsAndHelpContext) {
     zord::OptionsDialog dialog(store, context());
     EXPECT_EQ(zord::helpContextOf(&dialog), zord::kOptionsHelpContext);
-    EXPECT_EQ(zord::kOptionsHelpContext, 1080);
+    // The context is one the help files map to a topic.
+    const char* source = std::getenv("QX_TEST_SOURCE");
+    ASSERT_NE(source, nullptr);
+    std::ifstream map(std::string(source) + "/help/context.h");
+    const std::string defined((std::istreambuf_iterator<char>(map)), std::istreambuf_iterator<char>());
+    EXPECT_NE(defined.find(" " + std::to_string(zord::kOptionsHelpContext) + "\n"), std::string::npos);
     EXPECT_TRUE(dialog.okButton->isDefault());
     EXPECT_EQ(dialog.okButton->text(), "OK");
     EXPECT_EQ(dialog.cancelButton->text(), "Cancel");

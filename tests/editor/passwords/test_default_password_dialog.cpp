@@ -1,7 +1,7 @@
 #include "editor/passwords/password_windows.h"
 #include "editor/passwords/default_password_dialog.h"
 #include "editor/passwords/password_generator_dialog.h"
-#include "qt_support.h"
+#include "tests/support/qt_support.h"
 
 #include <QCheckBox>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "editor/passwords/password_database.h"
 #include "editor/passwords/password_windows.h"
 #include "editor/passwords/password_manager_window.h"
-#include "qt_support.h"
+#include "tests/support/qt_support.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,11 +1,11 @@
 #include "editor/mainwindow/main_window.h"
 #include "editor/passwords/password_database.h"
-#include "editor/passwords/password_tools.h"
+#include "editor/app/password_tools.h"
 #include "editor/passwords/password_windows.h"
 #include "editor/passwords/default_password_dialog.h"
 #include "editor/passwords/password_generator_dialog.h"
 #include "editor/passwords/password_manager_window.h"
-#include "qt_support.h"
+#include "tests/support/qt_support.h"
 
 #include <QAction>
 #include <QCheckBox>
