@@ -1,3 +1,4 @@
+#include "tests/support/next_modal.h"
 #include "editor/config/settings_access.h"
 #include "editor/addfiles/add_files_dialog.h"
 #include "editor/addfiles/mask_dialog.h"
@@ -44,8 +45,8 @@ protected:
 
     // Runs the dialog; `drive` acts on it once its folder is listed, and must end it.
     int run(const std::function<void(AddFilesDialog*)>& drive) {
-        QTimer::singleShot(0, [drive] {
-            auto* dialog = qobject_cast<AddFilesDialog*>(QApplication::activeModalWidget());
+        test::onNextModal([drive](QWidget* modal) {
+            auto* dialog = qobject_cast<AddFilesDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             drive(dialog);
         });
@@ -188,8 +189,8 @@ TEST_F(AddDialogTest, KeypadPlusAddsMatchesToTheSelection) {
         ASSERT_TRUE(waitForListing(dialog, 3));
         dialog->show();
         selectNames(dialog, {"a.txt"});
-        QTimer::singleShot(0, [] {
-            auto* mask = qobject_cast<MaskDialog*>(QApplication::activeModalWidget());
+        test::onNextModal([](QWidget* modal) {
+            auto* mask = qobject_cast<MaskDialog*>(modal);
             ASSERT_NE(mask, nullptr);
             mask->maskCombo->setEditText("*.dds");
             mask->okButton->click();

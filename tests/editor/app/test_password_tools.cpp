@@ -5,7 +5,9 @@
 #include "editor/passwords/default_password_dialog.h"
 #include "editor/passwords/password_generator_dialog.h"
 #include "editor/passwords/password_manager_window.h"
-#include "tests/support/qt_support.h"
+#include "tests/support/next_modal.h"
+#include "tests/support/scripted_messages.h"
+#include "tests/support/temp_config.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,14 +44,14 @@ protected:
         window.action(id)->trigger();
     }
 
-    zord::testing::TempConfig config;
+    zord::test::TempConfig config;
     zord::MainWindow window;
     QString opened;
     bool deleteAllowed = false;
 };
 
 TEST_F(PasswordToolsTest, GeneratorAndDefaultPasswordActions) {
-    zord::testing::onNextModal([](QWidget* w) {
+    zord::test::onNextModal([](QWidget* w) {
         auto* form = qobject_cast<zord::PasswordGeneratorDialog*>(w);
         ASSERT_NE(form, nullptr);
         form->passwordEdit->setPlainText("generated");
@@ -59,7 +61,7 @@ TEST_F(PasswordToolsTest, GeneratorAndDefaultPasswordActions) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "generated");
 
     window.mainSettings().userPassword = "before";
-    zord::testing::onNextModal([](QWidget* w) {
+    zord::test::onNextModal([](QWidget* w) {
         auto* form = qobject_cast<zord::DefaultPasswordDialog*>(w);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->password(), "before");
@@ -80,10 +82,10 @@ TEST_F(PasswordToolsTest, AutomatedModeIsTheCheckStateOfItsAction) {
 
 TEST_F(PasswordToolsTest, ManagerSelectsTheOpenPackagesEntryOnlyWhileItsPasswordIsInForce) {
     zord::passwordDatabase().storePackage("{00000000-0000-4000-8000-000000000001}", "x", "", "", "", "", "");
-    zord::passwordDatabase().storePackage(kId, "stored", "", "", "", "", config.dir.path().toStdString());
+    zord::passwordDatabase().storePackage(kId, "stored", "", "", "", "", config.folder.str());
     for (bool allowed : {false, true}) {
         deleteAllowed = allowed;
-        zord::testing::onNextModal([allowed](QWidget* w) {
+        zord::test::onNextModal([allowed](QWidget* w) {
             auto* form = qobject_cast<zord::PasswordManagerWindow*>(w);
             ASSERT_NE(form, nullptr);
             ASSERT_EQ(form->selectedRows().size(), allowed ? 1u : 0u);
@@ -93,7 +95,7 @@ TEST_F(PasswordToolsTest, ManagerSelectsTheOpenPackagesEntryOnlyWhileItsPassword
         });
         trigger(zord::ActionId::PasswordManager);
     }
-    EXPECT_EQ(opened, config.dir.path());
+    EXPECT_EQ(opened, QString::fromStdString(config.folder.str()));
     EXPECT_EQ(zord::passwordDatabase().count(), 2);
 }
 

@@ -67,10 +67,10 @@ MainWindow* findMainWindow() {
     return nullptr;
 }
 
-// Answers every box with OK and records it.
-class ScriptedMessages final : public MessageService {
+// Answers every box with OK and records it with whether the main window existed when it was shown.
+class StartupMessageLog final : public MessageService {
 public:
-    explicit ScriptedMessages(std::vector<Shown>* log) : log_(log) {}
+    explicit StartupMessageLog(std::vector<Shown>* log) : log_(log) {}
     int showTaskMessage(QWidget*, const QString& caption, const QString& instruction, const QString& content,
                         int buttons, int) override {
         log_->push_back(
@@ -121,7 +121,7 @@ protected:
         fs::create_directories(userData);
         options.programPath = QString::fromStdString(tmp.str() + "/bin/zord");
         options.userDataFolder = QString::fromStdString(userData);
-        installMessageService(std::make_unique<ScriptedMessages>(&shown));
+        installMessageService(std::make_unique<StartupMessageLog>(&shown));
         startupHooks() = {};
     }
     void TearDown() override {

@@ -1,3 +1,4 @@
+#include "tests/support/temp_config.h"
 #include "editor/archive/load_archive_options.h"
 #include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
@@ -17,9 +18,7 @@ protected:
         ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
         ::setenv("HOME", root.c_str(), 1);
         ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        PasswordProtector::Options options;
-        options.useSecretService = false;
-        config.open({userDataFolder(), "zord"}, &options);
+        test::openTestConfig(config, userDataFolder());
     }
     ConfigStore config;
 };

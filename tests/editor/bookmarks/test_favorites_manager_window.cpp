@@ -1,9 +1,10 @@
+#include "tests/support/next_modal.h"
 #include "editor/bookmarks/favorites_manager_window.h"
 #include "editor/bookmarks/package_bookmarks.h"
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
 
-#include "../mainwindow/scripted_messages.h"
+#include "tests/support/scripted_messages.h"
 #include "tests/support/temp_folder.h"
 
 #include <QAction>
@@ -111,8 +112,8 @@ TEST(FavoritesManagerWindow, OkTakesTheNewOrderAndCancelKeepsTheList) {
     BookmarkList favorites(50);
     favorites.replaceWith({"/1.gsr", "/2.gsr", "/3.gsr"});
     for (bool ok : {false, true}) {
-        QTimer::singleShot(0, [ok] {
-            auto* window = qobject_cast<FavoritesManagerWindow*>(QApplication::activeModalWidget());
+        test::onNextModal([ok](QWidget* modal) {
+            auto* window = qobject_cast<FavoritesManagerWindow*>(modal);
             ASSERT_NE(window, nullptr);
             window->list()->setCurrentRow(2);
             window->action(Command::MoveUp)->trigger();

@@ -1,8 +1,9 @@
+#include "tests/support/next_modal.h"
 #include "editor/config/settings_access.h"
 #include "editor/addfiles/mask_dialog.h"
 #include "editor/mainwindow/file_list_model.h"
 #include "editor/mainwindow/main_window.h"
-#include "scripted_messages.h"
+#include "tests/support/scripted_messages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -243,8 +244,8 @@ TEST_F(MainWindowTest, GroupingListsTheTypeMetSecondFirst) {
 
 // Answers the mask dialog that a key opens with the given text.
 void answerMaskDialog(const QString& masks) {
-    QTimer::singleShot(0, [masks] {
-        auto* dialog = qobject_cast<MaskDialog*>(QApplication::activeModalWidget());
+    test::onNextModal([masks](QWidget* modal) {
+        auto* dialog = qobject_cast<MaskDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->maskCombo->setEditText(masks);
         dialog->okButton->click();

@@ -6,7 +6,7 @@
 #include "editor/ui/dialogs.h"
 #include "feed_fixture.h"
 #include "feed_server.h"
-#include "tests/editor/mainwindow/scripted_messages.h"
+#include "tests/support/scripted_messages.h"
 #include "tests/support/temp_folder.h"
 
 #include <QAction>

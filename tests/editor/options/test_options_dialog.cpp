@@ -1,9 +1,10 @@
+#include "tests/support/temp_config.h"
 #include "editor/options/options_dialog.h"
 
 #include "editor/config/config_store.h"
 #include "editor/options/options_tree.h"
 #include "editor/ui/dialogs.h"
-#include "tests/editor/mainwindow/scripted_messages.h"
+#include "tests/support/scripted_messages.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -85,12 +86,9 @@ public:
 class OptionsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        zord::PasswordProtector::Options options;
-        options.useSecretService = false;
         // Every test starts from an empty configuration file.
-        const zord::UserDataPaths paths{zord::userDataFolder(), "zord"};
-        std::filesystem::remove(paths.configFile());
-        store.open(paths, &options);
+        std::filesystem::remove(zord::UserDataPaths{zord::userDataFolder(), "zord"}.configFile());
+        zord::test::openTestConfig(store, zord::userDataFolder());
     }
 
     zord::ConfigStore store;

@@ -1,7 +1,9 @@
 #include "editor/passwords/password_windows.h"
 #include "editor/passwords/default_password_dialog.h"
 #include "editor/passwords/password_generator_dialog.h"
-#include "tests/support/qt_support.h"
+#include "tests/support/next_modal.h"
+#include "tests/support/scripted_messages.h"
+#include "tests/support/temp_config.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -91,11 +93,11 @@ TEST(DefaultPasswordDialog, HistoryFeedsTheCompleterAndGeneratorFillsTheField) {
 }
 
 TEST(editDefaultPassword, OkWritesTheHistoryProtectedAndHandsValuesBack) {
-    zord::testing::TempConfig config;
+    zord::test::TempConfig config;
     config.store.setValue(zord::keys::HistoryDefaultPasswords, std::vector<std::string>{"older"});
     zord::UserDefaultPassword values{false, "previous"};
     QString text;
-    zord::testing::onNextModal([](QWidget* w) {
+    zord::test::onNextModal([](QWidget* w) {
         auto* form = qobject_cast<zord::DefaultPasswordDialog*>(w);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->password(), "previous");
@@ -112,7 +114,7 @@ TEST(editDefaultPassword, OkWritesTheHistoryProtectedAndHandsValuesBack) {
     EXPECT_EQ(config.fileText().find("Fresh pw"), std::string::npos) << "history written in clear";
 
     // Cancel changes nothing.
-    zord::testing::onNextModal([](QWidget* w) {
+    zord::test::onNextModal([](QWidget* w) {
         auto* form = qobject_cast<zord::DefaultPasswordDialog*>(w);
         ASSERT_NE(form, nullptr);
         form->passwordEdit->setText("discarded");
@@ -124,11 +126,11 @@ TEST(editDefaultPassword, OkWritesTheHistoryProtectedAndHandsValuesBack) {
 }
 
 TEST(showPasswordGenerator, ReadsAndWritesItsSettingsAndFeedsPasswordFields) {
-    zord::testing::TempConfig config;
+    zord::test::TempConfig config;
     config.store.setValue(zord::keys::GeneratorLowCase, false);
     config.store.setValue(zord::keys::GeneratorNum, true);
     config.store.setValue(zord::keys::GeneratorPasswordLength, 300);
-    zord::testing::onNextModal([](QWidget* w) {
+    zord::test::onNextModal([](QWidget* w) {
         auto* form = qobject_cast<zord::PasswordGeneratorDialog*>(w);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->lengthSpin->value(), 250);
@@ -147,7 +149,7 @@ TEST(showPasswordGenerator, ReadsAndWritesItsSettingsAndFeedsPasswordFields) {
 
     // Cancelled: the settings are still written, the field gets nothing (the clipboard was cleared first).
     QGuiApplication::clipboard()->setText("stale");
-    zord::testing::onNextModal([](QWidget* w) {
+    zord::test::onNextModal([](QWidget* w) {
         auto* form = qobject_cast<zord::PasswordGeneratorDialog*>(w);
         ASSERT_NE(form, nullptr);
         form->lengthSpin->setValue(33);

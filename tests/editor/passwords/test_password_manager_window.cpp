@@ -1,7 +1,9 @@
 #include "editor/passwords/password_database.h"
 #include "editor/passwords/password_windows.h"
 #include "editor/passwords/password_manager_window.h"
-#include "tests/support/qt_support.h"
+#include "tests/support/next_modal.h"
+#include "tests/support/scripted_messages.h"
+#include "tests/support/temp_config.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -25,7 +27,7 @@ constexpr const char* kC = "{CCCCCCCC-0000-4000-8000-00000000000C}";
 class PassManTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        existing = config.dir.path() + "/a.gsr";
+        existing = QString::fromStdString(config.folder.str()) + "/a.gsr";
         QFile file(existing);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         db = std::make_unique<zord::PasswordDatabase>(config.store.paths().passwordsFile(),
@@ -52,8 +54,8 @@ protected:
         for (const char* id : which) form.itemOf(id)->setSelected(true);
     }
 
-    zord::testing::TempConfig config;
-    zord::testing::ScopedMessages messages;
+    zord::test::TempConfig config;
+    zord::test::ScopedMessages messages{zord::ResultYes};
     std::unique_ptr<zord::PasswordDatabase> db;
     QString existing;
 };
@@ -107,7 +109,8 @@ TEST_F(PassManTest, ReportsCoverTheSelectionOrEverythingWithEscapedPasswords) {
     EXPECT_EQ(clipboard->text(),
               existing + "\t\"pa\\\\\\\"ss\"\r\n/nowhere/b.gsr\t\"pb\"\r\n/nowhere/c.gsr\t\"pc\"\r\n");
     ASSERT_EQ(messages.script->shown.size(), 1u);
-    EXPECT_EQ(messages.script->shown[0].text, "Do you want to place filenames and passwords only into the clipboard?");
+    EXPECT_EQ(messages.script->shown[0].section(QLatin1Char('|'), 1),
+              "Do you want to place filenames and passwords only into the clipboard?");
 
     select(*form, {kB});
     messages.script->answers = {zord::ResultNo};  // full form
@@ -129,7 +132,7 @@ TEST_F(PassManTest, RemovalsReachTheDatabaseOnlyOnOk) {
         select(*form, {kB});
         QTest::keyClick(form->packageList, Qt::Key_Delete, Qt::ControlModifier);
         EXPECT_EQ(ids(form->rowsInListOrder()), (std::vector<std::string>{kA, kC}));
-        EXPECT_EQ(messages.script->shown.back().text, "Delete 1 selected item(s)?");
+        EXPECT_EQ(messages.script->shown.back().section(QLatin1Char('|'), 1), "Delete 1 selected item(s)?");
         form->cancelButton->click();
         EXPECT_EQ(db->count(), 3);
     }
@@ -164,7 +167,8 @@ TEST_F(PassManTest, EmptyListIsSavedOnlyAfterAYes) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(db->count(), 3);
     ASSERT_EQ(messages.script->shown.size(), 1u);
-    EXPECT_EQ(messages.script->shown[0].text, "You deleted ALL passwords.\nAre you really want to save empty list?");
+    EXPECT_EQ(messages.script->shown[0].section(QLatin1Char('|'), 1),
+              "You deleted ALL passwords.\nAre you really want to save empty list?");
     messages.script->answers = {zord::ResultYes};
     form->okButton->click();
     EXPECT_FALSE(form->isVisible());

@@ -2,6 +2,8 @@
 // component under a chosen (scrambled) password and comment.
 #pragma once
 
+#include "tests/support/temp_config.h"
+
 #include "editor/archive/package_archive.h"
 #include "editor/config/config_store.h"
 #include "package/info_block.h"
@@ -34,15 +36,6 @@ class ScratchFolder : public zord::test::TempFolder {
 public:
     ScratchFolder() : TempFolder(KeepUser) {}
 };
-
-// Opens the configuration store of a session test in folder/config, its secrets protected by a key file there
-// (never the desktop's keyring).
-inline void openScratchConfig(zord::ConfigStore& config, const fs::path& folder) {
-    zord::PasswordProtector::Options protection;
-    protection.keyFile = folder / "config" / "zordProtect.key";
-    protection.useSecretService = false;
-    config.open(zord::UserDataPaths{folder / "config", "zord"}, &protection);
-}
 
 // The comment of an info block made by the installation `creatorId`.
 inline std::string markComment(const std::string& creatorId, std::string* id = nullptr) {

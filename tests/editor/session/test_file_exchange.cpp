@@ -2,8 +2,9 @@
 // dragging entries out, the clipboard, and external editing with a stand-in editor.
 #include "editor/session/file_exchange.h"
 
-#include "../mainwindow/scripted_messages.h"
+#include "tests/support/scripted_messages.h"
 #include "package_fixture.h"
+#include "tests/support/next_modal.h"
 
 #include "editor/archive/package_archive.h"
 #include "editor/config/config_keys.h"
@@ -50,19 +51,6 @@ std::unique_ptr<QMimeData> uriList(const std::vector<fs::path>& paths) {
     return data;
 }
 
-// Runs `step` once the next modal window is up (polling, since it opens inside the command under test).
-void whenModalShows(std::function<void(QWidget*)> step) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            poll->stop();
-            step(modal);
-        }
-    });
-    poll->start(50);
-}
-
 void waitUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer clock;
     clock.start();
@@ -82,7 +70,7 @@ protected:
     RenderFiles dragRender;
 
     void SetUp() override {
-        openScratchConfig(config, scratch.path());
+        zord::test::openTestConfig(config, scratch.path() / "config");
         window = std::make_unique<MainWindow>();
         window->resize(900, 500);
         session = std::make_unique<PackageSession>(*window, zm, config,
@@ -488,7 +476,7 @@ TEST_F(FileExchangeTest, AbortEndsTheEditorAndKeepsTheEntry) {
     select("c.txt");
     QString caption, text, hint;
     bool onTop = false;
-    whenModalShows([&](QWidget* modal) {
+    zord::test::onNextModal([&](QWidget* modal) {
         waitUntil([&] { return fs::exists(pidFile) && !readAll(pidFile).empty(); });
         caption = modal->windowTitle();
         text = modal->findChild<QLabel*>("waitText")->text();
@@ -521,7 +509,7 @@ TEST_F(FileExchangeTest, EditorThatHandsTheFileOnLeavesTheWindowUntilDone) {
     useEditor("echo \"$1\" > '" + handedTo.string() + "'");
     select("a.txt");
     bool stayedOpen = false;
-    whenModalShows([&](QWidget* modal) {
+    zord::test::onNextModal([&](QWidget* modal) {
         auto* done = modal->findChild<QPushButton*>("doneButton");
         waitUntil([&] { return done->isVisible(); }, 3000);
         stayedOpen = modal->isVisible() && done->isVisible();

@@ -1,8 +1,9 @@
 // The package session driven through the real main window's actions, on packages in a scratch folder.
+#include "tests/support/next_modal.h"
 #include "editor/session/package_session.h"
 #include "editor/bookmarks/bookmark_list.h"
 
-#include "../mainwindow/scripted_messages.h"
+#include "tests/support/scripted_messages.h"
 #include "package_fixture.h"
 
 #include "editor/archive/package_archive.h"
@@ -70,7 +71,7 @@ protected:
     }
 
     void SetUp() override {
-        openScratchConfig(config, scratch.path());
+        zord::test::openTestConfig(config, scratch.path() / "config");
         window = std::make_unique<MainWindow>();
         window->resize(1200, 600);
         session = std::make_unique<PackageSession>(*window, zm, config,
@@ -316,8 +317,8 @@ TEST_F(SessionTest, PropertiesDialogSetsPasswordAndWritesTheMarkIntoThePackage) 
     session->showProperties = nullptr;  // the real dialog, answered below
 
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<PropertiesDialog*>(QApplication::activeModalWidget());
+    zord::test::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<PropertiesDialog*>(modal);
         if (!dialog) return;
         seen = true;
         dialog->projectEdit->setText("Project X");

@@ -1,3 +1,4 @@
+#include "tests/support/temp_config.h"
 #include "editor/config/config_store.h"
 #include "editor/session/properties_dialog.h"
 #include "editor/ui/messages.h"
@@ -41,10 +42,7 @@ public:
 class PropTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        zord::PasswordProtector::Options options;
-        options.keyFile = std::filesystem::path(dir.path().toStdString()) / "key";
-        options.useSecretService = false;
-        config.open({std::filesystem::path(dir.path().toStdString()), "zord"}, &options);
+        zord::test::openTestConfig(config, dir.path().toStdString());
         block.recreate();
         block.setField(qx::kFieldAuthor, "Ann");
         block.setField(qx::kFieldProject, "Quest");
