@@ -32,7 +32,7 @@ const QRect kVersionRect(2, 114, 115, 21);
 
 SplashWindow::SplashWindow(Role role, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), role_(role) {
-    setObjectName(QStringLiteral("SplashForm"));
+    setObjectName(QStringLiteral("splashWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(kSize);

@@ -108,7 +108,7 @@ QPointer<AddFilesDialog>& dialogInstance() {
 
 AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     initIcons();
-    setObjectName(QStringLiteral("fmAdd"));
+    setObjectName(QStringLiteral("addFilesDialog"));
     setWindowFlags(windowFlags() | Qt::WindowContextHelpButtonHint);
     setMinimumSize(465, 440);
     resize(760, 520);  // every column of the list and nine stored kinds a row at the default size
@@ -157,7 +157,7 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     model_->setRootPath(QString());
     views_ = new QStackedWidget(selection);
     folderView = new QTreeView(views_);
-    folderView->setObjectName(QStringLiteral("lvFiles"));
+    folderView->setObjectName(QStringLiteral("folderView"));
     folderView->setModel(model_);
     folderView->setRootIsDecorated(false);
     folderView->setItemsExpandable(false);

@@ -23,13 +23,13 @@ constexpr int kMaskHelpContext = 1060;
 }  // namespace
 
 MaskDialog::MaskDialog(QWidget* owner, SettingsAccess& settings) : QDialog(owner), settings_(settings) {
-    setObjectName(QStringLiteral("fmMask"));
+    setObjectName(QStringLiteral("maskDialog"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowContextHelpButtonHint | Qt::WindowTitleHint);
     auto* layout = new QVBoxLayout(this);
     maskLabel_ = new QLabel(this);
     maskCombo = new QComboBox(this);
-    maskCombo->setObjectName(QStringLiteral("edMask"));
+    maskCombo->setObjectName(QStringLiteral("maskEdit"));
     maskCombo->setEditable(true);
     maskCombo->setInsertPolicy(QComboBox::NoInsert);
     maskCombo->setMinimumWidth(260);
@@ -40,10 +40,10 @@ MaskDialog::MaskDialog(QWidget* owner, SettingsAccess& settings) : QDialog(owner
     layout->addWidget(maskCombo);
     auto* buttons = new QDialogButtonBox(this);
     okButton = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
-    okButton->setObjectName(QStringLiteral("bbOk"));
+    okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
     cancelButton = buttons->addButton(QString(), QDialogButtonBox::RejectRole);
-    cancelButton->setObjectName(QStringLiteral("bbCancel"));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     layout->addWidget(buttons);
     connect(okButton, &QPushButton::clicked, this, [this] { acceptAndSave(); });
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

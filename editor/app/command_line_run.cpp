@@ -42,20 +42,20 @@ int fail(const QString& why) {
 // prints a line for each file it starts. The component's own handlers keep running.
 class OperationWatch {
 public:
-    OperationWatch(PackageArchive& zm, bool headless, const char* verb)
-        : zm_(zm), message_(zm.OnMessage), progress_(zm.OnProgress) {
-        zm_.OnMessage = [this](const ArchiveError& error) {
+    OperationWatch(PackageArchive& archive, bool headless, const char* verb)
+        : archive_(archive), message_(archive.OnMessage), progress_(archive.OnProgress) {
+        archive_.OnMessage = [this](const ArchiveError& error) {
             if (!error.isNote() && firstError_.isEmpty()) firstError_ = archiveErrorText(error);
             if (message_) message_(error);
         };
-        zm_.OnProgress = [this, headless, verb](ProgressKind kind, const std::string& name, std::int64_t number) {
+        archive_.OnProgress = [this, headless, verb](ProgressKind kind, const std::string& name, std::int64_t number) {
             if (headless && kind == ProgressKind::NewFile) std::fprintf(stderr, "%s %s\n", verb, name.c_str());
             if (progress_) progress_(kind, name, number);
         };
     }
     ~OperationWatch() {
-        zm_.OnMessage = std::move(message_);
-        zm_.OnProgress = std::move(progress_);
+        archive_.OnMessage = std::move(message_);
+        archive_.OnProgress = std::move(progress_);
     }
     // The exit status of an operation that returned `result`.
     int status(ZipError result, const QString& what) const {
@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    PackageArchive& zm_;
+    PackageArchive& archive_;
     std::function<void(const ArchiveError&)> message_;
     std::function<void(ProgressKind, const std::string&, std::int64_t)> progress_;
     QString firstError_;
@@ -150,7 +150,7 @@ private:
     QString unmatchedName(const std::vector<std::string>& names) const {
         for (const std::string& name : names) {
             bool found = false;
-            for (const ArchiveEntry& entry : r_.zm.entries()) found = found || matchesWildcard(name, entry.name);
+            for (const ArchiveEntry& entry : r_.archive.entries()) found = found || matchesWildcard(name, entry.name);
             if (!found) return fromStd(name);
         }
         return {};
@@ -175,7 +175,7 @@ int CommandRunner::add() {
     }
     openWithPassword(QFileInfo(package).absoluteFilePath());
     if (!r_.session.packageOpen()) return fail(tx("The package could not be opened: ") + package);
-    if (!r_.zm.isValidArchive()) return fail(tx("The package could not be read: ") + package);
+    if (!r_.archive.isValidArchive()) return fail(tx("The package could not be read: ") + package);
     if (!r_.session.editable()) return fail(tx("You are not allowed to edit this package."));
 
     AddRequest request = loadArchiveOptions(r_.config).add;
@@ -191,11 +191,11 @@ int CommandRunner::add() {
     request.password = r_.session.currentPassword();
     int status = kSuccess;
     {
-        OperationWatch watch(r_.zm, r_.headless, "adding");
-        status = watch.status(r_.zm.add(request), tx("Adding to %1 failed").arg(package));
+        OperationWatch watch(r_.archive, r_.headless, "adding");
+        status = watch.status(r_.archive.add(request), tx("Adding to %1 failed").arg(package));
     }
     writeInfoSwitches();
-    r_.zm.setComment(r_.session.infoBlock().toComment());
+    r_.archive.setComment(r_.session.infoBlock().toComment());
     return status;
 }
 
@@ -206,9 +206,9 @@ int CommandRunner::extract(bool chooseFolder) {
     if (!QFileInfo(package).isFile()) return fail(tx("The package does not exist: ") + package);
     openWithPassword(package);
     if (!r_.session.packageOpen()) return fail(tx("The package could not be opened: ") + package);
-    if (!r_.zm.isValidArchive()) return fail(tx("The package could not be read: ") + package);
+    if (!r_.archive.isValidArchive()) return fail(tx("The package could not be read: ") + package);
     const std::vector<std::string> files = collected();
-    if (r_.zm.count() == 0) return files.empty() ? kSuccess : fail(tx("The package holds no files: ") + package);
+    if (r_.archive.count() == 0) return files.empty() ? kSuccess : fail(tx("The package holds no files: ") + package);
 
     QString destination = QFileInfo(package).absolutePath();
     if (chooseFolder) {
@@ -226,8 +226,8 @@ int CommandRunner::extract(bool chooseFolder) {
     request.destination = destination.toStdString();
     // The names that match go out all the same; one that matches nothing fails the command.
     const QString unmatched = unmatchedName(request.entries);
-    OperationWatch watch(r_.zm, r_.headless, "extracting");
-    const ZipError result = r_.zm.extract(request);
+    OperationWatch watch(r_.archive, r_.headless, "extracting");
+    const ZipError result = r_.archive.extract(request);
     if (!unmatched.isEmpty() && result != ZipError::Ok && result != ZipError::NothingToDo)
         watch.status(result, tx("Extracting from %1 failed").arg(package));
     if (!unmatched.isEmpty()) return fail(tx("No file in the package matches: ") + unmatched);
@@ -247,7 +247,7 @@ std::optional<int> CommandRunner::createPackage() {
         r_.session.setCurrentPassword(fromStd(settings.userPassword));
     writeInfoSwitches();
     if (!r_.session.confirmNewPackage()) return kFailure;
-    r_.zm.setComment(r_.session.infoBlock().toComment());
+    r_.archive.setComment(r_.session.infoBlock().toComment());
     return std::nullopt;
 }
 

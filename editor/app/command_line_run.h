@@ -22,7 +22,7 @@ struct CommandLineRun {
     CommandLineParser& parser;
     MainWindow& window;
     PackageSession& session;
-    PackageArchive& zm;
+    PackageArchive& archive;
     ConfigStore& config;
     bool headless = false;  // a batch run without a display: progress goes to standard error as lines
 };

@@ -47,7 +47,7 @@ public:
 };
 
 EditorServices::EditorServices(Options options, QObject* parent) : QObject(parent) {
-    setObjectName(QStringLiteral("DM"));
+    setObjectName(QStringLiteral("editorServices"));
     currentModule() = this;
 
     // The user data folder; a folder that cannot be made now is made again by the first save.
@@ -112,7 +112,7 @@ void EditorServices::setLanguageHandler(std::function<void(const QString& code)>
 QFileDialog* EditorServices::openDialog() {
     if (!openDlg_) {
         openDlg_ = new QFileDialog(nullptr, tx("Open"));
-        openDlg_->setObjectName(QStringLiteral("OpenDlg"));
+        openDlg_->setObjectName(QStringLiteral("openDialog"));
         openDlg_->setDefaultSuffix(QStringLiteral("gsr"));
         openDlg_->setNameFilter(tx("3DGS Custom Resources") + QStringLiteral(" (*.GSR *.gsr)"));
         openDlg_->setFileMode(QFileDialog::ExistingFile);
@@ -124,7 +124,7 @@ QFileDialog* EditorServices::openDialog() {
 QFileDialog* EditorServices::folderDialog() {
     if (!pathDlg_) {
         pathDlg_ = new QFileDialog(nullptr);
-        pathDlg_->setObjectName(QStringLiteral("PathDlg"));
+        pathDlg_->setObjectName(QStringLiteral("folderDialog"));
         pathDlg_->setFileMode(QFileDialog::Directory);
         pathDlg_->setOption(QFileDialog::ShowDirsOnly, true);
         pathDlg_->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));

@@ -1,4 +1,4 @@
-// EditorServices, the data module: created first and destroyed last, it owns what every window shares (the
+// EditorServices: created first and destroyed last, it owns what every window shares (the
 // configuration store, the archive component, the package open dialog, the folder dialog, the skin manager,
 // the registry layer) and the values found at start: the user data folder, the program's base name, the
 // engine folder and the installation settings.
@@ -39,7 +39,7 @@ public:
     explicit EditorServices(Options options = {}, QObject* parent = nullptr);
     ~EditorServices() override;
 
-    // The one data module of the program; null before it is created and after it is destroyed.
+    // The one EditorServices of the program; null before it is created and after it is destroyed.
     static EditorServices* instance();
 
     // The user data folder with its trailing separator.

@@ -33,9 +33,9 @@ void showCommandLineHelpAlone() {
 void installHelpAndSplash() {
     StartupHooks& hooks = startupHooks();
     hooks.showSplash = [] { showSplash(SplashWindow::Role::StartupSplash); };
-    hooks.selectHelpFile = [](EditorServices& dm) {
-        HelpService::instance().selectHelpFile(dm.dataFolder(), QString::fromStdString(dm.baseName()),
-                                               QString::fromStdString(dm.config().value(keys::GeneralLanguage)));
+    hooks.selectHelpFile = [](EditorServices& services) {
+        HelpService::instance().selectHelpFile(services.dataFolder(), QString::fromStdString(services.baseName()),
+                                               QString::fromStdString(services.config().value(keys::GeneralLanguage)));
         installHelpService();
     };
     hooks.showCommandLineHelp = [](EditorServices&) { showCommandLineHelpAlone(); };

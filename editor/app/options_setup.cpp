@@ -17,7 +17,7 @@ namespace zord {
 
 namespace {
 
-// The data module's skin manager; every change is put into force at once.
+// The editor services' skin manager; every change is put into force at once.
 class SkinManagerControl : public SkinControl {
 public:
     explicit SkinManagerControl(SkinManager& skins) : skins_(skins) {}
@@ -47,7 +47,7 @@ private:
     SkinManager& skins_;
 };
 
-// The editor's ".gsr" association in the data module's registry hive and on the user's desktop; a fresh
+// The editor's ".gsr" association in the editor services' registry hive and on the user's desktop; a fresh
 // registrator for each step, as they keep no state of their own.
 class EditorFileAssociation : public ShellAssociation {
 public:
@@ -82,20 +82,20 @@ OptionsMainWindow mainWindowSide(MainWindow* window) {
 
 }  // namespace
 
-int showOptionsDialog(EditorServices& dm, MainWindow* mainWindow) {
-    SkinManagerControl skin(dm.skins);
-    EditorFileAssociation association(dm.registry(), QCoreApplication::applicationFilePath().toStdString());
+int showOptionsDialog(EditorServices& services, MainWindow* mainWindow) {
+    SkinManagerControl skin(services.skins);
+    EditorFileAssociation association(services.registry(), QCoreApplication::applicationFilePath().toStdString());
     OptionsContext context;
-    context.languages = languagesOf(dm.localization());
+    context.languages = languagesOf(services.localization());
     context.skin = &skin;
     context.mainWindow = mainWindowSide(mainWindow);
     context.association = &association;
     context.shellExtensionPresent =
         findShellExtensionModule(QCoreApplication::applicationDirPath().toStdString()).found();
     context.newsWindowOpen = newsWindowExists();
-    context.applyGeneralSettings = [&dm] { dm.openConfiguration(); };
+    context.applyGeneralSettings = [&services] { services.openConfiguration(); };
     if (mainWindow) mainWindow->updateActions();
-    OptionsDialog dialog(dm.config(), std::move(context), mainWindow);
+    OptionsDialog dialog(services.config(), std::move(context), mainWindow);
     return dialog.exec();
 }
 

@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
     protection.useSecretService = false;
     config.open(zord::UserDataPaths{configFolder.path().toStdString(), "zord"}, &protection);
 
-    zord::PackageArchive zm;
+    zord::PackageArchive archive;
     zord::MainWindow window;
     zord::PackageSession session(
-        window, zm, config,
+        window, archive, config,
         {installation.defaultPackagePassword, installation.creatorId, zord::version::kEditorVersion});
     session.choosePackageFile = [&](const zord::PackageSession::FileRequest&) { return package; };
     session.showProperties = [] { return true; };  // the new package keeps the properties it is given

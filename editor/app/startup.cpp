@@ -40,87 +40,87 @@ StartupHooks& startupHooks() {
 namespace {
 
 // Shows the interface language in force: the main window and the news window in it, the help file chosen for it.
-void showLanguageInForce(MainWindow& mainWindow, EditorServices& dm) {
+void showLanguageInForce(MainWindow& mainWindow, EditorServices& services) {
     mainWindow.retranslate();
     if (NewsWindow* reader = newsWindow()) reader->retranslate();
-    if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
+    if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(services);
 }
 
 // The main window's Options command (also its title-bar button): after OK the window takes the new language,
 // hue and settings, and the recent and favorites lists their capacities.
-void bindOptionsCommand(MainWindow& mainWindow, EditorServices& dm, PackageBookmarks& bookmarks) {
-    mainWindow.setActionHandler(ActionId::Options, [&mainWindow, &dm, &bookmarks] {
-        if (showOptionsDialog(dm, &mainWindow) != QDialog::Accepted) return;
-        showLanguageInForce(mainWindow, dm);
-        mainWindow.setHueOffset(dm.skins.hueOffset());
+void bindOptionsCommand(MainWindow& mainWindow, EditorServices& services, PackageBookmarks& bookmarks) {
+    mainWindow.setActionHandler(ActionId::Options, [&mainWindow, &services, &bookmarks] {
+        if (showOptionsDialog(services, &mainWindow) != QDialog::Accepted) return;
+        showLanguageInForce(mainWindow, services);
+        mainWindow.setHueOffset(services.skins.hueOffset());
         mainWindow.applyMainWindowSettings();
         bookmarks.applyCapacities();
     });
 }
 
 // The main window's commands that start-up wires: the hue button, the News command and the language menu.
-void bindWindowCommands(MainWindow& mainWindow, EditorServices& dm, StoreSettingsAccess& settings) {
+void bindWindowCommands(MainWindow& mainWindow, EditorServices& services, StoreSettingsAccess& settings) {
     // The title bar's hue button turns the skin's hue; the general settings keep it.
-    mainWindow.setHueOffset(dm.skins.hueOffset());
-    mainWindow.onHueChanged = [&dm](int hue) {
-        dm.skins.setHueOffset(hue);
-        dm.skins.apply();
+    mainWindow.setHueOffset(services.skins.hueOffset());
+    mainWindow.onHueChanged = [&services](int hue) {
+        services.skins.setHueOffset(hue);
+        services.skins.apply();
     };
     // The News command shows the news reader; dialogs of the editor keep an open news window usable.
     installNewsDialogHook();
-    const NewsWindowContext news{&settings, newsCacheFile(dm.userDataFolder(), dm.baseName())};
+    const NewsWindowContext news{&settings, newsCacheFile(services.userDataFolder(), services.baseName())};
     mainWindow.setActionHandler(ActionId::News, [news] { showNewsWindow(news); });
     // The language menu switches the interface language; the main window shows it at once, and the
     // help file is chosen for it.
-    mainWindow.fillLanguageMenu = [&dm, &mainWindow](QMenu* menu) {
-        fillLanguageMenu(menu, dm.localization(), [&dm, &mainWindow](const QString& code) {
-            dm.setLanguage(code);
-            showLanguageInForce(mainWindow, dm);
+    mainWindow.fillLanguageMenu = [&services, &mainWindow](QMenu* menu) {
+        fillLanguageMenu(menu, services.localization(), [&services, &mainWindow](const QString& code) {
+            services.setLanguage(code);
+            showLanguageInForce(mainWindow, services);
         });
     };
 }
 
 // The main window with its package session, until the window closes (or the command line's command ends the
 // run); the program's exit code.
-int runMainWindow(EditorServices& dm, CommandLineParser* parser, CommandCode command) {
+int runMainWindow(EditorServices& services, CommandLineParser* parser, CommandCode command) {
     int exitCode = 0;
     // The main window reads and writes its settings in the configuration store.
-    StoreSettingsAccess mainWindowSettings(dm.config());
+    StoreSettingsAccess mainWindowSettings(services.config());
     MainWindow mainWindow(&mainWindowSettings);
     bindHelpActions(mainWindow);
-    bindWindowCommands(mainWindow, dm, mainWindowSettings);
+    bindWindowCommands(mainWindow, services, mainWindowSettings);
     // A headless batch run has no progress window and answers its messages on standard error.
     const bool headless = parser && headlessBatchRun();
     std::unique_ptr<MessageService> windowMessages;
     if (headless) windowMessages = installMessageService(makeBatchMessageService());
     std::unique_ptr<QWidget> progress;
-    if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(dm);
+    if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(services);
     if (!progress && !headless) {
         auto window = std::make_unique<ProgressWindow>();
-        window->setArchive(&dm.archive);
+        window->setArchive(&services.archive);
         progress = std::move(window);
     }
     // The archive component's events, the password database and the package session of the window.
     ArchiveEvents archiveEvents(
-        dm.archive, qobject_cast<ProgressWindow*>(progress.get()), [&mainWindow] { return &mainWindow; },
-        [&] { mainWindow.refreshFileList(dm.archive.entries()); });
+        services.archive, qobject_cast<ProgressWindow*>(progress.get()), [&mainWindow] { return &mainWindow; },
+        [&] { mainWindow.refreshFileList(services.archive.entries()); });
     archiveEvents.attach();
-    setupPasswordDatabaseFor(dm.config());
+    setupPasswordDatabaseFor(services.config());
     PasswordActions passwordActions([]() -> PasswordDatabase& { return passwordDatabase(); });
     {
         // Before the session: its closing step puts the open package on the recent list first.
-        PackageBookmarks bookmarks(mainWindow, dm.config());
-        PackageSession session(
-            mainWindow, dm.archive, dm.config(),
-            {dm.installation().defaultPackagePassword, dm.installation().creatorId, version::kEditorVersion});
-        session.engineFolder = QString::fromStdString(dm.engineFolder());
+        PackageBookmarks bookmarks(mainWindow, services.config());
+        PackageSession session(mainWindow, services.archive, services.config(),
+                               {services.installation().defaultPackagePassword, services.installation().creatorId,
+                                version::kEditorVersion});
+        session.engineFolder = QString::fromStdString(services.engineFolder());
         session.setPasswordActions(&passwordActions);
         session.recentList = &bookmarks.recent();
         bookmarks.openPackage = [&session](const QString& path) { session.openPackage(path, true); };
-        bindOptionsCommand(mainWindow, dm, bookmarks);
-        FileExchange fileExchange(mainWindow, session, dm.archive, dm.config());
+        bindOptionsCommand(mainWindow, services, bookmarks);
+        FileExchange fileExchange(mainWindow, session, services.archive, services.config());
         bindPasswordTools(
-            mainWindow, dm.config(), [&session](const QString& path) { session.openPackage(path, true); },
+            mainWindow, services.config(), [&session](const QString& path) { session.openPackage(path, true); },
             [&session] { return session.infoBlock().field(qx::kFieldId); });
         if (startupHooks().configureSession) startupHooks().configureSession(session);
         // A headless batch run needs no window on screen.
@@ -133,7 +133,7 @@ int runMainWindow(EditorServices& dm, CommandLineParser* parser, CommandCode com
         // The command of the command line runs once, on the window's first show.
         if (parser && command != CommandCode::Options && command != CommandCode::Help) {
             QTimer::singleShot(0, &mainWindow, [&] {
-                const CommandLineRun run{*parser, mainWindow, session, dm.archive, dm.config(), headless};
+                const CommandLineRun run{*parser, mainWindow, session, services.archive, services.config(), headless};
                 if (const std::optional<int> status = runCommandLine(run)) QCoreApplication::exit(*status);
             });
         }
@@ -143,12 +143,12 @@ int runMainWindow(EditorServices& dm, CommandLineParser* parser, CommandCode com
         if (mainWindow.isVisible()) mainWindow.close();
         closeNewsWindow();
     }
-    // The handlers die with this scope; the component lives on in the data module.
-    dm.archive.OnMessage = nullptr;
-    dm.archive.OnProgress = nullptr;
-    dm.archive.OnConfirmOverwrite = nullptr;
-    dm.archive.OnCRC32Error = nullptr;
-    dm.archive.OnDirUpdate = nullptr;
+    // The handlers die with this scope; the component lives on in the editor services.
+    services.archive.OnMessage = nullptr;
+    services.archive.OnProgress = nullptr;
+    services.archive.OnConfirmOverwrite = nullptr;
+    services.archive.OnCRC32Error = nullptr;
+    services.archive.OnDirUpdate = nullptr;
     releasePasswordDatabase();
     progress.reset();
     if (headless) installMessageService(std::move(windowMessages));
@@ -158,7 +158,7 @@ int runMainWindow(EditorServices& dm, CommandLineParser* parser, CommandCode com
 }  // namespace
 
 int runProgram(const EditorServices::Options& options) {
-    // Only the help-file choice of the data module sets the help service.
+    // Only the help-file choice of the editor services sets the help service.
     setHelpHandler(nullptr);
 
     if (processParameters().empty() && startupHooks().showSplash) startupHooks().showSplash();
@@ -166,18 +166,18 @@ int runProgram(const EditorServices::Options& options) {
     CommandLineParser* parser = commandLineParser();
     int exitCode = 0;
     {
-        EditorServices dm(options);
-        if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(dm);
+        EditorServices services(options);
+        if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(services);
 
         const CommandCode command = parser ? parser->command() : CommandCode::Open;
         if (parser && command == CommandCode::Options) {
             // The dialog alone, without a main window; the program ends when it closes.
-            showOptionsDialog(dm, nullptr);
+            showOptionsDialog(services, nullptr);
         } else if (parser && command == CommandCode::Help) {
             // Without a help viewer (or a help file) nothing is shown and the program ends.
-            if (startupHooks().showCommandLineHelp) startupHooks().showCommandLineHelp(dm);
+            if (startupHooks().showCommandLineHelp) startupHooks().showCommandLineHelp(services);
         } else {
-            exitCode = runMainWindow(dm, parser, command);
+            exitCode = runMainWindow(services, parser, command);
         }
     }
     destroyCommandLineParser();

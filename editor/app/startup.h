@@ -1,4 +1,4 @@
-// Program start: the command-line parser, the data module, then either the command that runs without a
+// Program start: the command-line parser, the editor services, then either the command that runs without a
 // main window (options dialog, command-line help) or the main window and the progress window with the
 // application's message loop.
 #pragma once

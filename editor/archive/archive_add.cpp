@@ -137,54 +137,55 @@ AddResult compressInMemory(const AddItem& item, int level, bool encrypt, const s
 
 class PackageArchive::AddRun {
 public:
-    AddRun(PackageArchive& zm, const AddRequest& request)
-        : zm_(zm),
+    AddRun(PackageArchive& archive, const AddRequest& request)
+        : archive_(archive),
           request_(request),
-          package_(toPath(zm.zipFileName_)),
+          package_(toPath(archive.zipFileName_)),
           level_(std::clamp(request.level, 0, 9)),
           suffixes_(qx::storedSuffixSet(request.storedKinds, request.customStoredSuffixes)),
           encrypt_((request.options & AddEncrypt) != 0) {}
 
     ZipError run() {
-        BusyGuard guard(zm_);
+        BusyGuard guard(archive_);
         OperationRules rules;
         rules.state = Adding;
         rules.rewrites = true;
         rules.unnamed = ArchiveStep::AddNoPackage;
         rules.mustExist = false;
         rules.unreadable = ArchiveStep::AddNotArchive;
-        if (auto refused = zm_.enter(guard, rules)) return zm_.finish(*refused);
+        if (auto refused = archive_.enter(guard, rules)) return archive_.finish(*refused);
         collect();
         if (items_.empty() && worst_ == ZipError::Ok) fail(ZipError::NothingToDo, ArchiveStep::AddNothingFound, {});
         if (items_.empty() || !keepNewerOnly()) return endEarly();
-        PackageWriter writer(zm_.zipFileName_, dir());
+        PackageWriter writer(archive_.zipFileName_, dir());
         ErrorDetail why;
         if (!writer.begin(why)) {
-            fail(ZipError::WriteError, ArchiveStep::WritePackage, zm_.zipFileName_, why);
+            fail(ZipError::WriteError, ArchiveStep::WritePackage, archive_.zipFileName_, why);
             return endEarly();
         }
-        if (!copyStaying(writer) || !addItems(writer)) return zm_.finish(worst_);
+        if (!copyStaying(writer) || !addItems(writer)) return archive_.finish(worst_);
         return complete(writer);
     }
 
 private:
-    const zip::Directory& dir() const { return zm_.state_->dir; }
+    const zip::Directory& dir() const { return archive_.state_->dir; }
 
     void fail(ZipError kind, ArchiveStep step, const std::string& subject, ErrorDetail detail = {}) {
-        zm_.message(archiveError(kind, step, subject, std::move(detail)));
+        archive_.message(archiveError(kind, step, subject, std::move(detail)));
         worst_ = worse(worst_, kind);
     }
 
     ZipError endEarly() {
-        zm_.progress(ProgressKind::EndOfBatch, "", 0);
-        return zm_.finish(worst_);
+        archive_.progress(ProgressKind::EndOfBatch, "", 0);
+        return archive_.finish(worst_);
     }
 
     // Ends the add without touching the package; false for the caller to pass on.
     bool abort(ZipError kind, ArchiveStep step = ArchiveStep::AddCancelled, ErrorDetail detail = {}) {
-        if (kind != ZipError::Cancelled) zm_.message(archiveError(kind, step, zm_.zipFileName_, std::move(detail)));
+        if (kind != ZipError::Cancelled)
+            archive_.message(archiveError(kind, step, archive_.zipFileName_, std::move(detail)));
         worst_ = worse(worst_, kind);
-        zm_.endBatch(kind, ArchiveStep::AddCancelled);
+        archive_.endBatch(kind, ArchiveStep::AddCancelled);
         return false;
     }
 
@@ -253,7 +254,7 @@ private:
 
     void take(const fs::path& file) {
         std::error_code e;
-        if (zm_.exists_ && fs::equivalent(file, package_, e)) return;  // never add the package to itself
+        if (archive_.exists_ && fs::equivalent(file, package_, e)) return;  // never add the package to itself
         const std::string name = file.filename().string();
         if (excluded(name)) return;
         if (!isStorableEntryName(name)) {
@@ -265,7 +266,7 @@ private:
             ArchiveError note = archiveError(ZipError::Ok, ArchiveStep::AddDuplicate, pathText(file));
             note.name = name;
             note.other = pathText(items_[byName_[key]].source);
-            zm_.message(note);
+            archive_.message(note);
             return;
         }
         AddItem item;
@@ -323,7 +324,7 @@ private:
             if (!replaced_[i]) copyTotal += dir().records[i].entry.compressedSize;
         }
         if (copyTotal > 0)
-            zm_.progress(ProgressKind::TotalSize, zm_.zipFileName_, static_cast<std::int64_t>(copyTotal));
+            archive_.progress(ProgressKind::TotalSize, archive_.zipFileName_, static_cast<std::int64_t>(copyTotal));
         CopyReport copyReport{copyTotal};
         ErrorDetail why;
         for (std::size_t i = 0; i < replaced_.size(); ++i) {
@@ -333,8 +334,8 @@ private:
                 return abort(ZipError::ReadError, ArchiveStep::AddCopy, why);
             copied += rec.entry.compressedSize;
             if (copyReport.due(copied))
-                zm_.progress(ProgressKind::Update, zm_.zipFileName_, static_cast<std::int64_t>(copied));
-            if (zm_.cancelRequested()) return abort(ZipError::Cancelled);
+                archive_.progress(ProgressKind::Update, archive_.zipFileName_, static_cast<std::int64_t>(copied));
+            if (archive_.cancelRequested()) return abort(ZipError::Cancelled);
         }
         return true;
     }
@@ -349,20 +350,20 @@ private:
     bool addItems(PackageWriter& writer) {
         std::uint64_t total = 0;
         for (const auto& item : items_) total += item.size;
-        zm_.progress(ProgressKind::TotalFiles, "", static_cast<std::int64_t>(items_.size()));
-        zm_.progress(ProgressKind::TotalSize, "", static_cast<std::int64_t>(total));
+        archive_.progress(ProgressKind::TotalFiles, "", static_cast<std::int64_t>(items_.size()));
+        archive_.progress(ProgressKind::TotalSize, "", static_cast<std::int64_t>(total));
         const std::string key = request_.password;
-        const unsigned threads = zm_.workerThreads();
+        const unsigned threads = archive_.workerThreads();
         OrderedPipeline<AddResult> pipeline(items_.size(), threads, 2 * threads + 2, [&](std::size_t i) {
             if (items_[i].streamed) return AddResult{};
-            return compressInMemory(items_[i], level_, encrypt_, key, zm_.cancel_);
+            return compressInMemory(items_[i], level_, encrypt_, key, archive_.cancel_);
         });
         added_.assign(items_.size(), false);
         for (std::size_t i = 0; i < items_.size(); ++i) {
             const AddItem& item = items_[i];
-            zm_.progress(ProgressKind::NewFile, pathText(item.source), static_cast<std::int64_t>(item.size));
+            archive_.progress(ProgressKind::NewFile, pathText(item.source), static_cast<std::int64_t>(item.size));
             std::optional<Stop> stop;
-            if (zm_.cancelRequested())
+            if (archive_.cancelRequested())
                 stop = Stop{};
             else
                 stop = item.streamed ? addLarge(i, writer) : addReady(i, pipeline, writer);
@@ -378,8 +379,8 @@ private:
     // An entry compressed by a worker.
     std::optional<Stop> addReady(std::size_t i, OrderedPipeline<AddResult>& pipeline, PackageWriter& writer) {
         const AddItem& item = items_[i];
-        AddResult r = pipeline.take(i, [this] { zm_.progress(ProgressKind::Update, "", 0); });
-        if (r.error == ZipError::Cancelled || zm_.cancelRequested()) return Stop{};
+        AddResult r = pipeline.take(i, [this] { archive_.progress(ProgressKind::Update, "", 0); });
+        if (r.error == ZipError::Cancelled || archive_.cancelRequested()) return Stop{};
         if (r.error != ZipError::Ok) {
             fail(r.error, r.step, pathText(item.source), r.detail);
         } else {
@@ -388,7 +389,7 @@ private:
                 return Stop{ZipError::WriteError, ArchiveStep::WritePackage, why};
             added_[i] = true;
         }
-        zm_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(item.size));
+        archive_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(item.size));
         return std::nullopt;
     }
 
@@ -404,7 +405,7 @@ private:
         if (readable && !checksum(in, crc, size)) return Stop{};
         if (!readable || !in.seek(0)) {
             fail(ZipError::SourceMissing, ArchiveStep::AddOpenLarge, pathText(item.source));
-            zm_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(item.size));
+            archive_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(item.size));
             return std::nullopt;
         }
         zip::CentralRecord rec = newRecord(item, encrypt_);
@@ -438,8 +439,8 @@ private:
         for (std::size_t n; (n = in.readSome(buf.data(), buf.size())) > 0;) {
             crc = zip::crc32(crc, buf.data(), n);
             size += n;
-            zm_.progress(ProgressKind::Update, "", 0);
-            if (zm_.cancelRequested()) return false;
+            archive_.progress(ProgressKind::Update, "", 0);
+            if (archive_.cancelRequested()) return false;
         }
         return true;
     }
@@ -491,8 +492,8 @@ private:
                     ok = emit(zout.data(), zout.size() - z.avail_out);
                 } while (ok && z.avail_out == 0);
             }
-            zm_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(n));
-            if (zm_.cancelRequested()) {
+            archive_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(n));
+            if (archive_.cancelRequested()) {
                 w.cancelled = true;
                 break;
             }
@@ -517,23 +518,23 @@ private:
     }
 
     ZipError complete(PackageWriter& writer) {
-        if (zm_.cancelRequested()) {
+        if (archive_.cancelRequested()) {
             abort(ZipError::Cancelled);
-            return zm_.finish(worst_);
+            return archive_.finish(worst_);
         }
-        const std::string newComment = zm_.exists_ ? dir().comment : zm_.pendingComment_;
+        const std::string newComment = archive_.exists_ ? dir().comment : archive_.pendingComment_;
         ErrorDetail why;
         if (!writer.finish(newComment, why)) {
             abort(ZipError::WriteError, ArchiveStep::WritePackage, why);
-            return zm_.finish(worst_);
+            return archive_.finish(worst_);
         }
-        zm_.pendingComment_.clear();
-        zm_.successCount_ = static_cast<int>(std::count(added_.begin(), added_.end(), true));
+        archive_.pendingComment_.clear();
+        archive_.successCount_ = static_cast<int>(std::count(added_.begin(), added_.end(), true));
         if (request_.options & AddZipTime) stampPackage(writer.records());
         if (request_.options & AddMove) removeAddedSources();
-        zm_.progress(ProgressKind::EndOfBatch, "", 0);
-        zm_.reloadAndAnnounce();
-        return zm_.finish(worst_);
+        archive_.progress(ProgressKind::EndOfBatch, "", 0);
+        archive_.reloadAndAnnounce();
+        return archive_.finish(worst_);
     }
 
     void stampPackage(const std::vector<zip::CentralRecord>& records) {
@@ -560,7 +561,7 @@ private:
         }
     }
 
-    PackageArchive& zm_;
+    PackageArchive& archive_;
     const AddRequest& request_;
     const fs::path package_;
     const int level_;

@@ -55,11 +55,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 3) return usage();
-    zord::PackageArchive zm;
-    zm.OnMessage = printError;
+    zord::PackageArchive archive;
+    archive.OnMessage = printError;
     const char* plainPassword = std::getenv("ZORD_PACKAGE_PASSWORD");
     const std::string password = qx::scramble(qx::trimPassword(plainPassword ? plainPassword : ""));
-    zm.setZipFileName(argv[2]);
+    archive.setZipFileName(argv[2]);
     zord::ZipError code = zord::ZipError::Ok;
     if (command == "add" && argc >= 4) {
         zord::AddRequest request;
@@ -70,13 +70,14 @@ int main(int argc, char** argv) {
         request.level = argc >= 5 ? std::atoi(argv[4]) : 9;
         request.options = zord::AddEncrypt | zord::AddZipTime;
         request.password = password;
-        code = zm.add(request);
-        std::printf("%d entries added\n", zm.successCount());
+        code = archive.add(request);
+        std::printf("%d entries added\n", archive.successCount());
     } else if (command == "test") {
-        code = zm.test({{"*.*"}, password});
-        std::printf("%d of %d entries tested OK\n", zm.successCount(), zm.count() + zm.folderEntryCount());
+        code = archive.test({{"*.*"}, password});
+        std::printf("%d of %d entries tested OK\n", archive.successCount(),
+                    archive.count() + archive.folderEntryCount());
     } else if (command == "list") {
-        for (const auto& e : zm.entries())
+        for (const auto& e : archive.entries())
             std::printf("%12llu %12llu %08x %s\n", static_cast<unsigned long long>(e.uncompressedSize),
                         static_cast<unsigned long long>(e.compressedSize), e.crc, e.name.c_str());
     } else if (command == "extract" && argc >= 4) {
@@ -84,8 +85,8 @@ int main(int argc, char** argv) {
         request.destination = argv[3];
         request.options = zord::ExtrDirNames | zord::ExtrForceDirs | zord::ExtrOverWrite;
         request.password = password;
-        code = zm.extract(request);
-        std::printf("%d entries extracted\n", zm.successCount());
+        code = archive.extract(request);
+        std::printf("%d entries extracted\n", archive.successCount());
     } else {
         return usage();
     }

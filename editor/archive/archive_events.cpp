@@ -30,25 +30,28 @@ QString shortenPathToWidth(const QString& path, const QFontMetrics& metrics, int
     return metrics.elidedText(name, Qt::ElideMiddle, width);
 }
 
-ArchiveEvents::ArchiveEvents(PackageArchive& zm, ProgressWindow* progress, std::function<QWidget*()> mainWindow,
+ArchiveEvents::ArchiveEvents(PackageArchive& archive, ProgressWindow* progress, std::function<QWidget*()> mainWindow,
                              std::function<void()> refreshFileList)
-    : zm_(zm), progress_(progress), mainWindow_(std::move(mainWindow)), refreshFileList_(std::move(refreshFileList)) {}
+    : archive_(archive),
+      progress_(progress),
+      mainWindow_(std::move(mainWindow)),
+      refreshFileList_(std::move(refreshFileList)) {}
 
 void ArchiveEvents::attach() {
-    zm_.OnMessage = [this](const ArchiveError& error) { showArchiveMessage(error); };
-    zm_.OnConfirmOverwrite = [this](const std::string& path) { return askToOverwrite(path); };
-    zm_.OnCRC32Error = [this](const std::string& name) { return askToKeepDamagedFile(name); };
-    zm_.OnDirUpdate = [this] { refreshFromArchive(); };
+    archive_.OnMessage = [this](const ArchiveError& error) { showArchiveMessage(error); };
+    archive_.OnConfirmOverwrite = [this](const std::string& path) { return askToOverwrite(path); };
+    archive_.OnCRC32Error = [this](const std::string& name) { return askToKeepDamagedFile(name); };
+    archive_.OnDirUpdate = [this] { refreshFromArchive(); };
     attachProgress();
-    if (progress_) progress_->setArchive(&zm_);
+    if (progress_) progress_->setArchive(&archive_);
 }
 
 void ArchiveEvents::detachProgress() {
-    zm_.OnProgress = nullptr;
+    archive_.OnProgress = nullptr;
 }
 
 void ArchiveEvents::attachProgress() {
-    zm_.OnProgress = [this](ProgressKind kind, const std::string& name, std::int64_t number) {
+    archive_.OnProgress = [this](ProgressKind kind, const std::string& name, std::int64_t number) {
         showArchiveProgress(kind, name, number);
     };
 }

@@ -1,4 +1,4 @@
-// The data module's answers to the archive component's events: engine errors (worded by
+// The editor services' answers to the archive component's events: engine errors (worded by
 // archiveErrorText) and the overwrite question as message boxes (through the editor's message seam), progress to the
 // progress window, the directory update to the main window's file list.
 #pragma once
@@ -24,7 +24,7 @@ class ArchiveEvents {
 public:
     // mainWindow gives the main window while it exists (else null); refreshFileList rebuilds and re-sorts
     // its file list.
-    ArchiveEvents(PackageArchive& zm, ProgressWindow* progress, std::function<QWidget*()> mainWindow,
+    ArchiveEvents(PackageArchive& archive, ProgressWindow* progress, std::function<QWidget*()> mainWindow,
                   std::function<void()> refreshFileList);
 
     // Binds every handler to the component's events.
@@ -41,7 +41,7 @@ public:
     void refreshFromArchive();
 
 private:
-    PackageArchive& zm_;
+    PackageArchive& archive_;
     ProgressWindow* progress_;
     std::function<QWidget*()> mainWindow_;
     std::function<void()> refreshFileList_;

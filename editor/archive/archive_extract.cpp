@@ -50,26 +50,29 @@ private:
 
 class PackageArchive::ExtractRun {
 public:
-    ExtractRun(PackageArchive& zm, const ExtractRequest& request)
-        : zm_(zm), request_(request), options_(request.options), testing_((request.options & ExtrTest) != 0) {}
+    ExtractRun(PackageArchive& archive, const ExtractRequest& request)
+        : archive_(archive),
+          request_(request),
+          options_(request.options),
+          testing_((request.options & ExtrTest) != 0) {}
 
     ZipError run() {
-        BusyGuard guard(zm_);
+        BusyGuard guard(archive_);
         OperationRules rules;
         rules.state = Extracting;
         rules.unreadable = ArchiveStep::ExtractNotArchive;
-        if (auto refused = zm_.enter(guard, rules)) return zm_.finish(*refused);
-        if (!testing_ && !prepareDestination()) return zm_.finish(worst_);
+        if (auto refused = archive_.enter(guard, rules)) return archive_.finish(*refused);
+        if (!testing_ && !prepareDestination()) return archive_.finish(worst_);
         selectEntries();
-        if (testing_) zm_.successCount_ = folders_;  // folder entries have nothing to verify
+        if (testing_) archive_.successCount_ = folders_;  // folder entries have nothing to verify
         std::uint64_t total = 0;
         for (const auto& p : plan_) total += records()[p.record].entry.uncompressedSize;
-        zm_.progress(ProgressKind::TotalFiles, "", static_cast<std::int64_t>(plan_.size()));
-        zm_.progress(ProgressKind::TotalSize, "", static_cast<std::int64_t>(total));
+        archive_.progress(ProgressKind::TotalFiles, "", static_cast<std::int64_t>(plan_.size()));
+        archive_.progress(ProgressKind::TotalSize, "", static_cast<std::int64_t>(total));
         readLocalHeaders();
         const ZipError stopped = decodeAll();
-        zm_.endBatch(stopped, testing_ ? ArchiveStep::TestCancelled : ArchiveStep::ExtractCancelled);
-        return zm_.finish(worse(worst_, stopped));
+        archive_.endBatch(stopped, testing_ ? ArchiveStep::TestCancelled : ArchiveStep::ExtractCancelled);
+        return archive_.finish(worse(worst_, stopped));
     }
 
 private:
@@ -79,10 +82,10 @@ private:
     };
     enum class Next { Go, Cancel };
 
-    const std::vector<zip::CentralRecord>& records() const { return zm_.state_->dir.records; }
+    const std::vector<zip::CentralRecord>& records() const { return archive_.state_->dir.records; }
 
     void fail(ZipError kind, ArchiveStep step, const std::string& subject, ErrorDetail detail = {}) {
-        zm_.message(archiveError(kind, step, subject, std::move(detail)));
+        archive_.message(archiveError(kind, step, subject, std::move(detail)));
         worst_ = worse(worst_, kind);
     }
 
@@ -138,7 +141,7 @@ private:
         if (reduced) {
             ArchiveError note = archiveError(ZipError::Ok, ArchiveStep::ExtractNameReduced, e.name);
             note.name = *rel;
-            zm_.message(note);
+            archive_.message(note);
         }
         fs::path target = dest_ / *rel;
         // An existing link inside the destination must not lead the file elsewhere.
@@ -169,8 +172,8 @@ private:
         if (options_ & ExtrFreshen) return exists && older;
         if (options_ & ExtrUpdate) return !exists || older;
         if (!exists || (options_ & ExtrOverWrite)) return true;
-        if (request_.unattended || !zm_.OnConfirmOverwrite) return false;
-        return zm_.OnConfirmOverwrite(pathText(target));
+        if (request_.unattended || !archive_.OnConfirmOverwrite) return false;
+        return archive_.OnConfirmOverwrite(pathText(target));
     }
 
     // Local headers are read up front, in order, so workers know where each entry's data starts.
@@ -178,11 +181,11 @@ private:
         jobs_.resize(plan_.size());
         headerOk_.assign(plan_.size(), true);
         zip::File in;
-        const bool open = in.open(zm_.zipFileName_, "rb");
+        const bool open = in.open(archive_.zipFileName_, "rb");
         for (std::size_t k = 0; k < plan_.size(); ++k) {
             zip::LocalInfo info;
             jobs_[k].rec = records()[plan_[k].record];
-            headerOk_[k] = open && zip::readLocalHeader(in, zm_.state_->dir, jobs_[k].rec, info);
+            headerOk_[k] = open && zip::readLocalHeader(in, archive_.state_->dir, jobs_[k].rec, info);
             jobs_[k].dataOffset = info.dataOffset;
         }
     }
@@ -221,14 +224,14 @@ private:
     // Decodes the planned entries in order; Cancelled when a cancel stopped it.
     ZipError decodeAll() {
         const std::string key = request_.password;
-        const std::string package = zm_.zipFileName_;
-        const unsigned threads = zm_.workerThreads();
+        const std::string package = archive_.zipFileName_;
+        const unsigned threads = archive_.workerThreads();
         DecodedEntries decoded(batchStarts(), threads, [&](std::size_t first, std::size_t end) {
             std::vector<DecodeResult> results(end - first);
             std::vector<const DecodeJob*> inMemory;
             std::vector<std::size_t> at;
             for (std::size_t k = first; k < end; ++k) {
-                if (!headerOk_[k] || isLarge(k) || zm_.cancelRequested()) continue;
+                if (!headerOk_[k] || isLarge(k) || archive_.cancelRequested()) continue;
                 inMemory.push_back(&jobs_[k]);
                 at.push_back(k - first);
             }
@@ -249,9 +252,9 @@ private:
     Next extractOne(std::size_t k, DecodedEntries& pipeline) {
         const auto& e = jobs_[k].rec.entry;
         const fs::path& target = plan_[k].target;
-        const auto idle = [this] { zm_.progress(ProgressKind::Update, "", 0); };
-        zm_.progress(ProgressKind::NewFile, e.name, static_cast<std::int64_t>(e.uncompressedSize));
-        if (zm_.cancelRequested()) return Next::Cancel;
+        const auto idle = [this] { archive_.progress(ProgressKind::Update, "", 0); };
+        archive_.progress(ProgressKind::NewFile, e.name, static_cast<std::int64_t>(e.uncompressedSize));
+        if (archive_.cancelRequested()) return Next::Cancel;
         if (!headerOk_[k]) {
             pipeline.take(k, idle);
             fail(ZipError::BadData, ArchiveStep::ExtractDamagedEntry, e.name);
@@ -276,28 +279,28 @@ private:
             }
             setFileTime(target, e.dosDate, e.dosTime);
         }
-        ++zm_.successCount_;
+        ++archive_.successCount_;
         return Next::Go;
     }
 
     Decoded takeDecoded(std::size_t k, DecodedEntries& pipeline, SafeOutput& output) {
-        DecodeResult r = pipeline.take(k, [this] { zm_.progress(ProgressKind::Update, "", 0); });
+        DecodeResult r = pipeline.take(k, [this] { archive_.progress(ProgressKind::Update, "", 0); });
         Decoded status = r.status;
         if (!testing_ && !output.file.write(r.data)) status = Decoded::WriteError;
-        zm_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(jobs_[k].rec.entry.uncompressedSize));
+        archive_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(jobs_[k].rec.entry.uncompressedSize));
         return status;
     }
 
     Decoded decodeLarge(std::size_t k, DecodedEntries& pipeline, SafeOutput& output) {
-        pipeline.take(k, [this] { zm_.progress(ProgressKind::Update, "", 0); });
+        pipeline.take(k, [this] { archive_.progress(ProgressKind::Update, "", 0); });
         zip::File in;
-        if (!in.open(zm_.zipFileName_, "rb")) return Decoded::ReadError;
+        if (!in.open(archive_.zipFileName_, "rb")) return Decoded::ReadError;
         return decodeStream(
             in, jobs_[k], request_.password,
             [&](const std::uint8_t* d, std::size_t n) { return testing_ || output.file.write(d, n); },
             [&](std::size_t n) {
-                zm_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(n));
-                return !zm_.cancelRequested();
+                archive_.progress(ProgressKind::Update, "", static_cast<std::int64_t>(n));
+                return !archive_.cancelRequested();
             });
     }
 
@@ -310,8 +313,8 @@ private:
             case Decoded::CrcMismatch:
             case Decoded::BadData:
                 if (testing_) {
-                    zm_.message(archiveError(ZipError::Ok, ArchiveStep::TestCheckFailed, e.name));
-                } else if (zm_.OnCRC32Error && zm_.OnCRC32Error(e.name)) {
+                    archive_.message(archiveError(ZipError::Ok, ArchiveStep::TestCheckFailed, e.name));
+                } else if (archive_.OnCRC32Error && archive_.OnCRC32Error(e.name)) {
                     return true;
                 }
                 worst_ = worse(worst_, ZipError::BadData);
@@ -329,7 +332,7 @@ private:
         return false;
     }
 
-    PackageArchive& zm_;
+    PackageArchive& archive_;
     const ExtractRequest& request_;
     const unsigned options_;
     const bool testing_;

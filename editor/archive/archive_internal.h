@@ -46,22 +46,22 @@ struct PackageArchive::OperationRules {
 // Marks the component busy while it lives (once engaged) and clears a cancel left from before.
 class PackageArchive::BusyGuard {
 public:
-    explicit BusyGuard(PackageArchive& zm) : zm_(zm) {}
+    explicit BusyGuard(PackageArchive& archive) : archive_(archive) {}
     ~BusyGuard() {
         if (!engaged_) return;
-        zm_.state_->rewriteLock.release();
-        zm_.busy_ = Idle;
+        archive_.state_->rewriteLock.release();
+        archive_.busy_ = Idle;
     }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
     void engage(BusyState state) {
-        zm_.busy_ = state;
-        zm_.cancel_.store(false);
+        archive_.busy_ = state;
+        archive_.cancel_.store(false);
         engaged_ = true;
     }
 
 private:
-    PackageArchive& zm_;
+    PackageArchive& archive_;
     bool engaged_ = false;
 };
 

@@ -9,8 +9,8 @@ namespace zord {
 
 ArchiveOptions loadArchiveOptions(ConfigStore& config) {
     ArchiveOptions options;
-    AddRequest& zm = options.add;
-    zm.level = std::clamp(config.value(keys::AddLevel), 0, 9);
+    AddRequest& archive = options.add;
+    archive.level = std::clamp(config.value(keys::AddLevel), 0, 9);
 
     unsigned add = AddZipTime | AddResetArchive | AddEncrypt;
     switch (std::clamp(config.value(keys::AddMode), 0, 3)) {
@@ -30,7 +30,7 @@ ArchiveOptions loadArchiveOptions(ConfigStore& config) {
     qx::StoredKindSet kinds;
     for (int kind = 0; kind < qx::kStoredSuffixKindCount; ++kind)
         kinds.set(static_cast<std::size_t>(kind), config.value(storeFilesKey(kind)));
-    zm.storedKinds = kinds;
+    archive.storedKinds = kinds;
 
     std::string custom;
     if (kinds.test(qx::kCustomSuffixKind)) {
@@ -40,10 +40,10 @@ ArchiveOptions loadArchiveOptions(ConfigStore& config) {
             custom += item;
         }
     }
-    zm.customStoredSuffixes = custom;
-    zm.excluded = config.value(keys::AddCustomExcludedFiles);
+    archive.customStoredSuffixes = custom;
+    archive.excluded = config.value(keys::AddCustomExcludedFiles);
     if (config.value(keys::AddRecurseDirs)) add |= AddRecurseDirs;
-    zm.options = add;
+    archive.options = add;
 
     unsigned extract = ExtrDirNames | ExtrForceDirs;
     switch (std::clamp(config.value(keys::ExtractMode), 0, 2)) {

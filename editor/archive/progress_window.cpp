@@ -19,7 +19,7 @@ namespace zord {
 // ------------------------------------------------------------------------------------ ProgressAnimation
 
 ProgressAnimation::ProgressAnimation(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
-    setObjectName(QStringLiteral("imgProgress"));
+    setObjectName(QStringLiteral("progressAnimation"));
     setFixedSize(40, 40);
     timer_->setInterval(80);
     connect(timer_, &QTimer::timeout, this, [this] {
@@ -88,10 +88,10 @@ ProgressWindow::ProgressWindow(QWidget* parent)
       itemGauge(new GaugeBar(this)),
       totalGauge(new GaugeBar(this)),
       abortButton(new QPushButton(this)) {
-    setObjectName(QStringLiteral("TfmProgress"));
-    itemGauge->setObjectName(QStringLiteral("pbItem"));
-    totalGauge->setObjectName(QStringLiteral("pbTotal"));
-    abortButton->setObjectName(QStringLiteral("sBitBtn1"));
+    setObjectName(QStringLiteral("progressWindow"));
+    itemGauge->setObjectName(QStringLiteral("itemGauge"));
+    totalGauge->setObjectName(QStringLiteral("totalGauge"));
+    abortButton->setObjectName(QStringLiteral("abortButton"));
     QFont bold = totalGauge->font();
     bold.setBold(true);
     totalGauge->setFont(bold);
@@ -135,8 +135,8 @@ void ProgressWindow::showArchiveProgress(ProgressKind kind, const std::string& n
 }
 
 void ProgressWindow::abortOperation() {
-    if (zm_ && (zm_->busyAdding() || zm_->busyExtracting()))
-        zm_->cancel();
+    if (archive_ && (archive_->busyAdding() || archive_->busyExtracting()))
+        archive_->cancel();
     else
         hide();
     close();

@@ -54,7 +54,7 @@ public:
     explicit ProgressWindow(QWidget* parent = nullptr);
 
     // The component whose operations the Abort button cancels.
-    void setArchive(PackageArchive* zm) { zm_ = zm; }
+    void setArchive(PackageArchive* archive) { archive_ = archive; }
     void retranslate();
 
     // The progress handler: lets pending window events run, then drives the gauges and the window.
@@ -77,7 +77,7 @@ protected:
 private:
     void showGauges();
 
-    PackageArchive* zm_ = nullptr;
+    PackageArchive* archive_ = nullptr;
     ProgressModel model_;
 };
 

@@ -36,12 +36,12 @@ struct CommandInfo {
     const char* icon;
 };
 const CommandInfo kCommands[] = {
-    {"acMoveUp", "Move up", "Move item up", "Ctrl+Up", "up"},
-    {"acMoveDown", "Move down", "Move item down", "Ctrl+Down", "down"},
-    {"acSort", "Sort", "Sort items alphabetically", "Ctrl+S", "viewlist"},
-    {"acFix", "Fix items", "Remove non existing on disk items", "Ctrl+F", "favfix"},
-    {"acDelete", "Delete", "Delete selected item", "Ctrl+Del", "delete"},
-    {"acClear", "Clear", "Clear entire list", "Ctrl+X", "clear"},
+    {"moveUpAction", "Move up", "Move item up", "Ctrl+Up", "up"},
+    {"moveDownAction", "Move down", "Move item down", "Ctrl+Down", "down"},
+    {"sortAction", "Sort", "Sort items alphabetically", "Ctrl+S", "viewlist"},
+    {"fixAction", "Fix items", "Remove non existing on disk items", "Ctrl+F", "favfix"},
+    {"deleteAction", "Delete", "Delete selected item", "Ctrl+Del", "delete"},
+    {"clearAction", "Clear", "Clear entire list", "Ctrl+X", "clear"},
 };
 
 // The editor's icon of that name; "down" is the "up" arrow turned upside down.
@@ -61,7 +61,7 @@ bool fileExists(const std::string& path) {
 FavoritesManagerWindow::FavoritesManagerWindow(const std::vector<std::string>& favorites, bool confirmDelete,
                                                bool confirmClear, QWidget* owner)
     : QDialog(owner), organizer_(favorites), confirmDelete_(confirmDelete), confirmClear_(confirmClear) {
-    setObjectName(QStringLiteral("fmFavMan"));
+    setObjectName(QStringLiteral("favoritesManager"));
     setSizeGripEnabled(true);
     setMinimumSize(250, 200);
     resize(420, 300);
@@ -87,7 +87,7 @@ FavoritesManagerWindow::FavoritesManagerWindow(const std::vector<std::string>& f
     }
 
     list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("FavList"));
+    list_->setObjectName(QStringLiteral("favoritesList"));
     list_->setDragEnabled(true);
     list_->setAcceptDrops(true);
     list_->setDropIndicatorShown(true);
@@ -103,10 +103,10 @@ FavoritesManagerWindow::FavoritesManagerWindow(const std::vector<std::string>& f
     });
 
     ok_ = new QPushButton(this);
-    ok_->setObjectName(QStringLiteral("bbOK"));
+    ok_->setObjectName(QStringLiteral("okButton"));
     ok_->setDefault(true);
     cancel_ = new QPushButton(this);
-    cancel_->setObjectName(QStringLiteral("bbCancel"));
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -174,8 +174,7 @@ void FavoritesManagerWindow::run(Command command) {
                 QString::fromStdString(shortenPath(path, kQuestionPathWidth, [&metrics](const std::string& text) {
                     return metrics.horizontalAdvance(QString::fromStdString(text));
                 }));
-            if (confirmDelete_ && !askConfirmation(this, tx("Delete %1 from Favorites list?").arg(shortPath)))
-                return;
+            if (confirmDelete_ && !askConfirmation(this, tx("Delete %1 from Favorites list?").arg(shortPath))) return;
             organizer_.removeSelected();
             break;
         }

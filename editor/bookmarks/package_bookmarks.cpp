@@ -61,7 +61,7 @@ PackageBookmarks::PackageBookmarks(MainWindow& window, ConfigStore& config, QObj
     connect(window_.action(ActionId::FixFavorites), &QAction::triggered, this, &PackageBookmarks::autoFixToggled);
 
     dropDown_ = new QMenu(&window_);
-    dropDown_->setObjectName(QStringLiteral("ppmRecentDocs"));
+    dropDown_->setObjectName(QStringLiteral("recentPackagesMenu"));
     connect(dropDown_, &QMenu::aboutToShow, this, &PackageBookmarks::rebuildRecentDropDown);
     if (auto* open =
             qobject_cast<QToolButton*>(window_.mainToolBar()->widgetForAction(window_.action(ActionId::OpenPackage))))

@@ -62,7 +62,7 @@ private:
     bool opened_ = false;
 };
 
-// The general settings the data module applies after opening (and writes back at its end).
+// The general settings the editor services applies after opening (and writes back at its end).
 struct GeneralSettings {
     std::string language = "en";
     bool showHint = true;

@@ -121,7 +121,7 @@ void HelpWindow::createPanes() {
     panes_->setObjectName(QStringLiteral("helpPanes"));
 
     contentsTree_ = new QTreeWidget(panes_);
-    contentsTree_->setObjectName(QStringLiteral("tvContents"));
+    contentsTree_->setObjectName(QStringLiteral("contentsTree"));
     contentsTree_->setHeaderHidden(true);
     // Long titles scroll sideways rather than being cut.
     contentsTree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -133,11 +133,11 @@ void HelpWindow::createPanes() {
     panes_->addTab(paneWith(panes_, {contentsTree_}), QString());
 
     indexEdit_ = new QLineEdit(panes_);
-    indexEdit_->setObjectName(QStringLiteral("edIndex"));
+    indexEdit_->setObjectName(QStringLiteral("indexEdit"));
     indexList_ = new QListWidget(panes_);
-    indexList_->setObjectName(QStringLiteral("lvIndex"));
+    indexList_->setObjectName(QStringLiteral("indexList"));
     indexShowButton_ = new QPushButton(panes_);
-    indexShowButton_->setObjectName(QStringLiteral("bbIndexShow"));
+    indexShowButton_->setObjectName(QStringLiteral("showIndexButton"));
     const auto showIndexItem = [this] {
         if (QListWidgetItem* item = indexList_->currentItem()) showTopic(item->data(kTopicRole).toString());
     };
@@ -149,11 +149,11 @@ void HelpWindow::createPanes() {
     panes_->addTab(paneWith(panes_, {indexEdit_, indexList_, indexShowButton_}), QString());
 
     searchEdit_ = new QLineEdit(panes_);
-    searchEdit_->setObjectName(QStringLiteral("edSearch"));
+    searchEdit_->setObjectName(QStringLiteral("searchEdit"));
     searchButton_ = new QPushButton(panes_);
-    searchButton_->setObjectName(QStringLiteral("bbSearch"));
+    searchButton_->setObjectName(QStringLiteral("searchButton"));
     searchResults_ = new QListWidget(panes_);
-    searchResults_->setObjectName(QStringLiteral("lvSearchResults"));
+    searchResults_->setObjectName(QStringLiteral("searchResults"));
     connect(searchEdit_, &QLineEdit::returnPressed, this, [this] { runSearch(searchEdit_->text()); });
     connect(searchButton_, &QPushButton::clicked, this, [this] { runSearch(searchEdit_->text()); });
     const auto showFound = [this](QListWidgetItem* item) { showTopic(item->data(kTopicRole).toString()); };
@@ -164,22 +164,22 @@ void HelpWindow::createPanes() {
 
 void HelpWindow::createToolBar() {
     QToolBar* bar = addToolBar(QString());
-    bar->setObjectName(QStringLiteral("tbHelp"));
+    bar->setObjectName(QStringLiteral("helpToolBar"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     backAction_ =
         bar->addAction(style()->standardIcon(QStyle::SP_ArrowBack), QString(), browser_, &QTextBrowser::backward);
-    backAction_->setObjectName(QStringLiteral("acBack"));
+    backAction_->setObjectName(QStringLiteral("backAction"));
     backAction_->setShortcut(QKeySequence::Back);
     forwardAction_ =
         bar->addAction(style()->standardIcon(QStyle::SP_ArrowForward), QString(), browser_, &QTextBrowser::forward);
-    forwardAction_->setObjectName(QStringLiteral("acForward"));
+    forwardAction_->setObjectName(QStringLiteral("forwardAction"));
     forwardAction_->setShortcut(QKeySequence::Forward);
     initIcons();
     homeAction_ = bar->addAction(QIcon(QStringLiteral(":/zord/icons/help.svg")), QString(), this, [this] {
         if (file_) showTopic(QString::fromStdString(file_->defaultTopic()));
     });
-    homeAction_->setObjectName(QStringLiteral("acHome"));
+    homeAction_->setObjectName(QStringLiteral("homeAction"));
     backAction_->setEnabled(false);
     forwardAction_->setEnabled(false);
     connect(browser_, &QTextBrowser::backwardAvailable, backAction_, &QAction::setEnabled);

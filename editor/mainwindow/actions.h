@@ -51,7 +51,7 @@ inline constexpr std::size_t kActionCount = static_cast<std::size_t>(ActionId::A
 
 struct ActionInfo {
     ActionId id;
-    const char* name;  // object name, as "NewPackage"
+    const char* name;  // object name, as "newPackageAction"
     const char* category;
     const char* caption;   // with "&" access keys
     const char* hint;      // may be empty

@@ -118,7 +118,7 @@ QString formatCounts(QString pattern, std::initializer_list<unsigned long long> 
 MainWindow::MainWindow(SettingsAccess* settings, QWidget* parent)
     : QMainWindow(parent), store_(settings), memoryStore_(std::make_unique<MemorySettings>()) {
     initIcons();
-    setObjectName(QStringLiteral("MF"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowIcon(editorIcon("package"));
     resize(800, 560);
     setHelpContext(this, kMainHelpContext);
@@ -243,7 +243,7 @@ void MainWindow::createFileList() {
     listStack_ = new QStackedWidget(this);
 
     fileView_ = new QTreeView(listStack_);
-    fileView_->setObjectName(QStringLiteral("lvArcFiles"));
+    fileView_->setObjectName(QStringLiteral("fileList"));
     fileView_->setModel(model_);
     fileView_->setRootIsDecorated(false);
     fileView_->setUniformRowHeights(true);
@@ -276,7 +276,7 @@ void MainWindow::createFileList() {
     connect(fileView_->header(), &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
 
     iconView_ = new QListView(listStack_);
-    iconView_->setObjectName(QStringLiteral("lvArcFilesIcons"));
+    iconView_->setObjectName(QStringLiteral("fileIcons"));
     iconView_->setModel(model_);
     iconView_->setSelectionModel(fileView_->selectionModel());
     iconView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -522,8 +522,7 @@ void MainWindow::finishRename(const QString& oldName, const QString& typed) {
     const std::string typedText = typed.toStdString();
     if (checkRename(oldText, typedText) != RenameVerdict::Proceed) return;
     if (settings_.confirmRename &&
-        messages().messageBox(this, tx("Confirm"),
-                              tx("Change Filename: %1 to: %2?").arg(oldName, typed),
+        messages().messageBox(this, tx("Confirm"), tx("Change Filename: %1 to: %2?").arg(oldName, typed),
                               MessageKind::Confirmation, ButtonYes | ButtonNo) != ResultYes)
         return;
     if (!renameEntry) return;
@@ -578,14 +577,14 @@ void MainWindow::createMenus() {
         act->setFont(font);
     };
     QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("mmMain"));
+    bar->setObjectName(QStringLiteral("mainMenu"));
 
     fileMenu_ = bar->addMenu(QString());
-    fileMenu_->setObjectName(QStringLiteral("mmFile"));
+    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
     fileMenu_->addAction(a(ActionId::NewPackage));
     fileMenu_->addAction(a(ActionId::OpenPackage));
     recentMenu_ = fileMenu_->addMenu(editorIcon("recent"), QString());
-    recentMenu_->setObjectName(QStringLiteral("miRecent"));
+    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
     recentMenu_->addAction(a(ActionId::ClearRecentList));
     recentSeparator_ = recentMenu_->addSeparator();
     recentSeparator_->setEnabled(false);
@@ -602,7 +601,7 @@ void MainWindow::createMenus() {
     fileMenu_->addAction(a(ActionId::Exit));
 
     resourceMenu_ = bar->addMenu(QString());
-    resourceMenu_->setObjectName(QStringLiteral("mmResource"));
+    resourceMenu_->setObjectName(QStringLiteral("packageMenu"));
     resourceMenu_->addAction(a(ActionId::AddFiles));
     resourceMenu_->addAction(a(ActionId::InsertFromClipboard));
     resourceMenu_->addSeparator();
@@ -616,11 +615,11 @@ void MainWindow::createMenus() {
     resourceMenu_->addAction(a(ActionId::Delete));
 
     viewMenu_ = bar->addMenu(QString());
-    viewMenu_->setObjectName(QStringLiteral("mmView"));
+    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
     viewMenu_->addAction(a(ActionId::GroupByType));
 
     favoritesMenu_ = bar->addMenu(QString());
-    favoritesMenu_->setObjectName(QStringLiteral("mmFavorites"));
+    favoritesMenu_->setObjectName(QStringLiteral("favoritesMenu"));
     favoritesMenu_->addAction(a(ActionId::AddFavorite));
     favoritesMenu_->addAction(a(ActionId::FixFavorites));
     favoritesMenu_->addAction(a(ActionId::OrganizeFavorites));
@@ -628,7 +627,7 @@ void MainWindow::createMenus() {
     favoritesSeparator_->setEnabled(false);
 
     toolsMenu_ = bar->addMenu(QString());
-    toolsMenu_->setObjectName(QStringLiteral("mmTools"));
+    toolsMenu_->setObjectName(QStringLiteral("toolsMenu"));
     toolsMenu_->addAction(a(ActionId::StorePassword));
     toolsMenu_->addAction(a(ActionId::RetrievePassword));
     toolsMenu_->addAction(a(ActionId::DeletePassword));
@@ -638,7 +637,7 @@ void MainWindow::createMenus() {
     toolsMenu_->addAction(a(ActionId::GeneratePassword));
 
     helpMenu_ = bar->addMenu(QString());
-    helpMenu_->setObjectName(QStringLiteral("mmHelp"));
+    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
     helpMenu_->addAction(a(ActionId::HelpContents));
     helpMenu_->addAction(a(ActionId::HelpTutorial));
     helpMenu_->addAction(a(ActionId::HelpFaq));
@@ -654,7 +653,7 @@ void MainWindow::createMenus() {
 
     // The file list's popup menu.
     fileListMenu_ = new QMenu(this);
-    fileListMenu_->setObjectName(QStringLiteral("ppmLvArcFiles"));
+    fileListMenu_->setObjectName(QStringLiteral("fileListMenu"));
     selectionMenu_ = fileListMenu_->addMenu(editorIcon("select"), QString());
     selectByMaskItem_ = selectionMenu_->addAction(QString());
     unselectByMaskItem_ = selectionMenu_->addAction(QString());
@@ -687,12 +686,12 @@ void MainWindow::createMenus() {
     packageMenu_->addAction(a(ActionId::MoveToTrash));
 
     quickActionMenu_ = new QMenu(this);
-    quickActionMenu_->setObjectName(QStringLiteral("pmDefAction"));
+    quickActionMenu_->setObjectName(QStringLiteral("quickActionMenu"));
     for (ActionId id : {ActionId::Extract, ActionId::ExtractTo, ActionId::ExtractAndOpen, ActionId::TestPackage})
         quickActionMenu_->addAction(a(id));
 
     languageMenu_ = new QMenu(this);
-    languageMenu_->setObjectName(QStringLiteral("pmLang"));
+    languageMenu_->setObjectName(QStringLiteral("languageMenu"));
     connect(languageMenu_, &QMenu::aboutToShow, this, [this] {
         languageMenu_->clear();
         if (fillLanguageMenu) fillLanguageMenu(languageMenu_);
@@ -701,14 +700,14 @@ void MainWindow::createMenus() {
     // The title bar's buttons, at the right end of the menu bar.
     auto* corner = new QWidget(bar);
     auto* optionsButton = new QToolButton(corner);
-    optionsButton->setObjectName(QStringLiteral("tbSetup"));
+    optionsButton->setObjectName(QStringLiteral("optionsButton"));
     optionsButton->setDefaultAction(a(ActionId::Options));
     auto* languageButton = new QToolButton(corner);
-    languageButton->setObjectName(QStringLiteral("tbLang"));
+    languageButton->setObjectName(QStringLiteral("languageButton"));
     languageButton->setIcon(editorIcon("language"));
     connect(languageButton, &QToolButton::clicked, this, [this] { languageMenu_->popup(QCursor::pos()); });
     auto* hueButton = new QToolButton(corner);
-    hueButton->setObjectName(QStringLiteral("tbHUE"));
+    hueButton->setObjectName(QStringLiteral("hueButton"));
     hueButton->setIcon(editorIcon("hue"));
     connect(hueButton, &QToolButton::clicked, this, &MainWindow::cycleHue);
     auto* cornerLayout = new QHBoxLayout(corner);
@@ -729,7 +728,7 @@ void MainWindow::cycleHue() {
 
 void MainWindow::createToolBar() {
     mainToolBar_ = addToolBar(QString());
-    mainToolBar_->setObjectName(QStringLiteral("tbMain"));
+    mainToolBar_->setObjectName(QStringLiteral("mainToolBar"));
     mainToolBar_->setMovable(false);
     mainToolBar_->setIconSize(QSize(16, 16));
     const auto add = [this](ActionId id) { mainToolBar_->addAction(action(id)); };
@@ -768,7 +767,7 @@ void MainWindow::createToolBar() {
 
 void MainWindow::createStatusBar() {
     QStatusBar* bar = statusBar();
-    bar->setObjectName(QStringLiteral("sbMain"));
+    bar->setObjectName(QStringLiteral("statusBar"));
     for (int i = 0; i < 6; ++i) {
         auto* panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("sbPanel%1").arg(i));

@@ -1,4 +1,4 @@
-// MainWindow, the main window of the editor: the file list fileView, the action list acl with the main menu,
+// MainWindow, the main window of the editor: the file list (fileView()), the action list (action()) with the main menu,
 // toolbar and popup menus that show it, and the status bar.
 //
 // The package session plugs in from outside: it sets the package state, fills the list from the archive

@@ -112,7 +112,7 @@ std::optional<QString> askWithInputDialog(QWidget* owner, const QString& title, 
 }  // namespace
 
 NewsWindow::NewsWindow(NewsWindowContext context) : QMainWindow(nullptr, Qt::Window), context_(std::move(context)) {
-    setObjectName(QStringLiteral("fmNewsExplorer"));
+    setObjectName(QStringLiteral("newsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     // The editor ends when the main window closes, whether or not the news window is open.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -151,13 +151,13 @@ void NewsWindow::createActions() {
         connect(action, &QAction::triggered, this, handler);
         return action;
     };
-    refresh_ = make("acRefresh", "refresh", &NewsWindow::startRefresh);
-    toggle_ = make("acToggleContent", "viewlist", &NewsWindow::toggleDescriptions);
+    refresh_ = make("refreshAction", "refresh", &NewsWindow::startRefresh);
+    toggle_ = make("toggleDescriptionsAction", "viewlist", &NewsWindow::toggleDescriptions);
     toggle_->setCheckable(true);
-    open_ = make("acOpenInIE", "browser", &NewsWindow::openSelectedLink);
-    setup_ = make("acSetup", "options", &NewsWindow::setupProvider);
+    open_ = make("openLinkAction", "browser", &NewsWindow::openSelectedLink);
+    setup_ = make("setupAction", "options", &NewsWindow::setupProvider);
     popup_ = new QMenu(this);
-    popup_->setObjectName(QStringLiteral("ppmNews"));
+    popup_->setObjectName(QStringLiteral("newsMenu"));
     popup_->addAction(refresh_);
     popup_->addSeparator();
     popup_->addAction(toggle_);
@@ -168,7 +168,7 @@ void NewsWindow::createActions() {
 
 void NewsWindow::createWidgets() {
     toolBar_ = addToolBar(QString());
-    toolBar_->setObjectName(QStringLiteral("tbNews"));
+    toolBar_->setObjectName(QStringLiteral("newsToolBar"));
     toolBar_->setMovable(false);
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolBar_->addAction(refresh_);
@@ -179,7 +179,7 @@ void NewsWindow::createWidgets() {
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     tree_ = new QTreeView(central);
-    tree_->setObjectName(QStringLiteral("trvNews"));
+    tree_->setObjectName(QStringLiteral("newsTree"));
     tree_->setModel(model_);
     tree_->setHeaderHidden(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -199,9 +199,9 @@ void NewsWindow::createWidgets() {
 
     auto* bottom = new QHBoxLayout;
     lastSync_ = new QLabel(central);
-    lastSync_->setObjectName(QStringLiteral("edLastSync"));
+    lastSync_->setObjectName(QStringLiteral("lastSyncEdit"));
     close_ = new QPushButton(central);
-    close_->setObjectName(QStringLiteral("bbCancel"));
+    close_->setObjectName(QStringLiteral("cancelButton"));
     close_->setIcon(icon("close"));
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -211,7 +211,7 @@ void NewsWindow::createWidgets() {
     layout->addLayout(bottom);
     setCentralWidget(central);
 
-    statusBar()->setObjectName(QStringLiteral("sbNews"));
+    statusBar()->setObjectName(QStringLiteral("newsStatusBar"));
     status_ = new QLabel(statusBar());
     status_->setObjectName(QStringLiteral("statusText"));
     status_->setTextFormat(Qt::PlainText);

@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kPageRole = Qt::UserRole;
 constexpr int kGreyedRole = Qt::UserRole + 1;
-const char* const kCaptionLabelName = "lbPageCaption";
+const char* const kCaptionLabelName = "pageCaptionLabel";
 constexpr int kTreeWidth = 190;
 
 // The five pages of the shell extensions, and the four of them that belong to the extension module alone.
@@ -57,18 +57,18 @@ OptionsLanguages languagesOf(const LocalizeManager& manager) {
 
 OptionsDialog::OptionsDialog(ConfigStore& store, OptionsContext context, QWidget* parent)
     : QDialog(parent), store_(store), context_(std::move(context)) {
-    setObjectName(QStringLiteral("fmOptions"));
+    setObjectName(QStringLiteral("optionsDialog"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     tree = new QTreeWidget(this);
-    tree->setObjectName(QStringLiteral("trvOptions"));
+    tree->setObjectName(QStringLiteral("optionsTree"));
     tree->setHeaderHidden(true);
     tree->setColumnCount(1);
     pages = new QStackedWidget(this);
-    pages->setObjectName(QStringLiteral("pcOptions"));
+    pages->setObjectName(QStringLiteral("optionPages"));
 
     defaultsButton = new QPushButton(this);
-    defaultsButton->setObjectName(QStringLiteral("btnDefaults"));
+    defaultsButton->setObjectName(QStringLiteral("defaultsButton"));
     defaultsButton->setAutoDefault(false);
     QHBoxLayout* buttons = makeOkCancelRow(this, okButton, cancelButton);
     buttons->insertWidget(0, defaultsButton);

@@ -187,12 +187,12 @@ QButtonGroup* OptionsDialog::addModeGroup(int index, std::initializer_list<const
 void OptionsDialog::buildGeneralPages() {
     auto* quickActionLabel = new QLabel(this);
     quickActionCombo = new QComboBox(this);
-    quickActionCombo->setObjectName(QStringLiteral("cbQuickAction"));
+    quickActionCombo->setObjectName(QStringLiteral("quickActionCombo"));
     for (int item = 0; item < int(std::size(kQuickActions)); ++item) quickActionCombo->addItem(QString());
     quickActionLabel->setBuddy(quickActionCombo);
     auto* languageLabel = new QLabel(this);
     languageCombo = new QComboBox(this);
-    languageCombo->setObjectName(QStringLiteral("cbLanguage"));
+    languageCombo->setObjectName(QStringLiteral("languageCombo"));
     const OptionsLanguages& languages = context_.languages;
     for (int item = 0; item < languages.codes.size(); ++item)
         languageCombo->addItem(
@@ -215,7 +215,7 @@ void OptionsDialog::buildGeneralPages() {
     visualBindings_.bind(quickActionCombo, keys::GeneralDefaultQuickAction);
 
     showHintBox = addCheckBox(options::PageVisual, txNoop("Show hints when mouse is over control"));
-    pauseHintSpin = makeSpinBox(this, "sePauseHint", 300, 15000);
+    pauseHintSpin = makeSpinBox(this, "pauseHintSpin", 300, 15000);
     pauseHintSpin->setSingleStep(100);
     auto* pauseLabel = new QLabel(this);
     pauseLabel->setBuddy(pauseHintSpin);
@@ -230,7 +230,7 @@ void OptionsDialog::buildGeneralPages() {
 
     addLabel(options::PageConfirmation, txNoop("Confirmation needed for"));
     confirmationList = new QListWidget(this);
-    confirmationList->setObjectName(QStringLiteral("cblConfirmation"));
+    confirmationList->setObjectName(QStringLiteral("confirmationList"));
     for (const ConfirmationItem& confirmation : kConfirmations) {
         auto* item = new QListWidgetItem(confirmationList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -242,11 +242,11 @@ void OptionsDialog::buildGeneralPages() {
 void OptionsDialog::buildSkinPage() {
     skinnedBox = addCheckBox(options::PageSkin, txNoop("Skinned"));
     skinNameCombo = new QComboBox(this);
-    skinNameCombo->setObjectName(QStringLiteral("cbSkinName"));
+    skinNameCombo->setObjectName(QStringLiteral("skinNameCombo"));
     if (context_.skin) skinNameCombo->addItems(context_.skin->skins());
-    hueSlider = makeTrackBar(this, "tbHue", 0, 360);
+    hueSlider = makeTrackBar(this, "hueSlider", 0, 360);
     hueSlider->setTickInterval(30);
-    saturationSlider = makeTrackBar(this, "tbSaturation", 0, 100);
+    saturationSlider = makeTrackBar(this, "saturationSlider", 0, 100);
     saturationSlider->setTickInterval(10);
     auto* nameLabel = new QLabel(this);
     auto* hueLabel = new QLabel(this);
@@ -269,13 +269,13 @@ void OptionsDialog::buildSkinPage() {
 void OptionsDialog::buildFileListPages() {
     const int fileList = options::PageFileList;
     arrangementCombo = new QComboBox(this);
-    arrangementCombo->setObjectName(QStringLiteral("cbArrangement"));
+    arrangementCombo->setObjectName(QStringLiteral("arrangementCombo"));
     for (std::size_t item = 0; item < std::size(kArrangements); ++item) arrangementCombo->addItem(QString());
     viewStyleCombo = new QComboBox(this);
-    viewStyleCombo->setObjectName(QStringLiteral("cbViewStyle"));
+    viewStyleCombo->setObjectName(QStringLiteral("viewStyleCombo"));
     for (std::size_t item = 0; item < std::size(kViewStyles); ++item) viewStyleCombo->addItem(QString());
     sortColumnCombo = new QComboBox(this);
-    sortColumnCombo->setObjectName(QStringLiteral("cbSortColumn"));
+    sortColumnCombo->setObjectName(QStringLiteral("sortColumnCombo"));
 
     auto* icons = new QGroupBox(page(fileList));
     auto* arrangementLabel = new QLabel(icons);
@@ -338,7 +338,7 @@ void OptionsDialog::buildShellPages() {
     for (std::size_t part = 0; part < associationBoxes.size(); ++part)
         associationBoxes[part] = addCheckBox(shell, kAssociationTexts[part]);
     extensionsGroup = new QGroupBox(page(shell));
-    extensionsGroup->setObjectName(QStringLiteral("rgShellExtensions"));
+    extensionsGroup->setObjectName(QStringLiteral("shellExtensionsChoice"));
     extensionsChoice = addRadioButtons(extensionsGroup, {txNoop("Register"), txNoop("Unregister")}, 2);
     // Nothing is chosen until the user chooses.
     extensionsChoice->setExclusive(false);
@@ -392,10 +392,10 @@ void OptionsDialog::buildManagerPages() {
     };
     const OptionsMainWindow& window = context_.mainWindow;
     organizeButton = addButton(options::PageFavorites, txNoop("Organize..."), window.organizeFavorites);
-    favoritesCapacitySpin = addCapacity(options::PageFavorites, "seFavoritesCapacity");
+    favoritesCapacitySpin = addCapacity(options::PageFavorites, "favoritesCapacitySpin");
     autoFixBox = addCheckBox(options::PageFavorites, txNoop("Delete invalid entries at startup"));
     clearRecentButton = addButton(options::PageRecentPackages, txNoop("Clear recent list"), window.clearRecentList);
-    recentCapacitySpin = addCapacity(options::PageRecentPackages, "seRecentCapacity");
+    recentCapacitySpin = addCapacity(options::PageRecentPackages, "recentCapacitySpin");
     autoManageBox = addCheckBox(options::PagePasswords, txNoop("Automatic password management"));
     passwordManagerButton = addButton(options::PagePasswords, txNoop("Password Manager..."), window.passwordManager);
     groupByProjectBox = addCheckBox(options::PagePasswords, txNoop("Group packages by project name"));
@@ -415,7 +415,7 @@ void OptionsDialog::buildManagerPages() {
     newsOpenLabel = addLabel(news, txNoop("News Manager is open. Close it first or change it settings directly from "
                                           "the News Manager toolbar"));
     newsUrlEdit = new QLineEdit(page(news));
-    newsUrlEdit->setObjectName(QStringLiteral("edNewsProvider"));
+    newsUrlEdit->setObjectName(QStringLiteral("newsUrlEdit"));
     auto* urlLabel = new QLabel(page(news));
     urlLabel->setBuddy(newsUrlEdit);
     auto* form = new QFormLayout;
@@ -438,14 +438,14 @@ void OptionsDialog::buildGeneratorPage() {
     addLabel(options::PageTools, txNoop("Select desired Tool by name in the left pane to tweak it settings."));
     const int generator = options::PagePasswordGenerator;
     estimateLabel = new QLabel(page(generator));
-    estimateLabel->setObjectName(QStringLiteral("lbVariants"));
+    estimateLabel->setObjectName(QStringLiteral("estimateLabel"));
     estimateLabel->setWordWrap(true);
     auto* shadow = new QGraphicsDropShadowEffect(estimateLabel);
     shadow->setOffset(1, 1);
     estimateLabel->setGraphicsEffect(shadow);
     addToPage(page(generator), estimateLabel);
     dictionaryList = new QListWidget(page(generator));
-    dictionaryList->setObjectName(QStringLiteral("cblDictionary"));
+    dictionaryList->setObjectName(QStringLiteral("dictionaryList"));
     for (int set = 0; set < zp::kCharSetCount; ++set) {
         auto* item = new QListWidgetItem(dictionaryList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -454,7 +454,7 @@ void OptionsDialog::buildGeneratorPage() {
     }
     dictionaryList->setMaximumHeight(dictionaryList->sizeHintForRow(0) * (zp::kCharSetCount + 1));
     passwordLengthSpin =
-        makeSpinBox(page(generator), "sePasswordLength", zp::kMinPasswordLength, zp::kMaxPasswordLength);
+        makeSpinBox(page(generator), "passwordLengthSpin", zp::kMinPasswordLength, zp::kMaxPasswordLength);
     generatorBindings_.bind(passwordLengthSpin, keys::GeneratorPasswordLength, zp::kDefaultPasswordLength);
     auto* dictionaryLabel = new QLabel(page(generator));
     auto* lengthLabel = new QLabel(page(generator));
@@ -477,7 +477,7 @@ void OptionsDialog::buildGeneratorPage() {
 
 void OptionsDialog::buildCompressionPages() {
     const int compression = options::PageCompression;
-    levelSlider = makeTrackBar(page(compression), "tbLevel", 0, 9);
+    levelSlider = makeTrackBar(page(compression), "levelSlider", 0, 9);
     auto* faster = new QLabel(page(compression));
     auto* better = new QLabel(page(compression));
     auto* levelRow = new QHBoxLayout;
@@ -517,7 +517,7 @@ void OptionsDialog::buildAddPage() {
         compressionBindings_.bind(storeBoxes[kind], storeFilesKey(kind), true);
     }
     customStoreEdit = new QLineEdit(storeBox);
-    customStoreEdit->setObjectName(QStringLiteral("edCustomStore"));
+    customStoreEdit->setObjectName(QStringLiteral("customStoreEdit"));
     auto* customLabel = new QLabel(storeBox);
     customLabel->setBuddy(customStoreEdit);
     auto* customRow = new QHBoxLayout;
@@ -527,7 +527,7 @@ void OptionsDialog::buildAddPage() {
     addToPage(page(add), storeBox);
     auto* excludeBox = new QGroupBox(page(add));
     excludeEdit = new QLineEdit(excludeBox);
-    excludeEdit->setObjectName(QStringLiteral("edExclude"));
+    excludeEdit->setObjectName(QStringLiteral("excludeEdit"));
     auto* excludeLabel = new QLabel(excludeBox);
     excludeLabel->setBuddy(excludeEdit);
     auto* excludeRow = new QHBoxLayout(excludeBox);

@@ -26,11 +26,11 @@ namespace zord {
 DefaultPasswordDialog::DefaultPasswordDialog(QStringList history, bool usePassword, const QString& userPassword,
                                              const QString& preset, QWidget* parent)
     : QDialog(parent), history_(std::move(history)) {
-    setObjectName(QStringLiteral("fmDefPass"));
+    setObjectName(QStringLiteral("defaultPasswordDialog"));
 
     passwordLabel_ = new QLabel(this);
     passwordEdit = new QLineEdit(this);
-    passwordEdit->setObjectName(QStringLiteral("edPassword"));
+    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordLabel_->setBuddy(passwordEdit);
     completer_ = new QCompleter(new QStringListModel(history_, this), this);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
@@ -41,10 +41,10 @@ DefaultPasswordDialog::DefaultPasswordDialog(QStringList history, bool usePasswo
     passwordEdit->installEventFilter(this);
 
     generatorButton = new QToolButton(this);
-    generatorButton->setObjectName(QStringLiteral("bbGenerator"));
+    generatorButton->setObjectName(QStringLiteral("generatorButton"));
     generatorButton->setText(QStringLiteral("..."));
     useDefaultCheck = new QCheckBox(this);
-    useDefaultCheck->setObjectName(QStringLiteral("cbUse"));
+    useDefaultCheck->setObjectName(QStringLiteral("useDefaultCheck"));
 
     auto* field = new QHBoxLayout;
     field->addWidget(passwordEdit, 1);

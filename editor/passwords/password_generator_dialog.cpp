@@ -46,11 +46,11 @@ QColor crackEstimateColour(zp::ShadowColour colour) {
 
 PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings& settings, QWidget* parent)
     : QDialog(parent) {
-    setObjectName(QStringLiteral("fmPassGen"));
+    setObjectName(QStringLiteral("passwordGenerator"));
 
     dictionaryLabel_ = new QLabel(this);
     dictionaryList = new QListWidget(this);
-    dictionaryList->setObjectName(QStringLiteral("cblDictionary"));
+    dictionaryList->setObjectName(QStringLiteral("dictionaryList"));
     dictionaryLabel_->setBuddy(dictionaryList);
     for (int i = 0; i < zp::kCharSetCount; ++i) {
         auto* item = new QListWidgetItem(dictionaryList);
@@ -64,7 +64,7 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
 
     lengthLabel_ = new QLabel(this);
     lengthSpin = new QSpinBox(this);
-    lengthSpin->setObjectName(QStringLiteral("edLength"));
+    lengthSpin->setObjectName(QStringLiteral("lengthEdit"));
     lengthSpin->setRange(zp::kMinPasswordLength, zp::kMaxPasswordLength);
     lengthSpin->setSingleStep(1);
     lengthSpin->setValue(zp::clampLength(settings.length));
@@ -72,7 +72,7 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
 
     passwordLabel_ = new QLabel(this);
     passwordEdit = new QPlainTextEdit(this);
-    passwordEdit->setObjectName(QStringLiteral("edPassword"));
+    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     passwordEdit->setWordWrapMode(QTextOption::WrapAnywhere);
     passwordEdit->setTabChangesFocus(true);
@@ -80,7 +80,7 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
     passwordLabel_->setBuddy(passwordEdit);
 
     variantsLabel = new QLabel(this);
-    variantsLabel->setObjectName(QStringLiteral("edVariants"));
+    variantsLabel->setObjectName(QStringLiteral("variantsLabel"));
     variantsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     variantsLabel->setWordWrap(true);
     shadow_ = new QGraphicsDropShadowEffect(variantsLabel);
@@ -88,13 +88,13 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
     variantsLabel->setGraphicsEffect(shadow_);
 
     generateButton = new QPushButton(this);
-    generateButton->setObjectName(QStringLiteral("bbGenerate"));
+    generateButton->setObjectName(QStringLiteral("generateButton"));
     generateButton->setAutoDefault(false);
     okButton = new QPushButton(this);
-    okButton->setObjectName(QStringLiteral("bbOk"));
+    okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
     cancelButton = new QPushButton(this);
-    cancelButton->setObjectName(QStringLiteral("bbCancel"));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
 
     auto* left = new QVBoxLayout;

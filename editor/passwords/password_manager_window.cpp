@@ -91,11 +91,11 @@ QString packageDateMask() {
 PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& config, PasswordManagerOptions options,
                                              QWidget* parent)
     : QDialog(parent), db_(db), config_(config), options_(std::move(options)) {
-    setObjectName(QStringLiteral("fmPassMan"));
+    setObjectName(QStringLiteral("passwordManager"));
     WaitCursor wait;
 
     packageList = new QTreeWidget(this);
-    packageList->setObjectName(QStringLiteral("lvPM"));
+    packageList->setObjectName(QStringLiteral("packageList"));
     packageList->setColumnCount(zp::ColCount);
     packageList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     packageList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -118,20 +118,20 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
         action->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    openAction = makeAction("acOpen");
-    copyReportAction = makeAction("acRep2Clipbrd");
-    groupAction = makeAction("acGrouped");
+    openAction = makeAction("openAction");
+    copyReportAction = makeAction("copyReportAction");
+    groupAction = makeAction("groupByTypeAction");
     groupAction->setCheckable(true);
-    markMissingAction = makeAction("acMarkNonEx");
+    markMissingAction = makeAction("markMissingAction");
     markMissingAction->setCheckable(true);
-    deleteAction = makeAction("acDelete");
+    deleteAction = makeAction("deleteAction");
     deleteAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
     deleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(deleteAction);
-    clearAction = makeAction("acClear");
+    clearAction = makeAction("clearAction");
 
     toolBar = new QToolBar(this);
-    toolBar->setObjectName(QStringLiteral("tbPM"));
+    toolBar->setObjectName(QStringLiteral("passwordToolBar"));
     toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     toolBar->addAction(openAction);
     toolBar->addAction(copyReportAction);
@@ -144,7 +144,7 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
     toolBar->addAction(clearAction);
 
     popupMenu = new QMenu(this);
-    popupMenu->setObjectName(QStringLiteral("pmPM"));
+    popupMenu->setObjectName(QStringLiteral("passwordListMenu"));
     popupMenu->addAction(openAction);
     popupMenu->addAction(copyReportAction);
     popupMenu->addSeparator();

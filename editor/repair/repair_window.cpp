@@ -129,11 +129,11 @@ QString RepairWindow::proposedSaveName(const QString& damagedPath) {
 }
 
 RepairWindow::RepairWindow(const QString& damagedPath, QWidget* parent) : QDialog(parent), inputPath_(damagedPath) {
-    setObjectName(QStringLiteral("fmViewRepair"));
+    setObjectName(QStringLiteral("repairWindow"));
     resize(420, 360);
 
     candidateList = new QListWidget(this);
-    candidateList->setObjectName(QStringLiteral("lbFiles"));
+    candidateList->setObjectName(QStringLiteral("candidateList"));
     candidateList->setItemDelegate(new RepairLineDelegate(candidateList));
     candidateList->setUniformItemSizes(true);
     candidateList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -141,10 +141,10 @@ RepairWindow::RepairWindow(const QString& damagedPath, QWidget* parent) : QDialo
     candidateList->viewport()->installEventFilter(this);
 
     okButton = new QPushButton(this);
-    okButton->setObjectName(QStringLiteral("bbOk"));
+    okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
     cancelButton = new QPushButton(this);
-    cancelButton->setObjectName(QStringLiteral("bbCancel"));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(okButton, QDialogButtonBox::AcceptRole);
     buttons->addButton(cancelButton, QDialogButtonBox::RejectRole);
@@ -152,10 +152,10 @@ RepairWindow::RepairWindow(const QString& damagedPath, QWidget* parent) : QDialo
     connect(cancelButton, &QPushButton::clicked, this, &RepairWindow::reject);
 
     repairStatusBar = new QStatusBar(this);
-    repairStatusBar->setObjectName(QStringLiteral("sbRepair"));
+    repairStatusBar->setObjectName(QStringLiteral("repairStatusBar"));
     repairStatusBar->setSizeGripEnabled(false);
     statusText = new QLabel(repairStatusBar);
-    statusText->setObjectName(QStringLiteral("sbRepairText"));
+    statusText->setObjectName(QStringLiteral("repairStatusText"));
     repairStatusBar->addWidget(statusText, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -279,7 +279,7 @@ bool RepairWindow::eventFilter(QObject* watched, QEvent* event) {
 void RepairWindow::acceptAndSave() {
     if (busy_ || rebuilt_.empty()) return;
     QFileDialog SaveDlg(this, tx("Save repaired file as"));
-    SaveDlg.setObjectName(QStringLiteral("SaveDlg"));
+    SaveDlg.setObjectName(QStringLiteral("saveDialog"));
     SaveDlg.setAcceptMode(QFileDialog::AcceptSave);
     SaveDlg.setFileMode(QFileDialog::AnyFile);
     SaveDlg.setDefaultSuffix(QStringLiteral("gsr"));
@@ -353,7 +353,7 @@ std::optional<QString> runRepairWindow(QWidget* owner, const QString& damagedPat
 
 std::optional<QString> runRepair(QWidget* owner) {
     QFileDialog openDialog(owner, tx("Open Broken Custom Resource"));
-    openDialog.setObjectName(QStringLiteral("OpenDlg"));
+    openDialog.setObjectName(QStringLiteral("openDialog"));
     openDialog.setAcceptMode(QFileDialog::AcceptOpen);
     openDialog.setFileMode(QFileDialog::ExistingFile);
     openDialog.setDefaultSuffix(QStringLiteral("gsr"));

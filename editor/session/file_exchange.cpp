@@ -81,12 +81,12 @@ std::vector<std::string> mimeTypesOf(const QString& file) {
 
 }  // namespace
 
-FileExchange::FileExchange(MainWindow& window, PackageSession& session, PackageArchive& zm, ConfigStore& config,
+FileExchange::FileExchange(MainWindow& window, PackageSession& session, PackageArchive& archive, ConfigStore& config,
                            QString transferBase, QObject* parent)
     : QObject(parent),
       window_(window),
       session_(session),
-      zm_(zm),
+      archive_(archive),
       config_(config),
       transferBase_(transferBase.isEmpty() ? fromLocal(transferBaseFolder()) : transferBase) {
     removeStaleTransferFolders(toLocal(transferBase_), std::chrono::system_clock::now());
@@ -121,7 +121,7 @@ DropContext FileExchange::dropContext() const {
     context.draggingOut = draggingOut_;
     context.openPackage = session_.packageOpen() ? toLocal(session_.packageFileName()) : std::string();
     context.editable = session_.editable();
-    context.idle = !zm_.busy();
+    context.idle = !archive_.busy();
     return context;
 }
 
@@ -296,7 +296,7 @@ void FileExchange::insertFromClipboard() {
 // --- external editing ---------------------------------------------------------------------------------------
 
 void FileExchange::extractAndOpen() {
-    if (!session_.packageOpen() || !QFileInfo::exists(session_.packageFileName()) || zm_.count() == 0 ||
+    if (!session_.packageOpen() || !QFileInfo::exists(session_.packageFileName()) || archive_.count() == 0 ||
         window_.selectedCount() != 1 || !session_.componentIdle())
         return;
     QString folder;

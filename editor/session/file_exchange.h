@@ -31,7 +31,7 @@ class FileExchange final : public QObject {
 public:
     // Binds the window's actions and file list; transfer folders that earlier runs left for more than a day are
     // removed from `transferBase` (empty: the user's runtime or temporary folder).
-    FileExchange(MainWindow& window, PackageSession& session, PackageArchive& zm, ConfigStore& config,
+    FileExchange(MainWindow& window, PackageSession& session, PackageArchive& archive, ConfigStore& config,
                  QString transferBase = {}, QObject* parent = nullptr);
     ~FileExchange() override;
 
@@ -74,7 +74,7 @@ private:
 
     MainWindow& window_;
     PackageSession& session_;
-    PackageArchive& zm_;
+    PackageArchive& archive_;
     ConfigStore& config_;
     QString transferBase_;
     FileDropAcceptor acceptor_;

@@ -72,11 +72,11 @@ bool moveFileToTrash(const QString& path) {
 
 }  // namespace
 
-PackageSession::PackageSession(MainWindow& window, PackageArchive& zm, ConfigStore& config, Identity identity,
+PackageSession::PackageSession(MainWindow& window, PackageArchive& archive, ConfigStore& config, Identity identity,
                                QObject* parent)
     : QObject(parent),
       window_(window),
-      zm_(zm),
+      archive_(archive),
       config_(config),
       identity_(std::move(identity)),
       password_(identity_.defaultPackagePassword),
@@ -99,9 +99,9 @@ PackageSession::PackageSession(MainWindow& window, PackageArchive& zm, ConfigSto
     window_.renameEntry = [this](const std::string& oldName, const std::string& newName) {
         renameEntry(oldName, newName);
     };
-    window_.isBusy = [this] { return zm_.busy(); };
-    if (!zm_.OnDirUpdate) {
-        zm_.OnDirUpdate = [this] { refreshList(); };
+    window_.isBusy = [this] { return archive_.busy(); };
+    if (!archive_.OnDirUpdate) {
+        archive_.OnDirUpdate = [this] { refreshList(); };
         ownsDirUpdate_ = true;
     }
     window_.installEventFilter(this);
@@ -122,13 +122,13 @@ PackageSession::~PackageSession() {
     window_.removeEventFilter(this);
     window_.renameEntry = nullptr;
     window_.isBusy = nullptr;
-    if (ownsDirUpdate_) zm_.OnDirUpdate = nullptr;
+    if (ownsDirUpdate_) archive_.OnDirUpdate = nullptr;
 }
 
 // --- state ---------------------------------------------------------------------------------------------
 
 QString PackageSession::packageFileName() const {
-    return fromStd(zm_.zipFileName());
+    return fromStd(archive_.zipFileName());
 }
 
 bool PackageSession::setCurrentPassword(const QString& text) {
@@ -140,11 +140,11 @@ QString PackageSession::userPassword() const {
 }
 
 bool PackageSession::packageReady() const {
-    return packageOpen() && QFileInfo::exists(packageFileName()) && zm_.count() > 0;
+    return packageOpen() && QFileInfo::exists(packageFileName()) && archive_.count() > 0;
 }
 
 bool PackageSession::idle() const {
-    return !zm_.busy();
+    return !archive_.busy();
 }
 
 // The automated password steps run while AutomatePasswords is checked.
@@ -170,32 +170,32 @@ void PackageSession::packageOpenedFromRecent(const QString& path) {
 }
 
 void PackageSession::refreshList() {
-    window_.refreshFileList(zm_.entries());
+    window_.refreshFileList(archive_.entries());
 }
 
 void PackageSession::rereadIfChanged() {
-    if (!packageOpen() || !idle() || !zm_.changedOnDisk()) return;
-    zm_.refresh();
-    if (!zm_.isValidArchive()) return;
+    if (!packageOpen() || !idle() || !archive_.changedOnDisk()) return;
+    archive_.refresh();
+    if (!archive_.isValidArchive()) return;
     // The block that program wrote; a package left without one keeps the session's, written with the next change.
     qx::InfoBlock fresh(identity_.creatorId, identity_.editorVersion);
-    fresh.fromComment(zm_.comment());
-    if (fresh.valid()) infoBlock_.fromComment(zm_.comment());
+    fresh.fromComment(archive_.comment());
+    if (fresh.valid()) infoBlock_.fromComment(archive_.comment());
 }
 
 void PackageSession::writeInfoBlock() {
-    zm_.setComment(infoBlock_.toComment());
+    archive_.setComment(infoBlock_.toComment());
 }
 
 void PackageSession::runWithoutProgress(const std::function<void()>& operation) {
     // Delete and rename run without the progress window; the handler comes back whatever happens.
-    auto progress = std::move(zm_.OnProgress);
-    zm_.OnProgress = nullptr;
+    auto progress = std::move(archive_.OnProgress);
+    archive_.OnProgress = nullptr;
     struct Restore {
-        PackageArchive& zm;
+        PackageArchive& archive;
         std::function<void(ProgressKind, const std::string&, std::int64_t)>& handler;
-        ~Restore() { zm.OnProgress = std::move(handler); }
-    } restore{zm_, progress};
+        ~Restore() { archive.OnProgress = std::move(handler); }
+    } restore{archive_, progress};
     operation();
 }
 
@@ -205,8 +205,8 @@ void PackageSession::openPackage(const QString& fileName, bool open) {
     if (open) {
         if (!idle()) return;
         if (packageOpen()) packageClosedToRecent(packageFileName());
-        zm_.setZipFileName(toStd(fileName));
-        const PackageMarkCheck check = checkPackageMark(zm_, infoBlock_, identity_.creatorId, [this] {
+        archive_.setZipFileName(toStd(fileName));
+        const PackageMarkCheck check = checkPackageMark(archive_, infoBlock_, identity_.creatorId, [this] {
             showTaskMessage(
                 &window_, tx("Information"), tx("ZORD mark not found in the package."),
                 tx("ZORD mark was recreated.") + QLatin1Char('\n') + tx("Goto 'Properties' and review changes."),
@@ -284,7 +284,7 @@ bool PackageSession::confirmNewPackage() {
         if (autoManaged()) passwordActions_->packageCreated();
         return true;
     }
-    zm_.setZipFileName({});
+    archive_.setZipFileName({});
     window_.setPackage({}, editable_);
     updateCaption();
     return false;
@@ -313,7 +313,7 @@ void PackageSession::choosePackageToOpen() {
 void PackageSession::closePackage() {
     if (!idle()) return;
     if (packageOpen()) packageClosedToRecent(packageFileName());
-    zm_.setZipFileName({});
+    archive_.setZipFileName({});
     window_.setPackage({}, editable_);
     updateCaption();
 }
@@ -330,7 +330,7 @@ void PackageSession::movePackageToTrash() {
     else
         moveFileToTrash(name);
     packageOpenedFromRecent(name);
-    zm_.setZipFileName({});
+    archive_.setZipFileName({});
     window_.setPackage({}, editable_);
     updateCaption();
 }
@@ -341,7 +341,7 @@ bool PackageSession::propertiesConfirmed() {
     context.infoBlock = &infoBlock_;
     context.editable = editable_;
     context.userPassword = userPassword();
-    for (const ArchiveEntry& entry : zm_.entries()) {
+    for (const ArchiveEntry& entry : archive_.entries()) {
         ++context.totals.files;
         context.totals.uncompressed += entry.uncompressedSize;
         context.totals.compressed += entry.compressedSize;
@@ -379,7 +379,7 @@ void PackageSession::addFiles() {
     // The info block goes into the package first, so that the add writes it along and the package's time
     // is the last thing set (the newest entry's, with AddZipTime). A failed add leaves the package with it.
     writeInfoBlock();
-    zm_.add(request);
+    archive_.add(request);
 }
 
 void PackageSession::extractSelection() {
@@ -391,7 +391,7 @@ void PackageSession::extractSelection() {
         return;
     std::vector<std::string> selected;
     for (const QString& name : window_.selectedNames()) selected.push_back(toStd(name));
-    extractTo(selectionSpec(selected, zm_.count()), true);
+    extractTo(selectionSpec(selected, archive_.count()), true);
     extractDestination_.clear();
 }
 
@@ -408,8 +408,8 @@ void PackageSession::extractSelectionTo() {
 
 void PackageSession::testPackage() {
     if (!packageReady() || !idle()) return;
-    zm_.test({{"*.*"}, password_.scrambled()});
-    const TestResult result = testResult(zm_.count(), zm_.folderEntryCount(), zm_.successCount());
+    archive_.test({{"*.*"}, password_.scrambled()});
+    const TestResult result = testResult(archive_.count(), archive_.folderEntryCount(), archive_.successCount());
     if (result.ok) {
         messages().messageBox(
             &window_, tx("Information"),
@@ -440,7 +440,7 @@ void PackageSession::deleteSelection() {
     DeleteRequest request;
     request.exactNames = true;
     for (auto it = names.crbegin(); it != names.crend(); ++it) request.entries.push_back(toStd(*it));
-    runWithoutProgress([&] { zm_.deleteEntries(request); });
+    runWithoutProgress([&] { archive_.deleteEntries(request); });
     writeInfoBlock();
 }
 
@@ -451,14 +451,14 @@ void PackageSession::renameSelection() {
 void PackageSession::renameEntry(const std::string& oldName, const std::string& newName) {
     if (!packageOpen() || !editable_ || !idle()) return;
     rereadIfChanged();
-    runWithoutProgress([&] { zm_.rename({RenamePair{oldName, newName}}); });
+    runWithoutProgress([&] { archive_.rename({RenamePair{oldName, newName}}); });
 }
 
 void PackageSession::extractNamedEntries(const QStringList& targets, bool render) {
     if (!render || targets.isEmpty() || !packageReady() || !idle()) return;
     std::vector<std::string> paths;
     for (const QString& target : targets) paths.push_back(toStd(QDir::fromNativeSeparators(target)));
-    const auto plan = planNamedExtract(paths, zm_.count());
+    const auto plan = planNamedExtract(paths, archive_.count());
     if (!plan) return;
     extractDestination_ = fromStd(plan->destination);
     if (!QDir().mkpath(extractDestination_)) {
@@ -483,7 +483,7 @@ void PackageSession::addFileSpec(const std::vector<std::string>& spec) {
     request.password = password_.scrambled();
     // As for Add: the info block first, so the add's time stamp is the last write.
     writeInfoBlock();
-    zm_.add(request);
+    archive_.add(request);
 }
 
 void PackageSession::extractEntryForEditing(const QString& entryName, const QString& folder) {
@@ -494,7 +494,7 @@ void PackageSession::extractEntryForEditing(const QString& entryName, const QStr
     request.destination = toStd(folder);
     request.options = ExtrOverWrite;
     request.password = password_.scrambled();
-    zm_.extract(request);
+    archive_.extract(request);
 }
 
 void PackageSession::putBackEditedFile(const QString& folder, const QString& entryName) {
@@ -505,7 +505,7 @@ void PackageSession::putBackEditedFile(const QString& folder, const QString& ent
     request.files = {toStd(entryName)};
     request.excluded.clear();
     request.password = password_.scrambled();
-    zm_.add(request);
+    archive_.add(request);
 }
 
 void PackageSession::extractTo(std::vector<std::string> entries, bool exactNames) {
@@ -515,7 +515,7 @@ void PackageSession::extractTo(std::vector<std::string> entries, bool exactNames
     request.destination = toStd(extractDestination_);
     request.options = loadArchiveOptions(config_).extractOptions;
     request.password = password_.scrambled();
-    zm_.extract(request);  // errors were reported by the component
+    archive_.extract(request);  // errors were reported by the component
 }
 
 // --- password management --------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // PackageSession: which package the main window has open, and every command on it. It drives the main
-// window MainWindow and the data module's archive component: New, Open, Close, Move to recycle bin and Exit; the
+// window MainWindow and the editor services' archive component: New, Open, Close, Move to recycle bin and Exit; the
 // entry commands Add, Extract, Extract to, Test, Delete and Rename, and extractNamedEntries; the window
 // caption; the recent list calls; the automated password steps.
 //
@@ -43,9 +43,9 @@ public:
 
     // Binds the session to the window and the component: the window's entry actions get their commands,
     // its rename goes to the component and its closing is checked. The component's directory update is
-    // left to whoever binds its events (the data module); the session refreshes the list itself after the
+    // left to whoever binds its events (the editor services); the session refreshes the list itself after the
     // operations it runs.
-    PackageSession(MainWindow& window, PackageArchive& zm, ConfigStore& config, Identity identity,
+    PackageSession(MainWindow& window, PackageArchive& archive, ConfigStore& config, Identity identity,
                    QObject* parent = nullptr);
     ~PackageSession() override;
 
@@ -157,13 +157,13 @@ private:
     QString shortened(const QString& path, int width) const;
 
     MainWindow& window_;
-    PackageArchive& zm_;
+    PackageArchive& archive_;
     ConfigStore& config_;
     Identity identity_;
     CurrentPassword password_;
     qx::InfoBlock infoBlock_;
     bool editable_ = false;
-    bool ownsDirUpdate_ = false;  // the directory update was bound here, not by the data module
+    bool ownsDirUpdate_ = false;  // the directory update was bound here, not by the editor services
     QString extractDestination_;
     PasswordActions* passwordActions_ = nullptr;
     std::function<void(EnablingInput&)> previousEnablingInput_;

@@ -91,14 +91,14 @@ QStringList withHistoryEntry(QStringList history, const QString& text, int limit
 
 PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext context, QWidget* parent)
     : QDialog(parent), config_(config), context_(std::move(context)) {
-    setObjectName(QStringLiteral("fmProp"));
+    setObjectName(QStringLiteral("propertiesDialog"));
     authors_ = toQt(config_.value(keys::HistoryAuthor));
     copyrights_ = toQt(config_.value(keys::HistoryCopyrights));
     projects_ = toQt(config_.value(keys::HistoryProjectName));
     packages_ = toQt(config_.value(keys::HistoryPackageName));
 
     pages = new QTabWidget(this);
-    pages->setObjectName(QStringLiteral("pcProp"));
+    pages->setObjectName(QStringLiteral("propertyPages"));
 
     // Page "Properties".
     auto* page = new QWidget(pages);
@@ -113,42 +113,42 @@ PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext contex
             form->addRow(caption, field);
     };
     passwordEdit = new QLineEdit(page);
-    passwordEdit->setObjectName(QStringLiteral("edPassword"));
+    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     generatorButton = new QToolButton(page);
-    generatorButton->setObjectName(QStringLiteral("bbGenerator"));
+    generatorButton->setObjectName(QStringLiteral("generatorButton"));
     generatorButton->setText(QStringLiteral("..."));
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(passwordEdit, 1);
     passwordRow->addWidget(generatorButton);
     row(passwordEdit, passwordRow);
-    authorEdit = historyEdit("edAuthor", &authors_);
+    authorEdit = historyEdit("authorEdit", &authors_);
     row(authorEdit);
-    copyrightEdit = historyEdit("edCprt", &copyrights_);
+    copyrightEdit = historyEdit("copyrightsEdit", &copyrights_);
     row(copyrightEdit);
-    projectEdit = historyEdit("edProject", &projects_);
+    projectEdit = historyEdit("projectEdit", &projects_);
     row(projectEdit);
-    packageEdit = historyEdit("edPackage", &packages_);
+    packageEdit = historyEdit("packageEdit", &packages_);
     row(packageEdit);
     versionSpin = new QDoubleSpinBox(page);
-    versionSpin->setObjectName(QStringLiteral("edVersion"));
+    versionSpin->setObjectName(QStringLiteral("versionEdit"));
     versionSpin->setRange(0.1, 100);
     versionSpin->setSingleStep(0.1);
     versionSpin->setDecimals(1);
     versionSpin->setValue(1);
     row(versionSpin);
     dateEdit = new QLineEdit(page);
-    dateEdit->setObjectName(QStringLiteral("edDate"));
+    dateEdit->setObjectName(QStringLiteral("dateEdit"));
     dateEdit->setInputMask(packageDateMask() + QStringLiteral("; "));
     dateEdit->setMaxLength(10);
     row(dateEdit);
     descriptionEdit = new QPlainTextEdit(page);
-    descriptionEdit->setObjectName(QStringLiteral("edDescription"));
+    descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
     descriptionEdit->setTabChangesFocus(true);
     descriptionEdit->installEventFilter(this);
     row(descriptionEdit);
     commentsEdit = new QPlainTextEdit(page);
-    commentsEdit->setObjectName(QStringLiteral("edComments"));
+    commentsEdit->setObjectName(QStringLiteral("commentsEdit"));
     commentsEdit->setTabChangesFocus(true);
     commentsEdit->installEventFilter(this);
     row(commentsEdit);
@@ -157,7 +157,7 @@ PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext contex
     // Page "Information".
     auto* info = new QWidget(pages);
     ratioGauge = new QProgressBar(info);
-    ratioGauge->setObjectName(QStringLiteral("pbRatio"));
+    ratioGauge->setObjectName(QStringLiteral("ratioGauge"));
     ratioGauge->setOrientation(Qt::Vertical);
     ratioGauge->setRange(0, 100);
     ratioGauge->setFormat(QStringLiteral("%p%"));
@@ -174,19 +174,19 @@ PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext contex
     };
     totalsGroup_ = new QGroupBox(info);
     auto* totals = new QFormLayout(totalsGroup_);
-    filesLabel = value(totalsGroup_, totals, "lbFiles");
-    uncompressedLabel = value(totalsGroup_, totals, "lbUncompressed");
-    compressedLabel = value(totalsGroup_, totals, "lbCompressed");
-    ratioLabel = value(totalsGroup_, totals, "lbRatio");
+    filesLabel = value(totalsGroup_, totals, "filesLabel");
+    uncompressedLabel = value(totalsGroup_, totals, "uncompressedLabel");
+    compressedLabel = value(totalsGroup_, totals, "compressedLabel");
+    ratioLabel = value(totalsGroup_, totals, "ratioLabel");
     markGroup_ = new QGroupBox(info);
     auto* mark = new QFormLayout(markGroup_);
     markLabel = new QLabel(markGroup_);
-    markLabel->setObjectName(QStringLiteral("lbMark"));
+    markLabel->setObjectName(QStringLiteral("markLabel"));
     markLabel->setWordWrap(true);
     markLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mark->addRow(markLabel);
-    markVersionLabel = value(markGroup_, mark, "lbMarkVersion");
-    fileIdLabel = value(markGroup_, mark, "lbFileId");
+    markVersionLabel = value(markGroup_, mark, "markVersionLabel");
+    fileIdLabel = value(markGroup_, mark, "fileIdLabel");
     auto* groups = new QVBoxLayout;
     groups->addWidget(totalsGroup_);
     groups->addWidget(markGroup_);

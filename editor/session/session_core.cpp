@@ -69,20 +69,20 @@ bool isOwnPackage(std::string_view zordIdField, std::string_view creatorId) {
     return field && own && *field == *own;
 }
 
-PackageMarkCheck checkPackageMark(PackageArchive& zm, qx::InfoBlock& block, const std::string& creatorId,
+PackageMarkCheck checkPackageMark(PackageArchive& archive, qx::InfoBlock& block, const std::string& creatorId,
                                   const std::function<void()>& beforeRecreate) {
     PackageMarkCheck check;
-    if (!zm.isValidArchive()) {
+    if (!archive.isValidArchive()) {
         // The component has reported why; writing a comment into an unreadable file could only harm it.
         check.readable = false;
         block.fromComment({});
         return check;
     }
-    block.fromComment(zm.comment());
+    block.fromComment(archive.comment());
     if (!block.valid()) {
         if (beforeRecreate) beforeRecreate();
         block.recreate();
-        zm.setComment(block.toComment());
+        archive.setComment(block.toComment());
         check.recreated = true;
     }
     check.editable = isOwnPackage(block.field(qx::kFieldZordId), creatorId);

@@ -54,7 +54,7 @@ struct PackageMarkCheck {
 // block gets a recreated one (new Id, this installation as creator), written back as the comment at once
 // for an existing package, with the first add for a new one; `beforeRecreate` runs first (the notice).
 // A package that cannot be read is left alone: nothing is written and it is not editable.
-PackageMarkCheck checkPackageMark(PackageArchive& zm, qx::InfoBlock& block, const std::string& creatorId,
+PackageMarkCheck checkPackageMark(PackageArchive& archive, qx::InfoBlock& block, const std::string& creatorId,
                                   const std::function<void()>& beforeRecreate = {});
 
 // The name New gives a chosen file: its extension replaced by (or extended with) ".gsr".

@@ -95,10 +95,10 @@ void prepareDialog(QWidget* dialog, int helpContext) {
 
 QHBoxLayout* makeOkCancelRow(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel) {
     ok = new QPushButton(dialog);
-    ok->setObjectName(QStringLiteral("bbOk"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     cancel = new QPushButton(dialog);
-    cancel->setObjectName(QStringLiteral("bbCancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
     auto* row = new QHBoxLayout;
     row->addStretch(1);

@@ -50,13 +50,10 @@ QMessageBox::Icon iconOfTask(int icon) {
         case TaskIconInformation:
             return QMessageBox::Information;
         case TaskIconWarning:
-        case TaskIconWarning2:
             return QMessageBox::Warning;
         case TaskIconError:
-        case TaskIconError2:
             return QMessageBox::Critical;
         case TaskIconQuestion:
-        case TaskIconQuestion2:
             return QMessageBox::Question;
         default:
             return QMessageBox::NoIcon;

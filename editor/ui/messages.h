@@ -12,16 +12,8 @@ namespace zord {
 
 // Buttons of showTaskMessage, as a set of flags.
 enum TaskButton : int { TaskOk = 1, TaskYes = 2, TaskNo = 4, TaskCancel = 8, TaskRetry = 16, TaskClose = 32 };
-// Icons of showTaskMessage: system icon codes.
-enum TaskIcon : int {
-    TaskIconInformation = 81,
-    TaskIconWarning = 84,
-    TaskIconWarning2 = 107,
-    TaskIconError = 98,
-    TaskIconError2 = 105,
-    TaskIconQuestion = 99,
-    TaskIconQuestion2 = 104
-};
+// Icons of showTaskMessage (none when another value is given).
+enum TaskIcon : int { TaskIconNone = 0, TaskIconInformation, TaskIconWarning, TaskIconError, TaskIconQuestion };
 // Results of both kinds of box.
 enum MessageResult : int {
     ResultNone = 0,

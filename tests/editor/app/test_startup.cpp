@@ -303,7 +303,7 @@ TEST_F(StartupTest, MainWindowSettingsChangedInTheWindowSurviveARestart) {
 
 TEST_F(StartupTest, TheHueButtonTurnsTheSkinsHueAndTheSettingKeepsIt) {
     whileRunning = [](MainWindow& window) {
-        auto* hue = window.findChild<QToolButton*>(QStringLiteral("tbHUE"));
+        auto* hue = window.findChild<QToolButton*>(QStringLiteral("hueButton"));
         ASSERT_NE(hue, nullptr);
         hue->click();
         hue->click();
@@ -382,7 +382,7 @@ TEST_F(StartupTest, TheOptionsButtonOpensTheDialogAndOkReachesTheConfigurationFi
     bool toolbarVisibleAfterOk = true;
     std::vector<bool> openRegistered;
     whileRunning = [&](MainWindow& window) {
-        auto* button = window.findChild<QToolButton*>(QStringLiteral("tbSetup"));
+        auto* button = window.findChild<QToolButton*>(QStringLiteral("optionsButton"));
         ASSERT_NE(button, nullptr);
         EditorServices& dm = *EditorServices::instance();
         const auto openPartRegistered = [&dm] {

@@ -58,7 +58,7 @@ TEST_F(HelpWindowTest, TheMaskDialogsHelpButtonShowsItsTopicBesideTheDialog) {
                 topic = window->currentTopic();
                 contentsFirst = window->isVisible() && window->currentPane() == HelpWindow::Pane::Contents;
                 usableBesideTheDialog = window->windowHandle()->transientParent() == dialog->windowHandle();
-                if (auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("tvContents"));
+                if (auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("contentsTree"));
                     tree && tree->currentItem())
                     contentsItem = tree->currentItem()->text(0);
             }
@@ -121,8 +121,8 @@ TEST_F(HelpWindowTest, BackForwardLinksIndexAndSearch) {
 
     // The index: typing selects the first keyword that begins so, Enter shows it.
     ASSERT_TRUE(help.showIndex());
-    auto* indexEdit = window->findChild<QLineEdit*>(QStringLiteral("edIndex"));
-    auto* indexList = window->findChild<QListWidget*>(QStringLiteral("lvIndex"));
+    auto* indexEdit = window->findChild<QLineEdit*>(QStringLiteral("indexEdit"));
+    auto* indexList = window->findChild<QListWidget*>(QStringLiteral("indexList"));
     QTest::keyClicks(indexEdit, QStringLiteral("pass"));
     ASSERT_TRUE(indexList->currentItem());
     EXPECT_EQ(indexList->currentItem()->text(), "password database");
@@ -131,7 +131,7 @@ TEST_F(HelpWindowTest, BackForwardLinksIndexAndSearch) {
 
     // The search lists the pages that hold every word; a click shows one.
     window->runSearch(QStringLiteral("default password"));
-    auto* results = window->findChild<QListWidget*>(QStringLiteral("lvSearchResults"));
+    auto* results = window->findChild<QListWidget*>(QStringLiteral("searchResults"));
     QStringList titles;
     for (int i = 0; i < results->count(); ++i) titles << results->item(i)->text();
     ASSERT_FALSE(titles.isEmpty());

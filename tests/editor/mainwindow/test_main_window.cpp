@@ -453,8 +453,9 @@ TEST_F(MainWindowTest, MenusToolbarAndTitleButtons) {
     QStringList names;
     for (QAction* a : toolbar) names << (a->isSeparator() ? "-" : a->objectName());
     EXPECT_EQ(names.join(' '),
-              "acNew acOpen acFileClose acProperties - acDestroy - acAdd acExtract - acRename - acDelete - "
-              "acAddCurrent - acPassMan acGeneratePwd - acHelpIndex acNews");
+              "newPackageAction openAction closePackageAction propertiesAction - moveToTrashAction - addFilesAction "
+              "extractAction - renameAction - deleteAction - addFavoriteAction - passwordManagerAction "
+              "generatePasswordAction - helpContentsAction newsAction");
     auto* newButton =
         qobject_cast<QToolButton*>(window->mainToolBar()->widgetForAction(window->action(ActionId::NewPackage)));
     ASSERT_NE(newButton, nullptr);
@@ -464,9 +465,9 @@ TEST_F(MainWindowTest, MenusToolbarAndTitleButtons) {
     EXPECT_EQ(window->action(ActionId::TestPackage)->toolTip(), "Test package for errors");
     QStringList popup;
     for (QAction* a : window->quickActionMenu()->actions()) popup << a->objectName();
-    EXPECT_EQ(popup, (QStringList{"acExtract", "acExtractTo", "acExtractNOpen", "acTest"}));
+    EXPECT_EQ(popup, (QStringList{"extractAction", "extractToAction", "extractAndOpenAction", "testPackageAction"}));
 
-    auto* hue = window->findChild<QToolButton*>("tbHUE");
+    auto* hue = window->findChild<QToolButton*>("hueButton");
     ASSERT_NE(hue, nullptr);
     for (int i = 0; i < 37; ++i) hue->click();
     EXPECT_EQ(window->hueOffset(), 0);

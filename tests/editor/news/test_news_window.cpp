@@ -210,7 +210,7 @@ TEST_F(NewsWindowTest, ASilentServerLeavesTheWindowUsableAndCloseCancelsTheDownl
     EXPECT_TRUE(window->setupAction()->isEnabled());
     EXPECT_EQ(window->statusText(), "Connecting to the news provider...");
 
-    window->findChild<QPushButton*>("bbCancel")->click();
+    window->findChild<QPushButton*>("cancelButton")->click();
     EXPECT_FALSE(newsWindowExists());
     ASSERT_TRUE(waitFor([&] { return window.isNull() && server.closedByClient == 1; }));
     EXPECT_FALSE(QFile::exists(context.cacheFile));
@@ -403,7 +403,7 @@ TEST_F(NewsWindowTest, AModalDialogOfAnotherWindowLeavesTheNewsWindowUsable) {
     QPushButton owner(QStringLiteral("owner"));
     owner.show();
     QPointer<NewsWindow> news = show();
-    QPushButton* close = news->findChild<QPushButton*>("bbCancel");
+    QPushButton* close = news->findChild<QPushButton*>("cancelButton");
 
     QDialog plain(&owner);  // what Qt does to every other window of the application
     EXPECT_FALSE(clickArrivesDuring(plain, close));

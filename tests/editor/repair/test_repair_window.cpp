@@ -138,16 +138,16 @@ TEST_F(RepairWindowTest, ListsEveryCandidateAndSavesTheRebuiltPackageUnderThePro
 
     EXPECT_EQ(window.windowTitle(), "Repair");
     EXPECT_EQ(zord::helpContextOf(&window), 1110);
-    auto* candidateList = window.findChild<QListWidget*>("lbFiles");
-    auto* okButton = window.findChild<QPushButton*>("bbOk");
-    auto* cancelButton = window.findChild<QPushButton*>("bbCancel");
+    auto* candidateList = window.findChild<QListWidget*>("candidateList");
+    auto* okButton = window.findChild<QPushButton*>("okButton");
+    auto* cancelButton = window.findChild<QPushButton*>("cancelButton");
     ASSERT_TRUE(candidateList && okButton && cancelButton);
     EXPECT_EQ(lineTexts(candidateList), (QStringList{"a.txt", "b.png", "? filename lost", "bad.txt"}));
     EXPECT_EQ(lineFlags(candidateList), (QList<bool>{true, true, false, false}));
     EXPECT_EQ(candidateList->currentRow(), 3);
     EXPECT_EQ(candidateList->visualItemRect(candidateList->item(0)).height(), RepairWindow::kLineHeight);
-    EXPECT_EQ(window.findChild<QLabel*>("sbRepairText")->text(), "2 / 4");
-    EXPECT_EQ(window.findChild<QStatusBar*>("sbRepair")->toolTip(), "4 files processed, 2 repaired");
+    EXPECT_EQ(window.findChild<QLabel*>("repairStatusText")->text(), "2 / 4");
+    EXPECT_EQ(window.findChild<QStatusBar*>("repairStatusBar")->toolTip(), "4 files processed, 2 repaired");
     EXPECT_TRUE(okButton->isEnabled());
     EXPECT_TRUE(cancelButton->isEnabled());
     EXPECT_EQ(window.focusWidget(), okButton);
@@ -155,7 +155,7 @@ TEST_F(RepairWindowTest, ListsEveryCandidateAndSavesTheRebuiltPackageUnderThePro
 
     const QString proposed = QString::fromStdString(dir.path("pack_repaired.gsr"));
     bool dialogSeen = false;
-    whenShown<QFileDialog>("SaveDlg", [&](QFileDialog* dlg) {
+    whenShown<QFileDialog>("saveDialog", [&](QFileDialog* dlg) {
         dialogSeen = true;
         EXPECT_EQ(dlg->windowTitle(), "Save repaired file as");
         EXPECT_EQ(dlg->acceptMode(), QFileDialog::AcceptSave);
@@ -185,8 +185,8 @@ TEST_F(RepairWindowTest, ListsEveryCandidateAndSavesTheRebuiltPackageUnderThePro
 TEST_F(RepairWindowTest, DismissingTheSaveDialogClosesWithCancelAndWritesNothing) {
     RepairWindow window(writeDamaged("pack.gsr"));
     showAndWait(window);
-    whenShown<QFileDialog>("SaveDlg", [](QFileDialog* dlg) { dlg->reject(); });
-    QTest::mouseClick(window.findChild<QPushButton*>("bbOk"), Qt::LeftButton);
+    whenShown<QFileDialog>("saveDialog", [](QFileDialog* dlg) { dlg->reject(); });
+    QTest::mouseClick(window.findChild<QPushButton*>("okButton"), Qt::LeftButton);
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(window.outputPath().isEmpty());
@@ -197,8 +197,8 @@ TEST_F(RepairWindowTest, AFailedSaveIsReportedAndTheWindowStaysOpen) {
     RepairWindow window(writeDamaged("pack.gsr"));
     showAndWait(window);
     const QString target = QString::fromStdString(dir.path("no-such-folder/fixed.gsr"));
-    whenShown<QFileDialog>("SaveDlg", [&](QFileDialog* dlg) { chooseAndAccept(dlg, target); });
-    QTest::mouseClick(window.findChild<QPushButton*>("bbOk"), Qt::LeftButton);
+    whenShown<QFileDialog>("saveDialog", [&](QFileDialog* dlg) { chooseAndAccept(dlg, target); });
+    QTest::mouseClick(window.findChild<QPushButton*>("okButton"), Qt::LeftButton);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("fixed.gsr")) << messages[0].toStdString();
     EXPECT_TRUE(window.isVisible());
@@ -211,13 +211,13 @@ TEST_F(RepairWindowTest, NoAcceptableEntryLeavesOkDisabledButListsTheCandidates)
                                         localEntry({.name = "cut.txt", .data = bytesOf("y"), .compressedSize = 70}));
     RepairWindow window(QString::fromStdString(dir.path("junk.gsr")));
     showAndWait(window);
-    auto* candidateList = window.findChild<QListWidget*>("lbFiles");
+    auto* candidateList = window.findChild<QListWidget*>("candidateList");
     EXPECT_EQ(lineTexts(candidateList), (QStringList{"? filename lost", "cut.txt"}));
     EXPECT_EQ(lineFlags(candidateList), (QList<bool>{false, false}));
-    EXPECT_FALSE(window.findChild<QPushButton*>("bbOk")->isEnabled());
-    EXPECT_TRUE(window.findChild<QPushButton*>("bbCancel")->isEnabled());
-    EXPECT_EQ(window.focusWidget(), window.findChild<QPushButton*>("bbCancel"));
-    EXPECT_EQ(window.findChild<QLabel*>("sbRepairText")->text(), "0 / 2");
+    EXPECT_FALSE(window.findChild<QPushButton*>("okButton")->isEnabled());
+    EXPECT_TRUE(window.findChild<QPushButton*>("cancelButton")->isEnabled());
+    EXPECT_EQ(window.focusWidget(), window.findChild<QPushButton*>("cancelButton"));
+    EXPECT_EQ(window.findChild<QLabel*>("repairStatusText")->text(), "0 / 2");
     EXPECT_TRUE(window.rebuilt().empty());
 }
 
@@ -273,7 +273,7 @@ TEST_F(RepairWindowTest, LongNamesShowAsHintAtTheLine) {
     RepairWindow window(QString::fromStdString(dir.path("long.gsr")));
     window.resize(200, 300);
     showAndWait(window);
-    auto* candidateList = window.findChild<QListWidget*>("lbFiles");
+    auto* candidateList = window.findChild<QListWidget*>("candidateList");
     auto hintAt = [&](int row) {
         QToolTip::hideText();
         EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
@@ -289,7 +289,7 @@ TEST_F(RepairWindowTest, LongNamesShowAsHintAtTheLine) {
 TEST_F(RepairWindowTest, RepairCommandAsksForTheBrokenPackageAndReturnsTheSavedOne) {
     const QString damaged = writeDamaged("broken.gsr");
     const QString target = QString::fromStdString(dir.path("fixed.gsr"));
-    whenShown<QFileDialog>("OpenDlg", [&](QFileDialog* dlg) {
+    whenShown<QFileDialog>("openDialog", [&](QFileDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), "Open Broken Custom Resource");
         chooseAndAccept(dlg, damaged);
         // The window is driven once its repair has run (its scan lets timers run while it reports entries).
@@ -298,8 +298,8 @@ TEST_F(RepairWindowTest, RepairCommandAsksForTheBrokenPackageAndReturnsTheSavedO
             [&](RepairWindow* window) {
                 EXPECT_EQ(window->inputPath(), damaged);
                 EXPECT_EQ(window->processed(), 4);
-                whenShown<QFileDialog>("SaveDlg", [&](QFileDialog* save) { chooseAndAccept(save, target); });
-                QTest::mouseClick(window->findChild<QPushButton*>("bbOk"), Qt::LeftButton);
+                whenShown<QFileDialog>("saveDialog", [&](QFileDialog* save) { chooseAndAccept(save, target); });
+                QTest::mouseClick(window->findChild<QPushButton*>("okButton"), Qt::LeftButton);
             },
             [](RepairWindow* window) { return window->processed() > 0 && !window->busy(); });
     });
@@ -307,7 +307,7 @@ TEST_F(RepairWindowTest, RepairCommandAsksForTheBrokenPackageAndReturnsTheSavedO
     EXPECT_EQ(readArchive(readFile(target.toStdString()), kPassword).entries.size(), 2u);
 
     // Dismissing the open dialog runs nothing.
-    whenShown<QFileDialog>("OpenDlg", [](QFileDialog* dlg) { dlg->reject(); });
+    whenShown<QFileDialog>("openDialog", [](QFileDialog* dlg) { dlg->reject(); });
     EXPECT_EQ(zord::runRepair(nullptr), std::nullopt);
 }
 
