@@ -1,5 +1,6 @@
 #include "add_files_dialog.h"
 
+#include "editor/ui/view_style.h"
 #include "editor/addfiles/masks.h"
 #include "editor/config/settings_access.h"
 #include "editor/addfiles/mask_dialog.h"
@@ -257,15 +258,16 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
 
     viewStyleMenu = new QMenu(this);
     auto* styles = new QActionGroup(viewStyleMenu);
-    for (int tag : {1, 0, 2, 3}) {
-        QAction* item = viewStyleMenu->addAction(icon(kStyleIcons[tag]), QString());
-        item->setData(tag);
+    for (ViewStyle style : {ViewStyle::SmallIcons, ViewStyle::Icons, ViewStyle::List, ViewStyle::Report}) {
+        QAction* item = viewStyleMenu->addAction(icon(kStyleIcons[static_cast<int>(style)]), QString());
+        item->setData(static_cast<int>(style));
         item->setCheckable(true);
         styles->addAction(item);
-        connect(item, &QAction::triggered, this, [this, tag] { setViewStyle(tag); });
+        connect(item, &QAction::triggered, this, [this, style] { setViewStyle(style); });
     }
     connect(viewStyleMenu, &QMenu::aboutToShow, this, [this] {
-        for (QAction* item : viewStyleMenu->actions()) item->setChecked(item->data().toInt() == viewStyle_);
+        for (QAction* item : viewStyleMenu->actions())
+            item->setChecked(item->data().toInt() == static_cast<int>(viewStyle_));
     });
     viewStyleButton->setMenu(viewStyleMenu);
 
@@ -277,10 +279,8 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
         showFolder(dir.cdUp() && dir.absolutePath() != folder_ ? dir.absolutePath() : QString());
     });
     // Icons, small icons, list, report, icons...
-    connect(viewStyleButton, &QToolButton::clicked, this, [this] {
-        static const int next[4] = {1, 2, 3, 0};
-        setViewStyle(next[viewStyle_]);
-    });
+    connect(viewStyleButton, &QToolButton::clicked, this,
+            [this] { setViewStyle(viewStyleOf((static_cast<int>(viewStyle_) + 1) % 4)); });
     connect(desktopButton, &QPushButton::clicked, this,
             [this] { showFolder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)); });
     connect(documentsButton, &QPushButton::clicked, this,
@@ -304,7 +304,7 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
             if (model_->isDir(index)) showFolder(model_->filePath(index));
         });
     }
-    setViewStyle(3);
+    setViewStyle(ViewStyle::Report);
     retranslate();
 }
 
@@ -338,24 +338,19 @@ void AddFilesDialog::retranslate() {
 }
 
 QAbstractItemView* AddFilesDialog::fileView() const {
-    return viewStyle_ == 3 ? static_cast<QAbstractItemView*>(folderView)
-                           : static_cast<QAbstractItemView*>(fileIconView);
+    return viewStyle_ == ViewStyle::Report ? static_cast<QAbstractItemView*>(folderView)
+                                           : static_cast<QAbstractItemView*>(fileIconView);
 }
 
-void AddFilesDialog::setViewStyle(int style) {
-    viewStyle_ = std::clamp(style, 0, 3);
-    if (viewStyle_ == 3) {
+void AddFilesDialog::setViewStyle(ViewStyle style) {
+    viewStyle_ = style;
+    if (style == ViewStyle::Report) {
         views_->setCurrentWidget(folderView);
     } else {
-        fileIconView->setViewMode(viewStyle_ == 0 ? QListView::IconMode : QListView::ListMode);
-        fileIconView->setFlow(viewStyle_ == 2 ? QListView::TopToBottom : QListView::LeftToRight);
-        fileIconView->setWrapping(true);
-        fileIconView->setResizeMode(QListView::Adjust);
-        fileIconView->setIconSize(viewStyle_ == 0 ? QSize(32, 32) : QSize(16, 16));
-        fileIconView->setGridSize(viewStyle_ == 0 ? QSize(96, 64) : QSize());
+        applyViewStyle(fileIconView, style, {});
         views_->setCurrentWidget(fileIconView);
     }
-    viewStyleButton->setIcon(icon(kStyleIcons[viewStyle_]));
+    viewStyleButton->setIcon(icon(kStyleIcons[static_cast<int>(style)]));
 }
 
 void AddFilesDialog::showFolder(const QString& folder) {

@@ -1,6 +1,7 @@
 // AddFilesDialog: the dialog in which the user picks the files and folders to add and the options of this one add.
 #pragma once
 
+#include "editor/ui/view_style.h"
 #include "editor/addfiles/add_request.h"
 
 #include <QDialog>
@@ -40,8 +41,8 @@ public:
     void showFolder(const QString& folder);
     // The choices as they stand.
     AddChoices choices() const;
-    void setViewStyle(int style);  // 0 icons, 1 small icons, 2 list, 3 report
-    int viewStyle() const { return viewStyle_; }
+    void setViewStyle(ViewStyle style);
+    ViewStyle viewStyle() const { return viewStyle_; }
     QAbstractItemView* fileView() const;
     QFileSystemModel* fileModel() const { return model_; }
 
@@ -81,7 +82,7 @@ private:
     QStackedWidget* views_ = nullptr;
     QString folder_;
     QString engineFolder_;
-    int viewStyle_ = 3;
+    ViewStyle viewStyle_ = ViewStyle::Report;
     QLabel* pathLabel_ = nullptr;
     QLabel* filesLabel_ = nullptr;
     QLabel* fasterLabel_ = nullptr;

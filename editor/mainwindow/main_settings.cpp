@@ -42,10 +42,8 @@ struct IntSetting {
 };
 
 const IntSetting kIntSettings[] = {
-    {keys::GeneralDefaultQuickAction, &MainWindowSettings::quickAction, false},
     {keys::VisualPauseHint, &MainWindowSettings::pauseHint, false},
     {keys::FileListIconsArrangement, &MainWindowSettings::arrangement, true},
-    {keys::FileListViewStyle, &MainWindowSettings::viewStyle, true},
     {keys::FileListSortColumn, &MainWindowSettings::sortColumn, true},
     {keys::FavoritesCapacity, &MainWindowSettings::favoritesCapacity, true},
     {keys::RecentDocsCapacity, &MainWindowSettings::recentCapacity, true},
@@ -57,6 +55,9 @@ MainWindowSettings loadMainWindowSettings(SettingsAccess& settings) {
     MainWindowSettings values;
     for (const BoolSetting& s : kBoolSettings) values.*s.field = settings.value(s.key);
     for (const IntSetting& s : kIntSettings) values.*s.field = settings.value(s.key);
+    // The keys' ranges are the enumerations' values.
+    values.quickAction = static_cast<QuickAction>(settings.value(keys::GeneralDefaultQuickAction));
+    values.viewStyle = viewStyleOf(settings.value(keys::FileListViewStyle));
     values.userPassword = settings.value(keys::DefaultsPassword);
     return values;
 }
@@ -66,6 +67,7 @@ void saveMainWindowSettings(const MainWindowSettings& values, SettingsAccess& se
         if (s.saved) settings.setValue(s.key, values.*s.field);
     for (const IntSetting& s : kIntSettings)
         if (s.saved) settings.setValue(s.key, values.*s.field);
+    settings.setValue(keys::FileListViewStyle, static_cast<int>(values.viewStyle));
     if (!trimBlanks(values.userPassword).empty()) settings.setValue(keys::DefaultsPassword, values.userPassword);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/config/config_keys.h"
+#include "editor/ui/view_style.h"
 
 #include <string>
 
@@ -14,7 +15,7 @@ class SettingsAccess;
 struct MainWindowSettings {
     bool usePassword = keys::DefaultsUsePassword.defaultValue;
     std::string userPassword;  // the user default password
-    int quickAction = keys::GeneralDefaultQuickAction.defaultValue;
+    QuickAction quickAction = static_cast<QuickAction>(keys::GeneralDefaultQuickAction.defaultValue);
     int pauseHint = keys::VisualPauseHint.defaultValue;  // ms
     bool gridLines = keys::FileListGridLines.defaultValue;
     bool rowColoring = keys::FileListRowColoring.defaultValue;
@@ -22,7 +23,7 @@ struct MainWindowSettings {
     bool wrapText = keys::FileListIconsWrapText.defaultValue;
     bool groupByType = keys::FileListGroupByType.defaultValue;
     int arrangement = keys::FileListIconsArrangement.defaultValue;
-    int viewStyle = keys::FileListViewStyle.defaultValue;  // icon, small icon, list, report
+    ViewStyle viewStyle = static_cast<ViewStyle>(keys::FileListViewStyle.defaultValue);
     int sortColumn = keys::FileListSortColumn.defaultValue;
     bool toolBarVisible = keys::ToolBarVisible.defaultValue;
     bool confirmClear = keys::ConfirmClear.defaultValue;

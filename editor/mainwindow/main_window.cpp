@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "editor/ui/view_style.h"
 #include "editor/addfiles/masks.h"
 #include "editor/ui/icons/icons.h"
 #include "editor/config/settings_access.h"
@@ -465,22 +466,15 @@ void MainWindow::listSelectionByKey(bool select) {
     if (showMaskDialog(this, settings(), masks) == 1) selectByMask(masks, select);
 }
 
-void MainWindow::setViewStyle(int style) {
-    settings_.viewStyle = std::clamp(style, 0, 3);
-    const bool report = settings_.viewStyle == 3;
+void MainWindow::setViewStyle(ViewStyle style) {
+    settings_.viewStyle = style;
+    const bool report = style == ViewStyle::Report;
     model_->setReportStyle(report);
     if (report) {
         listStack_->setCurrentWidget(fileView_);
     } else {
-        iconView_->setViewMode(settings_.viewStyle == 0 ? QListView::IconMode : QListView::ListMode);
-        iconView_->setIconSize(settings_.viewStyle == 0 ? QSize(32, 32) : QSize(16, 16));
-        iconView_->setGridSize(settings_.viewStyle == 0 ? QSize(96, 64) : QSize());
-        iconView_->setFlow(settings_.viewStyle == 2
-                               ? QListView::TopToBottom
-                               : (settings_.arrangement == 1 ? QListView::TopToBottom : QListView::LeftToRight));
-        iconView_->setWrapping(true);
-        iconView_->setResizeMode(settings_.autoArrange ? QListView::Adjust : QListView::Fixed);
-        iconView_->setWordWrap(settings_.wrapText);
+        // Arrangement 1 ("Left") puts the icons in columns.
+        applyViewStyle(iconView_, style, {settings_.arrangement == 1, settings_.autoArrange, settings_.wrapText});
         listStack_->setCurrentWidget(iconView_);
     }
 }
@@ -549,19 +543,19 @@ bool MainWindow::selectEntry(const QString& name) {
 void MainWindow::runQuickAction(const QPoint& globalPos) {
     updateActions();
     switch (settings_.quickAction) {
-        case 0:
+        case QuickAction::Extract:
             action(ActionId::Extract)->trigger();
             break;
-        case 1:
+        case QuickAction::ExtractTo:
             action(ActionId::ExtractTo)->trigger();
             break;
-        case 2:
+        case QuickAction::ExtractAndOpen:
             action(ActionId::ExtractAndOpen)->trigger();
             break;
-        case 3:
+        case QuickAction::Test:
             action(ActionId::TestPackage)->trigger();
             break;
-        default:
+        case QuickAction::Ask:
             quickActionMenu_->popup(globalPos);
             break;
     }
@@ -930,51 +924,68 @@ void MainWindow::retranslate() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (type == QEvent::KeyPress && !key->isAutoRepeat() && watched == QApplication::focusWidget()) {
-            if (key->key() == Qt::Key_Insert) insertToggle_ = !insertToggle_;
-            if (key->key() == Qt::Key_CapsLock) capsLock_ = !capsLock_;
-            if (key->key() == Qt::Key_NumLock) numLock_ = !numLock_;
-        }
-        scheduleActionUpdate();
-        if (watched == fileView_ || watched == iconView_) {
-            const bool keypad = key->modifiers() & Qt::KeypadModifier;
-            if (type == QEvent::KeyPress) {
-                if (keypad && key->key() == Qt::Key_Plus) {
-                    listSelectionByKey(true);
-                    return true;
-                }
-                if (keypad && key->key() == Qt::Key_Minus) {
-                    listSelectionByKey(false);
-                    return true;
-                }
-                if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                    const std::vector<int> rows = selectedModelRows();
-                    if (!rows.empty() && packageOpen() && !(isBusy && isBusy())) {
-                        auto* view = static_cast<QAbstractItemView*>(watched);
-                        const QRect rect = view->visualRect(model_->index(rows.front(), 0));
-                        runQuickAction(view->viewport()->mapToGlobal(rect.bottomLeft()));
-                    }
-                    return true;
-                }
-                if (keypad && key->key() == Qt::Key_Asterisk) return true;  // handled on release
-            } else {
-                if (keypad && key->key() == Qt::Key_Asterisk) {
-                    invertSelection();
-                    return true;
-                }
-                if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier)) {
-                    static_cast<QAbstractItemView*>(watched)->selectAll();
-                    return true;
-                }
-            }
-        }
-    } else if (type == QEvent::MouseButtonRelease || type == QEvent::FocusIn || type == QEvent::Clipboard) {
-        scheduleActionUpdate();
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (keyEvent(watched, static_cast<QKeyEvent*>(event))) return true;
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::FocusIn:
+        case QEvent::Clipboard:
+            scheduleActionUpdate();
+            break;
+        default:
+            break;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// Every key updates the actions; keys on the file list run its selection keys and the quick action.
+bool MainWindow::keyEvent(QObject* watched, const QKeyEvent* key) {
+    if (key->type() == QEvent::KeyPress) trackLockKeys(watched, key);
+    scheduleActionUpdate();
+    if (watched != fileView_ && watched != iconView_) return false;
+    auto* view = static_cast<QAbstractItemView*>(watched);
+    return key->type() == QEvent::KeyPress ? listKeyPressed(view, key) : listKeyReleased(view, key);
+}
+
+// The status bar's Insert, Caps Lock and Num Lock panels follow the keys pressed in the window.
+void MainWindow::trackLockKeys(QObject* watched, const QKeyEvent* key) {
+    if (key->isAutoRepeat() || watched != QApplication::focusWidget()) return;
+    if (key->key() == Qt::Key_Insert) insertToggle_ = !insertToggle_;
+    if (key->key() == Qt::Key_CapsLock) capsLock_ = !capsLock_;
+    if (key->key() == Qt::Key_NumLock) numLock_ = !numLock_;
+}
+
+// Keypad + and - select by mask, Enter runs the quick action on the selection; keypad * is handled on release.
+bool MainWindow::listKeyPressed(QAbstractItemView* view, const QKeyEvent* key) {
+    const bool keypad = key->modifiers() & Qt::KeypadModifier;
+    if (keypad && (key->key() == Qt::Key_Plus || key->key() == Qt::Key_Minus)) {
+        listSelectionByKey(key->key() == Qt::Key_Plus);
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        const std::vector<int> rows = selectedModelRows();
+        if (!rows.empty() && packageOpen() && !(isBusy && isBusy())) {
+            const QRect rect = view->visualRect(model_->index(rows.front(), 0));
+            runQuickAction(view->viewport()->mapToGlobal(rect.bottomLeft()));
+        }
+        return true;
+    }
+    return keypad && key->key() == Qt::Key_Asterisk;
+}
+
+// Keypad * inverts the selection, Ctrl+A selects every file.
+bool MainWindow::listKeyReleased(QAbstractItemView* view, const QKeyEvent* key) {
+    if ((key->modifiers() & Qt::KeypadModifier) && key->key() == Qt::Key_Asterisk) {
+        invertSelection();
+        return true;
+    }
+    if (key->key() == Qt::Key_A && (key->modifiers() & Qt::ControlModifier)) {
+        view->selectAll();
+        return true;
+    }
+    return false;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -24,6 +24,8 @@
 class QAction;
 class QLabel;
 class QListView;
+class QAbstractItemView;
+class QKeyEvent;
 class QMenu;
 class QStackedWidget;
 class QTimer;
@@ -86,8 +88,8 @@ public:
     QString reportText(bool namesOnly) const;
     void selectByMask(const QString& maskList, bool select);
     void invertSelection();
-    void setViewStyle(int style);
-    int viewStyle() const { return settings_.viewStyle; }
+    void setViewStyle(ViewStyle style);
+    ViewStyle viewStyle() const { return settings_.viewStyle; }
     void setGrouped(bool grouped);
     bool groupingAvailable() const { return groupingAvailable_; }
     std::uint64_t totalOriginal() const;
@@ -153,6 +155,10 @@ private:
     void createFileList();
     void createStatusBar();
     void scheduleActionUpdate();
+    bool keyEvent(QObject* watched, const QKeyEvent* key);
+    void trackLockKeys(QObject* watched, const QKeyEvent* key);
+    bool listKeyPressed(QAbstractItemView* view, const QKeyEvent* key);
+    bool listKeyReleased(QAbstractItemView* view, const QKeyEvent* key);
     void applyListSettings();
     void listSelectionByKey(bool select);
     QItemSelectionModel* selection() const;

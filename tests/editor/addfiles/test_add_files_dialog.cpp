@@ -209,11 +209,11 @@ TEST_F(AddDialogTest, KeypadPlusAddsMatchesToTheSelection) {
 
 TEST_F(AddDialogTest, ViewStyleButtonCycles) {
     run([](AddFilesDialog* dialog) {
-        dialog->setViewStyle(0);
+        dialog->setViewStyle(ViewStyle::Icons);
         std::vector<int> seen;
         for (int i = 0; i < 4; ++i) {
             QTest::mouseClick(dialog->viewStyleButton, Qt::LeftButton, {}, QPoint(4, 4));
-            seen.push_back(dialog->viewStyle());
+            seen.push_back(static_cast<int>(dialog->viewStyle()));
         }
         EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0}));
         dialog->cancelButton->click();

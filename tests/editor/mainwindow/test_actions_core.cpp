@@ -105,9 +105,9 @@ TEST(HueButton, ThirtySevenPressesReturnToZero) {
 TEST(MainWindowSettings, DefaultsClampsAndSavedKeys) {
     MemorySettings empty;
     const MainWindowSettings defaults = loadMainWindowSettings(empty);
-    EXPECT_EQ(defaults.quickAction, 2);
+    EXPECT_EQ(defaults.quickAction, QuickAction::ExtractAndOpen);
     EXPECT_EQ(defaults.pauseHint, 9000);
-    EXPECT_EQ(defaults.viewStyle, 3);
+    EXPECT_EQ(defaults.viewStyle, ViewStyle::Report);
     EXPECT_TRUE(defaults.rowColoring);
     EXPECT_TRUE(defaults.confirmDelete);
     EXPECT_FALSE(defaults.confirmRename);
@@ -121,9 +121,9 @@ TEST(MainWindowSettings, DefaultsClampsAndSavedKeys) {
     stored.setValue(keys::RecentDocsCapacity, -5);
     MainWindowSettings values = loadMainWindowSettings(stored);
     EXPECT_EQ(values.pauseHint, 900);
-    EXPECT_EQ(values.quickAction, 4);
+    EXPECT_EQ(values.quickAction, QuickAction::Ask);
     EXPECT_EQ(values.sortColumn, -4);
-    EXPECT_EQ(values.viewStyle, 0);
+    EXPECT_EQ(values.viewStyle, ViewStyle::Icons);
     EXPECT_EQ(values.favoritesCapacity, 50);
     EXPECT_EQ(values.recentCapacity, 0);
 

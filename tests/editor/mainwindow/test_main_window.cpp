@@ -284,7 +284,7 @@ TEST_F(MainWindowTest, QuickActionRunsTheConfiguredCommand) {
     };
     for (const Case& c : {Case{0, ActionId::Extract}, Case{1, ActionId::ExtractTo}, Case{2, ActionId::ExtractAndOpen},
                           Case{3, ActionId::TestPackage}}) {
-        window->mainSettings().quickAction = c.choice;
+        window->mainSettings().quickAction = static_cast<QuickAction>(c.choice);
         const int before = runsOf(c.expected);
         QTest::keyClick(window->fileView(), Qt::Key_Return);
         EXPECT_EQ(runsOf(c.expected), before + 1) << c.choice;
@@ -443,7 +443,7 @@ TEST_F(MainWindowTest, SettingsAppliedWithClamps) {
     settings.setValue(keys::ToolBarVisible, false);
     window->applyMainWindowSettings();
     EXPECT_EQ(window->fileView()->toolTipDuration(), 900);
-    EXPECT_EQ(window->viewStyle(), 0);
+    EXPECT_EQ(window->viewStyle(), ViewStyle::Icons);
     EXPECT_EQ(window->iconView()->viewMode(), QListView::IconMode);
     EXPECT_TRUE(window->mainToolBar()->isHidden());
 }
