@@ -872,13 +872,11 @@ void MainWindow::applyListSettings() {
 
 void MainWindow::applyMainWindowSettings() {
     WaitCursor wait;
-    if (onApplyGeneralSettings) onApplyGeneralSettings();
     settings_ = loadMainWindowSettings(settings());
     applyListSettings();
 }
 
 void MainWindow::saveMainWindowSettings() {
-    if (onSaveGeneralSettings) onSaveGeneralSettings();
     settings_.sortColumn = model_->sortState();
     settings_.toolBarVisible = !mainToolBar_->isHidden();
     settings_.favoritesAutoFix = action(ActionId::FixFavorites)->isChecked();

@@ -57,9 +57,6 @@ public:
     void saveMainWindowSettings();
     const MainWindowSettings& mainSettings() const { return settings_; }
     MainWindowSettings& mainSettings() { return settings_; }
-    // Runs first in applyMainWindowSettings and saveMainWindowSettings: the general settings.
-    std::function<void()> onApplyGeneralSettings;
-    std::function<void()> onSaveGeneralSettings;
 
     // --- package state (set by the session) -------------------------------------------------------------
     void setPackage(const QString& fileName, bool editable);
