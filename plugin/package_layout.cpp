@@ -160,12 +160,14 @@ bool readToEnd(std::FILE* file, std::uint64_t start, std::uint64_t fileSize, std
 
 // The kept layout serves when the file is the same file in the same state. A file settled when its layout
 // was read would show any later change in its identity; one changed just before is compared byte for byte.
+// A settled file's layout serves without its bytes too: a directory too large to hold is then not read and
+// checked again at every call.
 bool stillHeld(std::FILE* file, const platform::FileIdentity& identity, KeptLayout& kept) {
-    if (!kept.held || kept.held->bytes.empty() || !kept.identity.matches(identity)) return false;
+    if (!kept.held || !kept.identity.matches(identity)) return false;
     const HeldLayout& held = *kept.held;
     if (held.layout.fileSize != identity.size) return false;
     if (kept.settled) return true;
-    return readToEnd(file, held.bytesStart, held.layout.fileSize, kept.scratch) &&
+    return !held.bytes.empty() && readToEnd(file, held.bytesStart, held.layout.fileSize, kept.scratch) &&
            std::memcmp(kept.scratch.data(), held.bytes.data(), held.bytes.size()) == 0;
 }
 
