@@ -58,26 +58,34 @@ void bindOptionsCommand(MainWindow& mainWindow, EditorServices& services, Packag
     });
 }
 
-// The main window's commands that start-up wires: the hue button, the News command and the language menu.
-void bindWindowCommands(MainWindow& mainWindow, EditorServices& services, StoreSettingsAccess& settings) {
-    // The title bar's hue button turns the skin's hue; the general settings keep it.
-    mainWindow.setHueOffset(services.skins.hueOffset());
-    mainWindow.onHueChanged = [&services](int hue) {
-        services.skins.setHueOffset(hue);
-        services.skins.apply();
-    };
-    // The News command shows the news reader; dialogs of the editor keep an open news window usable.
+// What the main window asks of the running program: the language menu switches the interface language (the
+// window shows it at once, and the help file is chosen for it); the title bar's hue button turns the skin's
+// hue, which the general settings keep.
+class StartupWindowHost final : public MainWindowHost {
+public:
+    StartupWindowHost(MainWindow& window, EditorServices& services) : window_(window), services_(services) {}
+
+    void fillLanguageMenu(QMenu* menu) override {
+        zord::fillLanguageMenu(menu, services_.localization(), [this](const QString& code) {
+            services_.setLanguage(code);
+            showLanguageInForce(window_, services_);
+        });
+    }
+    void hueChanged(int hue) override {
+        services_.skins.setHueOffset(hue);
+        services_.skins.apply();
+    }
+
+private:
+    MainWindow& window_;
+    EditorServices& services_;
+};
+
+// The News command shows the news reader; dialogs of the editor keep an open news window usable.
+void bindNewsCommand(MainWindow& mainWindow, EditorServices& services, StoreSettingsAccess& settings) {
     installNewsDialogHook();
     const NewsWindowContext news{&settings, newsCacheFile(services.userDataFolder(), services.baseName())};
     mainWindow.setActionHandler(ActionId::News, [news] { showNewsWindow(news); });
-    // The language menu switches the interface language; the main window shows it at once, and the
-    // help file is chosen for it.
-    mainWindow.fillLanguageMenu = [&services, &mainWindow](QMenu* menu) {
-        fillLanguageMenu(menu, services.localization(), [&services, &mainWindow](const QString& code) {
-            services.setLanguage(code);
-            showLanguageInForce(mainWindow, services);
-        });
-    };
 }
 
 // The main window with its package session, until the window closes (or the command line's command ends the
@@ -88,7 +96,10 @@ int runMainWindow(EditorServices& services, CommandLineParser* parser, CommandCo
     StoreSettingsAccess mainWindowSettings(services.config());
     MainWindow mainWindow(&mainWindowSettings);
     bindHelpActions(mainWindow);
-    bindWindowCommands(mainWindow, services, mainWindowSettings);
+    StartupWindowHost host(mainWindow, services);
+    mainWindow.setHost(&host);
+    mainWindow.setHueOffset(services.skins.hueOffset());
+    bindNewsCommand(mainWindow, services, mainWindowSettings);
     // A headless batch run has no progress window and answers its messages on standard error.
     const bool headless = parser && headlessBatchRun();
     std::unique_ptr<MessageService> windowMessages;

@@ -688,7 +688,7 @@ void MainWindow::createMenus() {
     languageMenu_->setObjectName(QStringLiteral("languageMenu"));
     connect(languageMenu_, &QMenu::aboutToShow, this, [this] {
         languageMenu_->clear();
-        if (fillLanguageMenu) fillLanguageMenu(languageMenu_);
+        if (host_) host_->fillLanguageMenu(languageMenu_);
     });
 
     // The title bar's buttons, at the right end of the menu bar.
@@ -717,7 +717,7 @@ void MainWindow::createMenus() {
 
 void MainWindow::cycleHue() {
     hueOffset_ = nextHueOffset(hueOffset_);
-    if (onHueChanged) onHueChanged(hueOffset_);
+    if (host_) host_->hueChanged(hueOffset_);
 }
 
 void MainWindow::createToolBar() {

@@ -36,6 +36,16 @@ namespace zord {
 
 class FileListModel;
 class MemorySettings;
+
+// What the main window asks of the program that runs it, which start-up implements: the languages it offers and
+// the skin whose hue the title bar's hue button turns.
+class MainWindowHost {
+public:
+    virtual ~MainWindowHost() = default;
+    // Fills the language menu each time it pops up.
+    virtual void fillLanguageMenu(QMenu* menu) = 0;
+    virtual void hueChanged(int hue) = 0;
+};
 class SettingsAccess;
 
 class MainWindow : public QMainWindow {
@@ -124,12 +134,11 @@ public:
     QMenu* quickActionMenu() const { return quickActionMenu_; }
     QMenu* languageMenu() const { return languageMenu_; }
     QToolBar* mainToolBar() const { return mainToolBar_; }
-    // Fills the language menu each time it pops up.
-    std::function<void(QMenu*)> fillLanguageMenu;
+    // The program the window runs in (none: the language menu stays empty and the hue stays the window's).
+    void setHost(MainWindowHost* host) { host_ = host; }
     // The title-bar buttons: options, languages, hue.
     int hueOffset() const { return hueOffset_; }
     void setHueOffset(int hue) { hueOffset_ = hue; }
-    std::function<void(int hue)> onHueChanged;
     void cycleHue();
 
     // --- status bar ----------------------------------------------------------------------------------
@@ -165,6 +174,7 @@ private:
     void updateTotalsPanel();
 
     MainWindowSettings settings_;
+    MainWindowHost* host_ = nullptr;
     SettingsAccess* store_ = nullptr;
     std::unique_ptr<MemorySettings> memoryStore_;
     QString packageFile_;
