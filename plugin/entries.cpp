@@ -506,14 +506,13 @@ int locateEntry(PackageFile& file, const char* text) {
 
 namespace {
 
-// How far a walk prepares entries ahead of the one it steps (read_ahead_limits.h): preparing starts again
-// once the window has drained to half, so entries are prepared in runs and batched for deciphering. Memory
-// stays near the bytes loaded.
-
 // The all-entries walk: the calling thread reads each entry's header and data in stored order and steps the
 // entries in that order (every call to the engine stays on it); entries whose data is held are decoded ahead
 // into new buffers by the decode pool. Whatever goes wrong ahead is reported in order: by that entry's own
 // step, or, for a failed move, after the last step before it. Work ahead of a failing entry is dropped.
+// It prepares entries ahead of the one it steps within the limits of read_ahead_limits.h, and prepares again once
+// the window has drained to half, so entries are prepared in runs and batched for deciphering; memory stays near
+// the bytes loaded.
 class AllEntriesWalk {
 public:
     AllEntriesWalk(Walk& walk, std::uint64_t count)
