@@ -103,10 +103,6 @@ std::string pickName(Random& random, Writer writer, int index, const std::vector
     return folder + base;
 }
 
-std::string foldedName(const std::string& name) {
-    return qx::asciiLower(name);
-}
-
 }  // namespace
 
 const char* writerName(Writer writer) {
@@ -141,7 +137,7 @@ PlannedPackage planPackage(std::uint64_t seed, int index, const qxpack::ReadAhea
         PlannedEntry entry;
         do {
             entry.name = pickName(random, plan.writer, i, plan.entries, storedSuffix);
-        } while (!names.insert(plan.writer == Writer::ArchiveEngine ? foldedName(entry.name) : entry.name).second);
+        } while (!names.insert(plan.writer == Writer::ArchiveEngine ? qx::asciiLower(entry.name) : entry.name).second);
         // The first entry is where a walk starts its window: it sits at a boundary more often.
         std::uint64_t size = pickSize(random, limits, budget, many);
         if (i == 0 && !many && chance(random, 50)) size = pickSize(random, limits, budget, false);

@@ -278,22 +278,24 @@ Script loadList(const PlannedPackage& plan, const std::vector<ReferenceEntry>& e
     for (const std::string& item : items) lines += " " + item;
     lines += " ]\n";
     model.call("QX_add_");
-    int code = 0;
+    // The first name missing (-100) or entry failing ends the list.
+    bool missing = false;
+    bool failed = false;
     for (const std::string& item : items) {
         if (item == "-" || item == "\"\"") continue;
         const std::string text = item.substr(1, item.size() - 2);
         const ReferenceEntry* entry = model.find(text);
         if (entry == nullptr) {
             model.notFound(text);
-            code = -100;
+            missing = true;
             break;
         }
         if (!model.load(*entry)) {
-            code = 1;
+            failed = true;
             break;
         }
     }
-    code == 1 ? model.out.failureCode() : model.out.code(code);
+    failed ? model.out.failureCode() : model.out.code(missing ? -100 : 0);
     if (!entries.empty()) {
         const std::string name = entries[random() % entries.size()].name;
         lines += "QX_addone_ " + inQuotes(plan.fileName) + " " + inQuotes(name) + "\n";
