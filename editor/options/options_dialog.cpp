@@ -1,29 +1,28 @@
 #include "options_dialog.h"
 
 #include "editor/config/config_store.h"
+#include "editor/options/compression_pages.h"
+#include "editor/options/general_pages.h"
+#include "editor/options/generator_page.h"
+#include "editor/options/manager_pages.h"
 #include "editor/options/options_tree.h"
+#include "editor/options/shell_pages.h"
+#include "editor/options/skin_page.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/localization.h"
 #include "editor/ui/messages.h"
 #include "editor/ui/translate.h"
 
 #include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
-#include <QSlider>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace zord {
 
@@ -31,23 +30,7 @@ namespace {
 
 constexpr int kPageRole = Qt::UserRole;
 constexpr int kGreyedRole = Qt::UserRole + 1;
-const char* const kCaptionLabelName = "pageCaptionLabel";
 constexpr int kTreeWidth = 190;
-
-// The five pages of the shell extensions, and the four of them that belong to the extension module alone.
-constexpr int kShellExtensionPages[] = {options::PageDragAndDrop, options::PageTooltips, options::PageAdditionalColumns,
-                                        options::PagePropertyDialog, options::PageContextMenu};
-constexpr int kHandlerPages[] = {options::PageTooltips, options::PageAdditionalColumns, options::PagePropertyDialog,
-                                 options::PageContextMenu};
-
-constexpr AssociationPart kAssociationParts[] = {AssociationPart::Open, AssociationPart::Icon,
-                                                 AssociationPart::ShellNew};
-
-// Enables or disables the controls of a page; its caption stays as it is.
-void setPageControlsEnabled(QWidget* page, bool enabled) {
-    for (QWidget* control : page->findChildren<QWidget*>())
-        if (control->objectName() != QLatin1String(kCaptionLabelName)) control->setEnabled(enabled);
-}
 
 }  // namespace
 
@@ -78,13 +61,13 @@ OptionsDialog::OptionsDialog(ConfigStore& store, OptionsContext context, QWidget
 
     buildTree();
     buildPages();
-    buildGeneralPages();
-    buildSkinPage();
-    buildFileListPages();
-    buildShellPages();
-    buildManagerPages();
-    buildGeneratorPage();
-    buildCompressionPages();
+    general = new GeneralPages(*this, context_.languages, context_.mainWindow, this);
+    skin = new SkinPage(*this, context_.skin, this);
+    shell = new ShellPages(*this, context_.association, context_.shellExtensionPresent, this);
+    managers = new ManagerPages(*this, context_.mainWindow, context_.newsWindowOpen, this);
+    generator = new GeneratorPage(*this, this);
+    compression = new CompressionPages(*this, this);
+    groups_ = {general, skin, shell, managers, generator, compression};
 
     auto* body = new QHBoxLayout;
     body->addWidget(tree);
@@ -95,8 +78,7 @@ OptionsDialog::OptionsDialog(ConfigStore& store, OptionsContext context, QWidget
 
     connect(tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { showNodePage(node); });
     retranslate();
-    loadControls();
-    connectLiveControls();
+    for (OptionsPageGroup* group : groups_) group->load(store_);
     selectPage(options::PageGeneral);
     prepareDialog(this, kOptionsHelpContext);
     QApplication::restoreOverrideCursor();
@@ -127,7 +109,7 @@ void OptionsDialog::buildPages() {
     for (int index = 0; index < options::kOptionsNodeCount; ++index) {
         auto* pageWidget = new QWidget(pages);
         auto* caption = new QLabel(pageWidget);
-        caption->setObjectName(QString::fromLatin1(kCaptionLabelName));
+        caption->setObjectName(QString::fromLatin1(kPageCaptionName));
         QFont font = caption->font();
         font.setBold(true);
         font.setPointSizeF(font.pointSizeF() * 1.2);
@@ -144,58 +126,16 @@ void OptionsDialog::translated(std::function<void()> apply) {
     translations_.append(std::move(apply));
 }
 
-void OptionsDialog::loadControls() {
-    selectLanguage(context_.languages.current);
-    visualBindings_.load(store_);
-    loadSkin();
-    loadSortColumn();
-    loadShellPage();
-    managerBindings_.load(store_);
-    newsBindings_.load(store_);
-    generatorBindings_.load(store_);
-    dictionaryChanged();
-    compressionBindings_.load(store_);
-    extractBindings_.load(store_);
-    loadLists();
-}
-
-// Written in the order of OK: language; general and visual values; shell registration; managers; the password
+// Written in the order of OK: language and general values; skin; shell registration; managers; the password
 // generator; compression. A part of the association that cannot be changed does not stop the others.
 // Every value goes into the file in one save, not one save per key.
 void OptionsDialog::saveControls() {
     XmlStore::Batch batch(store_);
-    if (languageCombo->currentIndex() >= 0)
-        store_.setValue(keys::GeneralLanguage, languageCombo->currentData().toString().toStdString());
-    visualBindings_.save(store_);
-    saveSkinAndSortColumn();
-    saveShellPage();
-    managerBindings_.save(store_);
-    if (newsUrlEdit->isEnabled()) newsBindings_.save(store_);
-    generatorBindings_.save(store_);
-    compressionBindings_.save(store_);
-    saveLists();
-    extractBindings_.save(store_);
+    for (OptionsPageGroup* group : groups_) group->save(store_);
 }
 
 void OptionsDialog::restoreDefaults() {
-    selectLanguage(context_.languages.current);
-    visualBindings_.restoreDefaults();
-    skinnedBox->setChecked(true);
-    if (skinNameCombo->count() > 0) skinNameCombo->setCurrentIndex(0);
-    hueSlider->setValue(0);
-    saturationSlider->setValue(0);
-    if (sortColumnCombo->isEnabled()) sortColumnCombo->setCurrentIndex(0);
-    extensionsChoice->button(0)->setChecked(true);
-    chooseAllShellBoxes(0);
-    manualModeBox->setChecked(false);
-    applyShellState();
-    managerBindings_.restoreDefaults();
-    newsBindings_.restoreDefaults();
-    generatorBindings_.restoreDefaults();
-    compressionBindings_.restoreDefaults();
-    extractBindings_.restoreDefaults();
-    customStoreEdit->clear();
-    excludeEdit->setText(QStringLiteral("*.BAK,*.OLD,*.TMP,*.~*"));
+    for (OptionsPageGroup* group : groups_) group->restoreDefaults();
 }
 
 void OptionsDialog::accept() {
@@ -205,28 +145,19 @@ void OptionsDialog::accept() {
     if (context_.applyGeneralSettings) context_.applyGeneralSettings();
     QApplication::restoreOverrideCursor();
     // A part of the association that could not be changed is told once everything else is done.
-    if (!associationError_.isEmpty()) showError(parentWidget(), associationError_);
+    if (!shell->associationError().isEmpty()) showError(parentWidget(), shell->associationError());
     QDialog::accept();
 }
 
 // The skin engine goes back to the state it had when the dialog opened.
 void OptionsDialog::reject() {
-    if (context_.skin && skinAtOpen_) {
-        context_.skin->setSkinName(skinAtOpen_->name);
-        context_.skin->setHueOffset(skinAtOpen_->hue);
-        context_.skin->setSaturation(skinAtOpen_->saturation);
-        context_.skin->setActive(skinAtOpen_->active);
-    }
+    skin->revertEngine();
     QDialog::reject();
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    updateEstimate();
-}
-
-void OptionsDialog::selectLanguage(const QString& code) {
-    languageCombo->setCurrentIndex(languageCombo->findData(code));
+    generator->updateEstimate();
 }
 
 void OptionsDialog::retranslate() {
@@ -234,7 +165,7 @@ void OptionsDialog::retranslate() {
     for (int index = 0; index < options::kOptionsNodeCount; ++index) {
         const QString text = tx(table[index].caption);
         nodes_[index]->setText(0, text);
-        page(index)->findChild<QLabel*>(QString::fromLatin1(kCaptionLabelName))->setText(text);
+        page(index)->findChild<QLabel*>(QString::fromLatin1(kPageCaptionName))->setText(text);
     }
     for (const auto& apply : translations_) apply();
     fitTreeToTexts();
@@ -244,7 +175,7 @@ void OptionsDialog::retranslate() {
     cancelButton->setToolTip(tx("Discard ALL changes  <b>Esc</b>"));
     defaultsButton->setText(tx("Defaults"));
     defaultsButton->setToolTip(tx("Set ALL settings to default (factory) values"));
-    if (manualModeBox) applyShellState();
+    for (OptionsPageGroup* group : groups_) group->retranslated();
     updateCaption();
 }
 
@@ -292,8 +223,7 @@ void OptionsDialog::showNodePage(QTreeWidgetItem* node) {
     const int index = node->data(0, kPageRole).toInt();
     pages->setCurrentIndex(index);
     setUpdatesEnabled(true);
-    if (index == options::PageSkin && context_.skin) selectSkin(context_.skin->skinName());
-    if (index == options::PagePasswordGenerator) updateEstimate();
+    for (OptionsPageGroup* group : groups_) group->pageShown(index);
     updateCaption();
 }
 
@@ -304,83 +234,6 @@ void OptionsDialog::updateCaption() {
         for (int node : options::optionsNodePath(currentPage()))
             caption += QString::fromUtf8(" \u00bb ") + nodes_[node]->text(0);
     setWindowTitle(caption);
-}
-
-// --- Shell Integration ------------------------------------------------------------------------------------
-
-void OptionsDialog::loadShellPage() {
-    manualModeBox->setChecked(store_.value(keys::ShellRegisterMode));
-    extensionsGroup->setEnabled(!manualModeBox->isChecked());
-    applyShellState();
-    for (std::size_t part = 0; part < associationBoxes.size(); ++part) {
-        if (context_.association)
-            associationBoxes[part]->setChecked(context_.association->isPartRegistered(kAssociationParts[part]));
-        else
-            associationBoxes[part]->setEnabled(false);
-    }
-    // The handlers belong to the extension module: without it none of them is registered.
-    for (QCheckBox* box : handlerBoxes) box->setChecked(false);
-}
-
-// The parts of the association follow their check boxes, in the order open, icon, "New" item.
-void OptionsDialog::saveShellPage() {
-    if (!context_.association) return;
-    QStringList errors;
-    for (std::size_t part = 0; part < associationBoxes.size(); ++part) {
-        QString error;
-        if (!context_.association->setPartRegistered(kAssociationParts[part], associationBoxes[part]->isChecked(),
-                                                     &error))
-            errors.append(error);
-    }
-    associationError_ = errors.join(QStringLiteral("\n"));
-}
-
-void OptionsDialog::applyShellState() {
-    if (context_.shellExtensionPresent)
-        applyManualModeRule();
-    else
-        enterMissingExtensionState();
-}
-
-void OptionsDialog::applyManualModeRule() {
-    const bool manual = manualModeBox->isChecked() && manualModeBox->isEnabled();
-    for (QCheckBox* box : associationBoxes) box->setEnabled(manual && context_.association);
-    extensionsGroup->setEnabled(!manual);
-    for (int index : kShellExtensionPages) setNodeGreyed(index, !manual);
-    const QString hint = manual ? QString()
-                                : tx("Check <b>Configure shell extensions manually</b>") + QStringLiteral("<br>") +
-                                      tx("on the <b>Shell Integration</b> page to tweak individual settings.");
-    setShellPagesEnabled(manual, hint);
-}
-
-// The extension module is missing: its five nodes greyed, the manual mode and the whole-module choice out of
-// reach, the four handler pages disabled with the reason; the drag-and-drop switches stay usable.
-void OptionsDialog::enterMissingExtensionState() {
-    for (int index : kShellExtensionPages) setNodeGreyed(index, true);
-    manualModeBox->setEnabled(false);
-    extensionsGroup->setEnabled(false);
-    const QString hint = QStringLiteral("<b>") + tx("File QXSE.DLL not found.") + QStringLiteral("</b><br>") +
-                         tx("Reinstall ZORD tool with shell extensions support enabled.");
-    for (int index : kHandlerPages) {
-        setPageControlsEnabled(page(index), false);
-        page(index)->setToolTip(hint);
-    }
-}
-
-void OptionsDialog::setShellPagesEnabled(bool enabled, const QString& hint) {
-    for (int index : kShellExtensionPages) {
-        setPageControlsEnabled(page(index), enabled);
-        page(index)->setToolTip(hint);
-    }
-}
-
-// "Register" checks every one of the nine shell check boxes, "Unregister" unchecks them.
-void OptionsDialog::chooseAllShellBoxes(int choice) {
-    const bool checked = choice == 0;
-    for (QCheckBox* box : associationBoxes) box->setChecked(checked);
-    dragOutBox->setChecked(checked);
-    dropInBox->setChecked(checked);
-    for (QCheckBox* box : handlerBoxes) box->setChecked(checked);
 }
 
 }  // namespace zord

@@ -8,7 +8,10 @@
 #include "editor/config/config_store.h"
 #include "editor/mainwindow/main_window.h"
 #include "editor/news/news_window.h"
+#include "editor/options/general_pages.h"
+#include "editor/options/manager_pages.h"
 #include "editor/options/options_dialog.h"
+#include "editor/options/shell_pages.h"
 #include "editor/shell/shell_registration.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
@@ -336,9 +339,9 @@ TEST_F(StartupTest, OptionsCommandShowsTheDialogAloneAndEndsWithIt) {
         bool mainWindowDuringDialog = true;
         whenOptionsDialogShows([&](OptionsDialog& dialog) {
             mainWindowDuringDialog = findMainWindow() != nullptr;
-            EXPECT_FALSE(dialog.sortColumnCombo->isEnabled());
-            EXPECT_FALSE(dialog.organizeButton->isEnabled());
-            dialog.recentCapacitySpin->setValue(17);
+            EXPECT_FALSE(dialog.general->sortColumnCombo->isEnabled());
+            EXPECT_FALSE(dialog.managers->organizeButton->isEnabled());
+            dialog.managers->recentCapacitySpin->setValue(17);
             (ok ? dialog.okButton : dialog.cancelButton)->click();
         });
         const int exitCode = runProgram(options);
@@ -392,12 +395,12 @@ TEST_F(StartupTest, TheOptionsButtonOpensTheDialogAndOkReachesTheConfigurationFi
         };
         for (const bool registered : {true, false}) {
             whenOptionsDialogShows([registered](OptionsDialog& dialog) {
-                EXPECT_TRUE(dialog.sortColumnCombo->isEnabled());
-                EXPECT_GT(dialog.sortColumnCombo->count(), 1);
-                EXPECT_EQ(dialog.associationBoxes[0]->isChecked(), !registered);
-                dialog.associationBoxes[0]->setChecked(registered);
-                dialog.showToolbarBox->setChecked(false);
-                dialog.favoritesCapacitySpin->setValue(7);
+                EXPECT_TRUE(dialog.general->sortColumnCombo->isEnabled());
+                EXPECT_GT(dialog.general->sortColumnCombo->count(), 1);
+                EXPECT_EQ(dialog.shell->associationBoxes[0]->isChecked(), !registered);
+                dialog.shell->associationBoxes[0]->setChecked(registered);
+                dialog.general->showToolbarBox->setChecked(false);
+                dialog.managers->favoritesCapacitySpin->setValue(7);
                 dialog.okButton->click();
             });
             button->click();

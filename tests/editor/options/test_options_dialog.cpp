@@ -1,6 +1,13 @@
 #include "tests/support/temp_config.h"
 #include "editor/options/options_dialog.h"
 
+#include "editor/options/compression_pages.h"
+#include "editor/options/general_pages.h"
+#include "editor/options/generator_page.h"
+#include "editor/options/manager_pages.h"
+#include "editor/options/shell_pages.h"
+#include "editor/options/skin_page.h"
+
 #include "editor/config/config_store.h"
 #include "editor/options/options_tree.h"
 #include "editor/ui/dialogs.h"
@@ -168,10 +175,10 @@ TEST_F(OptionsDialogTest, ButtonsAndHelpContext) {
 TEST_F(OptionsDialogTest, GeneralPageLoadsFromItsKeysAndLanguageInForce) {
     store.setValue(keys::GeneralDefaultQuickAction, 3);
     zord::OptionsDialog dialog(store, context());
-    EXPECT_EQ(dialog.quickActionCombo->currentIndex(), 3);
-    EXPECT_EQ(dialog.quickActionCombo->currentText(), "Test the package");
-    ASSERT_EQ(dialog.languageCombo->count(), 3);
-    EXPECT_EQ(dialog.languageCombo->currentText(), "DE  Deutsch");
+    EXPECT_EQ(dialog.general->quickActionCombo->currentIndex(), 3);
+    EXPECT_EQ(dialog.general->quickActionCombo->currentText(), "Test the package");
+    ASSERT_EQ(dialog.general->languageCombo->count(), 3);
+    EXPECT_EQ(dialog.general->languageCombo->currentText(), "DE  Deutsch");
 }
 
 TEST_F(OptionsDialogTest, GeneralPageIsWrittenOnOkOnly) {
@@ -179,8 +186,8 @@ TEST_F(OptionsDialogTest, GeneralPageIsWrittenOnOkOnly) {
         store.setValue(keys::GeneralDefaultQuickAction, 0);
         store.setValue(keys::GeneralLanguage, "en");
         zord::OptionsDialog dialog(store, context());
-        dialog.quickActionCombo->setCurrentIndex(4);
-        dialog.languageCombo->setCurrentIndex(2);
+        dialog.general->quickActionCombo->setCurrentIndex(4);
+        dialog.general->languageCombo->setCurrentIndex(2);
         dialog.show();
         (ok ? dialog.okButton : dialog.cancelButton)->click();
         EXPECT_EQ(store.value(keys::GeneralDefaultQuickAction), ok ? 4 : 0) << "ok " << ok;
@@ -192,10 +199,10 @@ TEST_F(OptionsDialogTest, GeneralPageIsWrittenOnOkOnly) {
 TEST_F(OptionsDialogTest, DefaultsResetTheControlsNotTheStore) {
     store.setValue(keys::GeneralDefaultQuickAction, 0);
     zord::OptionsDialog dialog(store, context());
-    dialog.languageCombo->setCurrentIndex(0);
+    dialog.general->languageCombo->setCurrentIndex(0);
     dialog.defaultsButton->click();
-    EXPECT_EQ(dialog.quickActionCombo->currentText(), "Extract and open");
-    EXPECT_EQ(dialog.languageCombo->currentData().toString(), "de");
+    EXPECT_EQ(dialog.general->quickActionCombo->currentText(), "Extract and open");
+    EXPECT_EQ(dialog.general->languageCombo->currentData().toString(), "de");
     EXPECT_EQ(store.value(keys::GeneralDefaultQuickAction), 0);
 }
 
@@ -238,45 +245,45 @@ std::vector<KeyCase> keyCases() {
     using D = zord::OptionsDialog;
     return {
         {"Confirmation\\Exit", storeText("Confirmation\\Exit", "TRUE"),
-         [](D& d) { return checkText(d.confirmationList->item(5)->checkState() == Qt::Checked); }, "checked",
-         [](D& d) { d.confirmationList->item(5)->setCheckState(Qt::Unchecked); }, rawText("Confirmation\\Exit"), "TRUE",
+         [](D& d) { return checkText(d.general->confirmationList->item(5)->checkState() == Qt::Checked); }, "checked",
+         [](D& d) { d.general->confirmationList->item(5)->setCheckState(Qt::Unchecked); }, rawText("Confirmation\\Exit"), "TRUE",
          "FALSE"},
         {"ShellExtensions\\DragAndDrop\\DropFilesIn", storeText("ShellExtensions\\DragAndDrop\\DropFilesIn", "no"),
-         [](D& d) { return checkText(d.dropInBox->isChecked()); }, "unchecked",
-         [](D& d) { d.dropInBox->setChecked(true); }, rawText("ShellExtensions\\DragAndDrop\\DropFilesIn"), "no",
+         [](D& d) { return checkText(d.shell->dropInBox->isChecked()); }, "unchecked",
+         [](D& d) { d.shell->dropInBox->setChecked(true); }, rawText("ShellExtensions\\DragAndDrop\\DropFilesIn"), "no",
          "TRUE"},
         {"Visual\\PauseHint", storeText("Visual\\PauseHint", "500"),
-         [](D& d) { return QString::number(d.pauseHintSpin->value()); }, "900",
-         [](D& d) { d.pauseHintSpin->setValue(1200); }, rawText("Visual\\PauseHint"), "500", "1200"},
+         [](D& d) { return QString::number(d.general->pauseHintSpin->value()); }, "900",
+         [](D& d) { d.general->pauseHintSpin->setValue(1200); }, rawText("Visual\\PauseHint"), "500", "1200"},
         {"Managers\\Favorites\\Capacity", storeText("Managers\\Favorites\\Capacity", "80"),
-         [](D& d) { return QString::number(d.favoritesCapacitySpin->value()); }, "50",
-         [](D& d) { d.favoritesCapacitySpin->setValue(20); }, rawText("Managers\\Favorites\\Capacity"), "80", "20"},
+         [](D& d) { return QString::number(d.managers->favoritesCapacitySpin->value()); }, "50",
+         [](D& d) { d.managers->favoritesCapacitySpin->setValue(20); }, rawText("Managers\\Favorites\\Capacity"), "80", "20"},
         {"Managers\\RecentDocs\\Capacity", storeText("Managers\\RecentDocs\\Capacity", "-5"),
-         [](D& d) { return QString::number(d.recentCapacitySpin->value()); }, "1",
-         [](D& d) { d.recentCapacitySpin->setValue(3); }, rawText("Managers\\RecentDocs\\Capacity"), "-5", "3"},
+         [](D& d) { return QString::number(d.managers->recentCapacitySpin->value()); }, "1",
+         [](D& d) { d.managers->recentCapacitySpin->setValue(3); }, rawText("Managers\\RecentDocs\\Capacity"), "-5", "3"},
         {"Compression\\Add\\Level", storeText("Compression\\Add\\Level", "12"),
-         [](D& d) { return QString::number(d.levelSlider->value()); }, "9", [](D& d) { d.levelSlider->setValue(4); },
+         [](D& d) { return QString::number(d.compression->levelSlider->value()); }, "9", [](D& d) { d.compression->levelSlider->setValue(4); },
          rawText("Compression\\Add\\Level"), "12", "4"},
         {"Visual\\FileList\\ViewStyle", storeText("Visual\\FileList\\ViewStyle", "7"),
-         [](D& d) { return d.viewStyleCombo->currentText(); }, "Report",
-         [](D& d) { d.viewStyleCombo->setCurrentIndex(1); }, rawText("Visual\\FileList\\ViewStyle"), "7", "1"},
+         [](D& d) { return d.general->viewStyleCombo->currentText(); }, "Report",
+         [](D& d) { d.general->viewStyleCombo->setCurrentIndex(1); }, rawText("Visual\\FileList\\ViewStyle"), "7", "1"},
         {"Compression\\Extract\\Mode", storeText("Compression\\Extract\\Mode", "2"),
-         [](D& d) { return QString::number(d.extractModeChoice->checkedId()); }, "2",
-         [](D& d) { d.extractModeChoice->button(1)->click(); }, rawText("Compression\\Extract\\Mode"), "2", "1"},
+         [](D& d) { return QString::number(d.compression->extractModeChoice->checkedId()); }, "2",
+         [](D& d) { d.compression->extractModeChoice->button(1)->click(); }, rawText("Compression\\Extract\\Mode"), "2", "1"},
         {"Tools\\PasswordGenerator\\PasswordLength", storeText("Tools\\PasswordGenerator\\PasswordLength", "31.0"),
-         [](D& d) { return QString::number(d.passwordLengthSpin->value()); }, "31",
-         [](D& d) { d.passwordLengthSpin->setValue(40); }, rawText("Tools\\PasswordGenerator\\PasswordLength"), "31.0",
+         [](D& d) { return QString::number(d.generator->passwordLengthSpin->value()); }, "31",
+         [](D& d) { d.generator->passwordLengthSpin->setValue(40); }, rawText("Tools\\PasswordGenerator\\PasswordLength"), "31.0",
          "40"},
         {"Managers\\News\\ProviderURL", storeText("Managers\\News\\ProviderURL", "http://news.example/feed"),
-         [](D& d) { return d.newsUrlEdit->text(); }, "http://news.example/feed",
-         [](D& d) { d.newsUrlEdit->setText("https://other.example/backend.php"); },
+         [](D& d) { return d.managers->newsUrlEdit->text(); }, "http://news.example/feed",
+         [](D& d) { d.managers->newsUrlEdit->setText("https://other.example/backend.php"); },
          rawText("Managers\\News\\ProviderURL"), "http://news.example/feed", "https://other.example/backend.php"},
         {"Compression\\Add\\CustomExcludedFiles",
          [](zord::ConfigStore& s) {
              s.setValue(keys::AddCustomExcludedFiles, {"*.BAK", "my file.tmp"});
          },
-         [](D& d) { return d.excludeEdit->text(); }, "*.BAK,\"my file.tmp\"",
-         [](D& d) { d.excludeEdit->setText("*.X \"a b\",c"); },
+         [](D& d) { return d.compression->excludeEdit->text(); }, "*.BAK,\"my file.tmp\"",
+         [](D& d) { d.compression->excludeEdit->setText("*.X \"a b\",c"); },
          [](zord::ConfigStore& s) { return rawList(s, "Compression\\Add\\CustomExcludedFiles"); }, "*.BAK|my file.tmp",
          "*.X|a b|c"},
         // Not on any page: every write of the dialog saves the whole file, and the password must survive it.
@@ -314,7 +321,7 @@ TEST_F(OptionsDialogTest, OkWithoutChangesRewritesTheShownValues) {
     withWindow.mainWindow.columnCaptions = {"Name", "Size", "Packed", "Ratio", "Date", "Path"};
     withWindow.mainWindow.sortState = -3;
     zord::OptionsDialog dialog(store, withWindow);
-    EXPECT_EQ(dialog.sortColumnCombo->currentText(), "Packed");
+    EXPECT_EQ(dialog.general->sortColumnCombo->currentText(), "Packed");
     dialog.show();
     dialog.okButton->click();
     EXPECT_EQ(store.readString("Visual\\PauseHint"), "15000");
@@ -331,7 +338,7 @@ TEST_F(OptionsDialogTest, OkWithoutChangesRewritesTheShownValues) {
 TEST_F(OptionsDialogTest, WithoutMainWindowTheSortColumnIsNeitherShownNorWritten) {
     store.writeString("Visual\\FileList\\SortColumn", "-2");
     zord::OptionsDialog dialog(store, context());
-    EXPECT_FALSE(dialog.sortColumnCombo->isEnabled());
+    EXPECT_FALSE(dialog.general->sortColumnCombo->isEnabled());
     dialog.show();
     dialog.okButton->click();
     EXPECT_EQ(store.readString("Visual\\FileList\\SortColumn"), "-2");
@@ -355,33 +362,33 @@ TEST_F(OptionsDialogTest, DefaultsSetTheFactoryValues) {
     zord::OptionsDialog dialog(store, withSkin);
     dialog.defaultsButton->click();
 
-    EXPECT_EQ(dialog.pauseHintSpin->value(), 9000);
-    EXPECT_EQ(dialog.viewStyleCombo->currentText(), "Report");
-    EXPECT_TRUE(dialog.skinnedBox->isChecked());
+    EXPECT_EQ(dialog.general->pauseHintSpin->value(), 9000);
+    EXPECT_EQ(dialog.general->viewStyleCombo->currentText(), "Report");
+    EXPECT_TRUE(dialog.skin->skinnedBox->isChecked());
     EXPECT_TRUE(skin.active_) << "the skin switch acts at once";
-    EXPECT_EQ(dialog.skinNameCombo->currentText(), "BlueGauze");
+    EXPECT_EQ(dialog.skin->skinNameCombo->currentText(), "BlueGauze");
     EXPECT_EQ(skin.hue_, 0);
     EXPECT_EQ(skin.saturation_, 0);
     const bool confirmations[] = {false, false, true, true, true, false, false, false, false};
     for (int item = 0; item < 9; ++item)
-        EXPECT_EQ(dialog.confirmationList->item(item)->checkState() == Qt::Checked, confirmations[item]) << item;
-    EXPECT_EQ(dialog.recentCapacitySpin->value(), 10);
-    EXPECT_EQ(dialog.favoritesCapacitySpin->value(), 50);
+        EXPECT_EQ(dialog.general->confirmationList->item(item)->checkState() == Qt::Checked, confirmations[item]) << item;
+    EXPECT_EQ(dialog.managers->recentCapacitySpin->value(), 10);
+    EXPECT_EQ(dialog.managers->favoritesCapacitySpin->value(), 50);
     const bool sets[] = {true, true, true, false, false};
     for (int set = 0; set < 5; ++set)
-        EXPECT_EQ(dialog.dictionaryList->item(set)->checkState() == Qt::Checked, sets[set]) << set;
-    EXPECT_EQ(dialog.passwordLengthSpin->value(), 12);
-    EXPECT_EQ(dialog.levelSlider->value(), 9);
-    EXPECT_EQ(dialog.addModeChoice->checkedId(), 0);
-    for (QCheckBox* box : dialog.storeBoxes) EXPECT_TRUE(box->isChecked()) << box->text().toStdString();
-    EXPECT_TRUE(dialog.customStoreEdit->isEnabled());
-    EXPECT_EQ(dialog.customStoreEdit->text(), "");
-    EXPECT_EQ(dialog.excludeEdit->text(), "*.BAK,*.OLD,*.TMP,*.~*");
-    EXPECT_FALSE(dialog.recurseBox->isChecked());
-    EXPECT_EQ(dialog.extractModeChoice->checkedId(), 0);
-    EXPECT_TRUE(dialog.overwriteBox->isChecked());
-    EXPECT_EQ(dialog.newsUrlEdit->text(), zord::kDefaultNewsProviderUrl);
-    EXPECT_TRUE(dialog.dragOutBox->isChecked() && dialog.dropInBox->isChecked());
+        EXPECT_EQ(dialog.generator->dictionaryList->item(set)->checkState() == Qt::Checked, sets[set]) << set;
+    EXPECT_EQ(dialog.generator->passwordLengthSpin->value(), 12);
+    EXPECT_EQ(dialog.compression->levelSlider->value(), 9);
+    EXPECT_EQ(dialog.compression->addModeChoice->checkedId(), 0);
+    for (QCheckBox* box : dialog.compression->storeBoxes) EXPECT_TRUE(box->isChecked()) << box->text().toStdString();
+    EXPECT_TRUE(dialog.compression->customStoreEdit->isEnabled());
+    EXPECT_EQ(dialog.compression->customStoreEdit->text(), "");
+    EXPECT_EQ(dialog.compression->excludeEdit->text(), "*.BAK,*.OLD,*.TMP,*.~*");
+    EXPECT_FALSE(dialog.compression->recurseBox->isChecked());
+    EXPECT_EQ(dialog.compression->extractModeChoice->checkedId(), 0);
+    EXPECT_TRUE(dialog.compression->overwriteBox->isChecked());
+    EXPECT_EQ(dialog.managers->newsUrlEdit->text(), zord::kDefaultNewsProviderUrl);
+    EXPECT_TRUE(dialog.shell->dragOutBox->isChecked() && dialog.shell->dropInBox->isChecked());
     EXPECT_EQ(store.readString("Visual\\PauseHint"), "1000") << "Defaults leaves the file alone";
 
     dialog.show();
@@ -401,18 +408,18 @@ TEST_F(OptionsDialogTest, SkinActsAtOnceAndCancelPutsItBack) {
         auto withSkin = context();
         withSkin.skin = &skin;
         zord::OptionsDialog dialog(store, withSkin);
-        EXPECT_FALSE(dialog.skinnedBox->isChecked());
-        EXPECT_FALSE(dialog.hueSlider->isEnabled());
-        EXPECT_EQ(dialog.skinNameCombo->currentText(), "Dark");
-        EXPECT_EQ(dialog.hueSlider->value(), 40);
-        dialog.skinnedBox->setChecked(true);
+        EXPECT_FALSE(dialog.skin->skinnedBox->isChecked());
+        EXPECT_FALSE(dialog.skin->hueSlider->isEnabled());
+        EXPECT_EQ(dialog.skin->skinNameCombo->currentText(), "Dark");
+        EXPECT_EQ(dialog.skin->hueSlider->value(), 40);
+        dialog.skin->skinnedBox->setChecked(true);
         EXPECT_TRUE(skin.active_);
-        EXPECT_TRUE(dialog.hueSlider->isEnabled() && dialog.saturationSlider->isEnabled());
-        dialog.hueSlider->setValue(200);
-        dialog.saturationSlider->setValue(70);
+        EXPECT_TRUE(dialog.skin->hueSlider->isEnabled() && dialog.skin->saturationSlider->isEnabled());
+        dialog.skin->hueSlider->setValue(200);
+        dialog.skin->saturationSlider->setValue(70);
         EXPECT_EQ(skin.hue_, 200);
         EXPECT_EQ(skin.saturation_, 70);
-        dialog.skinNameCombo->setCurrentIndex(0);
+        dialog.skin->skinNameCombo->setCurrentIndex(0);
         EXPECT_EQ(skin.name_, "Dark") << "the skin name takes effect through OK only";
         dialog.show();
         (ok ? dialog.okButton : dialog.cancelButton)->click();
@@ -439,19 +446,19 @@ TEST_F(OptionsDialogTest, MissingExtensionModuleLeavesTheAssociationUsable) {
                      zo::PageContextMenu})
         EXPECT_TRUE(dialog.isNodeGreyed(page)) << page;
     EXPECT_FALSE(dialog.isNodeGreyed(zo::PageShellIntegration));
-    for (QCheckBox* box : dialog.handlerBoxes) EXPECT_FALSE(box->isEnabled());
+    for (QCheckBox* box : dialog.shell->handlerBoxes) EXPECT_FALSE(box->isEnabled());
     EXPECT_NE(dialog.page(zo::PageTooltips)->toolTip().indexOf("File QXSE.DLL not found."), -1);
-    EXPECT_TRUE(dialog.manualModeBox->isChecked());
-    EXPECT_FALSE(dialog.manualModeBox->isEnabled());
-    EXPECT_FALSE(dialog.extensionsGroup->isEnabled());
-    EXPECT_TRUE(dialog.dragOutBox->isEnabled() && dialog.dropInBox->isEnabled());
-    for (QCheckBox* box : dialog.associationBoxes) EXPECT_TRUE(box->isEnabled());
-    EXPECT_FALSE(dialog.associationBoxes[0]->isChecked());
-    EXPECT_TRUE(dialog.associationBoxes[1]->isChecked());
+    EXPECT_TRUE(dialog.shell->manualModeBox->isChecked());
+    EXPECT_FALSE(dialog.shell->manualModeBox->isEnabled());
+    EXPECT_FALSE(dialog.shell->extensionsGroup->isEnabled());
+    EXPECT_TRUE(dialog.shell->dragOutBox->isEnabled() && dialog.shell->dropInBox->isEnabled());
+    for (QCheckBox* box : dialog.shell->associationBoxes) EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(dialog.shell->associationBoxes[0]->isChecked());
+    EXPECT_TRUE(dialog.shell->associationBoxes[1]->isChecked());
 
-    dialog.associationBoxes[0]->setChecked(true);
-    dialog.associationBoxes[2]->setChecked(true);
-    dialog.favoritesCapacitySpin->setValue(5);
+    dialog.shell->associationBoxes[0]->setChecked(true);
+    dialog.shell->associationBoxes[2]->setChecked(true);
+    dialog.managers->favoritesCapacitySpin->setValue(5);
     zord::test::ScopedMessages answers;
     dialog.show();
     dialog.okButton->click();
@@ -475,25 +482,25 @@ TEST_F(OptionsDialogTest, ManualModeAndTheWholeModuleChoice) {
     present.association = &association;
     present.shellExtensionPresent = true;
     zord::OptionsDialog dialog(store, present);
-    EXPECT_TRUE(dialog.extensionsGroup->isEnabled());
-    EXPECT_EQ(dialog.extensionsChoice->checkedId(), -1) << "nothing chosen until the user chooses";
-    for (QCheckBox* box : dialog.associationBoxes) EXPECT_FALSE(box->isEnabled());
+    EXPECT_TRUE(dialog.shell->extensionsGroup->isEnabled());
+    EXPECT_EQ(dialog.shell->extensionsChoice->checkedId(), -1) << "nothing chosen until the user chooses";
+    for (QCheckBox* box : dialog.shell->associationBoxes) EXPECT_FALSE(box->isEnabled());
     EXPECT_TRUE(dialog.isNodeGreyed(zo::PageDragAndDrop));
-    EXPECT_FALSE(dialog.dragOutBox->isEnabled());
+    EXPECT_FALSE(dialog.shell->dragOutBox->isEnabled());
     EXPECT_NE(dialog.page(zo::PageDragAndDrop)->toolTip().indexOf("Configure shell extensions manually"), -1);
 
-    dialog.extensionsChoice->button(1)->click();
-    for (QCheckBox* box : dialog.associationBoxes) EXPECT_FALSE(box->isChecked());
-    EXPECT_FALSE(dialog.dragOutBox->isChecked() || dialog.dropInBox->isChecked());
-    dialog.extensionsChoice->button(0)->click();
-    for (QCheckBox* box : dialog.associationBoxes) EXPECT_TRUE(box->isChecked());
-    for (QCheckBox* box : dialog.handlerBoxes) EXPECT_TRUE(box->isChecked());
+    dialog.shell->extensionsChoice->button(1)->click();
+    for (QCheckBox* box : dialog.shell->associationBoxes) EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(dialog.shell->dragOutBox->isChecked() || dialog.shell->dropInBox->isChecked());
+    dialog.shell->extensionsChoice->button(0)->click();
+    for (QCheckBox* box : dialog.shell->associationBoxes) EXPECT_TRUE(box->isChecked());
+    for (QCheckBox* box : dialog.shell->handlerBoxes) EXPECT_TRUE(box->isChecked());
 
-    dialog.manualModeBox->click();
-    for (QCheckBox* box : dialog.associationBoxes) EXPECT_TRUE(box->isEnabled());
-    EXPECT_FALSE(dialog.extensionsGroup->isEnabled());
+    dialog.shell->manualModeBox->click();
+    for (QCheckBox* box : dialog.shell->associationBoxes) EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(dialog.shell->extensionsGroup->isEnabled());
     EXPECT_FALSE(dialog.isNodeGreyed(zo::PageContextMenu));
-    EXPECT_TRUE(dialog.handlerBoxes[3]->isEnabled());
+    EXPECT_TRUE(dialog.shell->handlerBoxes[3]->isEnabled());
     EXPECT_TRUE(dialog.page(zo::PageContextMenu)->toolTip().isEmpty());
 }
 
@@ -504,9 +511,9 @@ TEST_F(OptionsDialogTest, WithTheNewsWindowOpenTheNewsKeysAreLeftAlone) {
     zord::OptionsDialog dialog(store, newsOpen);
     dialog.selectPage(zo::PageNews);
     dialog.show();
-    EXPECT_TRUE(dialog.newsOpenLabel->isVisible());
-    EXPECT_FALSE(dialog.newsUrlEdit->isEnabled());
-    EXPECT_FALSE(dialog.unfoldedNewsBox->isEnabled());
+    EXPECT_TRUE(dialog.managers->newsOpenLabel->isVisible());
+    EXPECT_FALSE(dialog.managers->newsUrlEdit->isEnabled());
+    EXPECT_FALSE(dialog.managers->unfoldedNewsBox->isEnabled());
     dialog.defaultsButton->click();
     dialog.okButton->click();
     EXPECT_EQ(store.readString("Managers\\News\\UnfoldedView"), "TRUE");
@@ -517,16 +524,16 @@ TEST_F(OptionsDialogTest, WithTheNewsWindowOpenTheNewsKeysAreLeftAlone) {
 TEST_F(OptionsDialogTest, TheCustomStoreListFollowsTheExtKind) {
     store.setValue(keys::AddCustomStoreFiles, {"DAT", "TAR"});
     zord::OptionsDialog dialog(store, context());
-    QCheckBox* ext = dialog.storeBoxes[18];
+    QCheckBox* ext = dialog.compression->storeBoxes[18];
     ASSERT_EQ(ext->text(), "EXT");
-    EXPECT_EQ(dialog.addModeChoice->button(1)->text(), "Move");
-    EXPECT_EQ(dialog.extractModeChoice->button(2)->text(), "Update");
-    EXPECT_EQ(dialog.storeBoxes[21]->text(), "7Z");
-    EXPECT_TRUE(dialog.customStoreEdit->isEnabled());
-    EXPECT_EQ(dialog.customStoreEdit->text(), "DAT,TAR");
+    EXPECT_EQ(dialog.compression->addModeChoice->button(1)->text(), "Move");
+    EXPECT_EQ(dialog.compression->extractModeChoice->button(2)->text(), "Update");
+    EXPECT_EQ(dialog.compression->storeBoxes[21]->text(), "7Z");
+    EXPECT_TRUE(dialog.compression->customStoreEdit->isEnabled());
+    EXPECT_EQ(dialog.compression->customStoreEdit->text(), "DAT,TAR");
     ext->setChecked(false);
-    EXPECT_FALSE(dialog.customStoreEdit->isEnabled());
-    dialog.customStoreEdit->setText("ACE");
+    EXPECT_FALSE(dialog.compression->customStoreEdit->isEnabled());
+    dialog.compression->customStoreEdit->setText("ACE");
     dialog.show();
     dialog.okButton->click();
     EXPECT_EQ(rawList(store, "Compression\\Add\\CustomStoreFiles"), "DAT|TAR");
@@ -542,31 +549,31 @@ TEST_F(OptionsDialogTest, ManagerButtonsFollowTheMainWindowsActions) {
     auto withWindow = context();
     withWindow.mainWindow = {&organize, &clearRecent, &passwordManager, {"Name"}, 1};
     zord::OptionsDialog dialog(store, withWindow);
-    EXPECT_TRUE(dialog.organizeButton->isEnabled());
-    EXPECT_FALSE(dialog.clearRecentButton->isEnabled());
-    EXPECT_TRUE(dialog.passwordManagerButton->isEnabled());
-    dialog.organizeButton->click();
+    EXPECT_TRUE(dialog.managers->organizeButton->isEnabled());
+    EXPECT_FALSE(dialog.managers->clearRecentButton->isEnabled());
+    EXPECT_TRUE(dialog.managers->passwordManagerButton->isEnabled());
+    dialog.managers->organizeButton->click();
     EXPECT_EQ(organized, 1);
 
     zord::OptionsDialog alone(store, context());
-    EXPECT_FALSE(alone.organizeButton->isEnabled());
-    EXPECT_FALSE(alone.passwordManagerButton->isEnabled());
+    EXPECT_FALSE(alone.managers->organizeButton->isEnabled());
+    EXPECT_FALSE(alone.managers->passwordManagerButton->isEnabled());
 }
 
 // The generator page: one set always checked, the estimate recomputed on every change.
 TEST_F(OptionsDialogTest, GeneratorPageKeepsOneSetAndFollowsTheEstimate) {
     store.writeString("Tools\\PasswordGenerator\\Dictionary\\LowCase", "FALSE");
     zord::OptionsDialog dialog(store, context());
-    EXPECT_EQ(dialog.dictionaryList->item(0)->checkState(), Qt::Checked) << "no set stored checked: lower case";
-    const QString twelveLower = dialog.estimateLabel->text();
+    EXPECT_EQ(dialog.generator->dictionaryList->item(0)->checkState(), Qt::Checked) << "no set stored checked: lower case";
+    const QString twelveLower = dialog.generator->estimateLabel->text();
     EXPECT_NE(twelveLower.indexOf("cycles to crack"), -1);
-    dialog.passwordLengthSpin->setValue(13);
-    const QString thirteenLower = dialog.estimateLabel->text();
+    dialog.generator->passwordLengthSpin->setValue(13);
+    const QString thirteenLower = dialog.generator->estimateLabel->text();
     EXPECT_NE(thirteenLower, twelveLower);
-    dialog.dictionaryList->item(2)->setCheckState(Qt::Checked);
-    EXPECT_NE(dialog.estimateLabel->text(), thirteenLower);
-    dialog.dictionaryList->item(2)->setCheckState(Qt::Unchecked);
-    dialog.dictionaryList->item(0)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(dialog.dictionaryList->item(0)->checkState(), Qt::Checked) << "the last set cannot be unchecked";
-    EXPECT_EQ(dialog.estimateLabel->text(), thirteenLower);
+    dialog.generator->dictionaryList->item(2)->setCheckState(Qt::Checked);
+    EXPECT_NE(dialog.generator->estimateLabel->text(), thirteenLower);
+    dialog.generator->dictionaryList->item(2)->setCheckState(Qt::Unchecked);
+    dialog.generator->dictionaryList->item(0)->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(dialog.generator->dictionaryList->item(0)->checkState(), Qt::Checked) << "the last set cannot be unchecked";
+    EXPECT_EQ(dialog.generator->estimateLabel->text(), thirteenLower);
 }

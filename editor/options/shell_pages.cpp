@@ -1,0 +1,187 @@
+#include "shell_pages.h"
+
+#include "editor/config/config_store.h"
+#include "editor/options/options_tree.h"
+#include "editor/ui/translate.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStyle>
+
+namespace zord {
+
+namespace {
+
+// The five pages of the shell extensions, and the four of them that belong to the extension module alone.
+constexpr int kExtensionPages[] = {options::PageDragAndDrop, options::PageTooltips, options::PageAdditionalColumns,
+                                   options::PagePropertyDialog, options::PageContextMenu};
+constexpr int kHandlerPages[] = {options::PageTooltips, options::PageAdditionalColumns, options::PagePropertyDialog,
+                                 options::PageContextMenu};
+
+constexpr AssociationPart kAssociationParts[] = {AssociationPart::Open, AssociationPart::Icon,
+                                                 AssociationPart::ShellNew};
+const char* const kAssociationTexts[] = {txNoop("Open QX Packages on double click in the Windows shell"),
+                                         txNoop("Show customized icon for QX Packages"),
+                                         txNoop("Make 'New QX Package' item in the shell context menu")};
+const char* const kHandlerTexts[] = {txNoop("Show tooltips in the Windows explorer"),
+                                     txNoop("Enable additional columns in the Windows shell"),
+                                     txNoop("Show additional page in the file 'Properties' dialog"),
+                                     txNoop("Make special context menu for QX Packages")};
+
+const char* const kExtensionsHint[] = {
+    txNoop("<b>Register</b> is the recommended option.<br>"),
+    txNoop("<i>It's more easy to manage your resources<br>"),
+    txNoop("with all shell extensions plugged on.</i><br>"),
+    txNoop("<b>Unregister</b> option can be used to disable all extensions at once.<br>"),
+    txNoop("<i>Sometime you have to reboot your system<br>"),
+    txNoop("to complete unregister operation.</i><br>")};
+
+// Enables or disables the controls of a page; its caption stays as it is.
+void setPageControlsEnabled(QWidget* page, bool enabled) {
+    const QString captionName = QString::fromLatin1(kPageCaptionName);
+    for (QWidget* control : page->findChildren<QWidget*>())
+        if (control->objectName() != captionName) control->setEnabled(enabled);
+}
+
+}  // namespace
+
+ShellPages::ShellPages(OptionsPageSite& site, ShellAssociation* association, bool extensionPresent,
+                       QObject* parent)
+    : OptionsPageGroup(site, parent), association_(association), extensionPresent_(extensionPresent) {
+    buildShellIntegrationPage();
+    buildExtensionPages();
+    connect(extensionsChoice, &QButtonGroup::idClicked, this, [this](int id) { chooseAllShellBoxes(id); });
+    connect(manualModeBox, &QCheckBox::clicked, this, [this] { applyShellState(); });
+}
+
+void ShellPages::buildShellIntegrationPage() {
+    const int shell = options::PageShellIntegration;
+    auto* intro = new QLabel(page(shell));
+    intro->setWordWrap(true);
+    addToPage(shell, intro);
+    for (std::size_t part = 0; part < associationBoxes.size(); ++part)
+        associationBoxes[part] = addCheckBox(shell, kAssociationTexts[part]);
+    extensionsGroup = new QGroupBox(page(shell));
+    extensionsGroup->setObjectName(QStringLiteral("shellExtensionsChoice"));
+    extensionsChoice = addRadioButtons(extensionsGroup, {txNoop("Register"), txNoop("Unregister")}, 2);
+    // Nothing is chosen until the user chooses.
+    extensionsChoice->setExclusive(false);
+    for (QAbstractButton* button : extensionsChoice->buttons()) button->setAutoExclusive(true);
+    addToPage(shell, extensionsGroup);
+    manualModeBox = addCheckBox(shell, txNoop("Configure shell extensions manually"));
+    translated([=, this] {
+        intro->setText(tx("Select desired extension by name in the left pane to tweak it settings individualy.") +
+                       QStringLiteral("\n") + tx("Or you can (de)activate all shell extensions at once here."));
+        extensionsGroup->setTitle(tx("Shell exstensions"));
+        extensionsGroup->setToolTip(joinedHint(kExtensionsHint));
+    });
+}
+
+void ShellPages::buildExtensionPages() {
+    dragOutBox = addCheckBox(options::PageDragAndDrop, txNoop("Drag files out"));
+    dropInBox = addCheckBox(options::PageDragAndDrop, txNoop("Drop files in"));
+    bindings_.bind(dragOutBox, keys::DragFilesOut);
+    bindings_.bind(dropInBox, keys::DropFilesIn);
+    const QPixmap picture = QApplication::style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(48, 48);
+    for (std::size_t handler = 0; handler < handlerBoxes.size(); ++handler) {
+        auto* image = new QLabel(page(kHandlerPages[handler]));
+        image->setPixmap(picture);
+        addToPage(kHandlerPages[handler], image);
+        handlerBoxes[handler] = addCheckBox(kHandlerPages[handler], kHandlerTexts[handler]);
+    }
+}
+
+void ShellPages::load(ConfigStore& store) {
+    manualModeBox->setChecked(store.value(keys::ShellRegisterMode));
+    extensionsGroup->setEnabled(!manualModeBox->isChecked());
+    applyShellState();
+    for (std::size_t part = 0; part < associationBoxes.size(); ++part) {
+        if (association_)
+            associationBoxes[part]->setChecked(association_->isPartRegistered(kAssociationParts[part]));
+        else
+            associationBoxes[part]->setEnabled(false);
+    }
+    // The handlers belong to the extension module: without it none of them is registered.
+    for (QCheckBox* box : handlerBoxes) box->setChecked(false);
+    OptionsPageGroup::load(store);
+}
+
+// The parts of the association follow their check boxes, in the order open, icon, "New" item.
+void ShellPages::save(ConfigStore& store) {
+    if (association_) {
+        QStringList errors;
+        for (std::size_t part = 0; part < associationBoxes.size(); ++part) {
+            QString error;
+            if (!association_->setPartRegistered(kAssociationParts[part], associationBoxes[part]->isChecked(),
+                                                 &error))
+                errors.append(error);
+        }
+        associationError_ = errors.join(QStringLiteral("\n"));
+    }
+    OptionsPageGroup::save(store);
+}
+
+void ShellPages::restoreDefaults() {
+    extensionsChoice->button(0)->setChecked(true);
+    chooseAllShellBoxes(0);
+    manualModeBox->setChecked(false);
+    applyShellState();
+    OptionsPageGroup::restoreDefaults();
+}
+
+void ShellPages::retranslated() {
+    applyShellState();
+}
+
+void ShellPages::applyShellState() {
+    if (extensionPresent_)
+        applyManualModeRule();
+    else
+        enterMissingExtensionState();
+}
+
+void ShellPages::applyManualModeRule() {
+    const bool manual = manualModeBox->isChecked() && manualModeBox->isEnabled();
+    for (QCheckBox* box : associationBoxes) box->setEnabled(manual && association_);
+    extensionsGroup->setEnabled(!manual);
+    for (int index : kExtensionPages) setNodeGreyed(index, !manual);
+    const QString hint = manual ? QString()
+                                : tx("Check <b>Configure shell extensions manually</b>") + QStringLiteral("<br>") +
+                                      tx("on the <b>Shell Integration</b> page to tweak individual settings.");
+    setExtensionPagesEnabled(manual, hint);
+}
+
+// The extension module is missing: its five nodes greyed, the manual mode and the whole-module choice out of
+// reach, the four handler pages disabled with the reason; the drag-and-drop switches stay usable.
+void ShellPages::enterMissingExtensionState() {
+    for (int index : kExtensionPages) setNodeGreyed(index, true);
+    manualModeBox->setEnabled(false);
+    extensionsGroup->setEnabled(false);
+    const QString hint = QStringLiteral("<b>") + tx("File QXSE.DLL not found.") + QStringLiteral("</b><br>") +
+                         tx("Reinstall ZORD tool with shell extensions support enabled.");
+    for (int index : kHandlerPages) {
+        setPageControlsEnabled(page(index), false);
+        page(index)->setToolTip(hint);
+    }
+}
+
+void ShellPages::setExtensionPagesEnabled(bool enabled, const QString& hint) {
+    for (int index : kExtensionPages) {
+        setPageControlsEnabled(page(index), enabled);
+        page(index)->setToolTip(hint);
+    }
+}
+
+// "Register" checks every one of the nine shell check boxes, "Unregister" unchecks them.
+void ShellPages::chooseAllShellBoxes(int choice) {
+    const bool checked = choice == 0;
+    for (QCheckBox* box : associationBoxes) box->setChecked(checked);
+    dragOutBox->setChecked(checked);
+    dropInBox->setChecked(checked);
+    for (QCheckBox* box : handlerBoxes) box->setChecked(checked);
+}
+
+}  // namespace zord
