@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <istream>
 #include <string>
+#include <vector>
 
 namespace qxhost {
 
@@ -39,6 +40,15 @@ public:
     bool run(std::istream& in, std::string& error);
 
 private:
+    // files: every registered file name with its size.
+    void listFiles();
+    // dump NAME: the file's name, size and SHA-256, or that no file of that name is registered.
+    bool dumpFile(const std::string& line, std::size_t pos, std::string& error);
+    // The export of that name with the arguments from pos on, checked against its signature, then its code
+    // and the strings of each list N.
+    bool callExport(const std::string& name, const std::string& line, std::size_t pos, std::string& error);
+    void printResult(var result, const std::vector<A6Text*>& lists);
+
     Engine& engine_;
     PluginModule& plugin_;
     Output& out_;
