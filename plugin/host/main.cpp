@@ -11,7 +11,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,20 +56,44 @@ int cipherPassword(const std::string& text) {
     return 0;
 }
 
-}  // namespace
+// A script object from --var NAME=INT (kind 'v') or --str NAME=TEXT (kind 's').
+struct Definition {
+    char kind;
+    std::string name, value;
+};
 
-int main(int argc, char** argv) {
-    qxhost::useBinaryStandardStreams();
+struct Options {
     std::string pluginPath = qxhost::defaultPluginPath();
-    std::string scriptPath;
-    struct Definition {
-        char kind;
-        std::string name, value;
-    };
+    std::string scriptPath;  // empty or "-": standard input
     std::vector<Definition> definitions;
-    bool havePassFunction = false;
-    std::string passFunctionText;
+    std::optional<std::string> passFunctionText;
+};
 
+// Whether a --var value is an integer, and one a var holds.
+bool isVarValue(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        const long long number = std::stoll(text, &used);
+        return used == text.size() && number <= (INT32_MAX >> 10) && number >= -(INT32_MAX >> 10) - 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The NAME=VALUE text after --var or --str; an exit status when it is not one.
+std::optional<int> addDefinition(const std::string& option, const std::string& text,
+                                 std::vector<Definition>& definitions) {
+    Definition definition{option[2], {}, {}};
+    if (!splitDefinition(text, definition.name, definition.value)) return usage(option + " needs NAME=VALUE");
+    if (definition.kind == 'v' && !isVarValue(definition.value))
+        return usage("--var needs an integer in the var range: " + text);
+    definitions.push_back(std::move(definition));
+    return std::nullopt;
+}
+
+// Reads the command line into options; an exit status when it is all there is to do (--help,
+// --cipher-password) or it is wrong.
+std::optional<int> parseCommandLine(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&](std::string& value) {
@@ -83,36 +109,24 @@ int main(int argc, char** argv) {
             if (!next(value)) return usage("--cipher-password needs a password");
             return cipherPassword(value);
         } else if (arg == "--plugin") {
-            if (!next(pluginPath)) return usage("--plugin needs a path");
+            if (!next(options.pluginPath)) return usage("--plugin needs a path");
         } else if (arg == "--var" || arg == "--str") {
-            Definition definition{arg[2], {}, {}};
-            if (!next(value) || !splitDefinition(value, definition.name, definition.value))
-                return usage(arg + " needs NAME=VALUE");
-            if (definition.kind == 'v') {
-                try {
-                    std::size_t used = 0;
-                    const long long number = std::stoll(definition.value, &used);
-                    if (used != definition.value.size() || number > (INT32_MAX >> 10) ||
-                        number < -(INT32_MAX >> 10) - 1)
-                        throw std::out_of_range("var");
-                } catch (const std::exception&) {
-                    return usage("--var needs an integer in the var range: " + value);
-                }
-            }
-            definitions.push_back(definition);
+            if (!next(value)) return usage(arg + " needs NAME=VALUE");
+            if (const auto status = addDefinition(arg, value, options.definitions)) return status;
         } else if (arg == "--passfunc") {
-            if (!next(passFunctionText)) return usage("--passfunc needs a text");
-            havePassFunction = true;
-        } else if (arg == "-" || (arg.rfind("--", 0) != 0 && scriptPath.empty())) {
-            scriptPath = arg;
+            if (!next(value)) return usage("--passfunc needs a text");
+            options.passFunctionText = value;
+        } else if (arg == "-" || (arg.rfind("--", 0) != 0 && options.scriptPath.empty())) {
+            options.scriptPath = arg;
         } else {
             return usage("unexpected argument " + arg);
         }
     }
+    return std::nullopt;
+}
 
-    qxhost::Output out(stdout);
-    qxhost::Engine engine([&out](const char* text) { out.write(text); });
-    for (const Definition& definition : definitions) {
+void defineScriptObjects(qxhost::Engine& engine, const Options& options) {
+    for (const Definition& definition : options.definitions) {
         if (definition.kind == 'v') {
             engine.defineVar(definition.name,
                              static_cast<var>(static_cast<std::uint32_t>(std::stoll(definition.value)) << 10));
@@ -120,23 +134,26 @@ int main(int argc, char** argv) {
             engine.defineString(definition.name, definition.value);
         }
     }
-    if (havePassFunction) {
-        engine.defineFunction("QX_PassFunc", [&engine, passFunctionText](var, var, var, var) {
-            return reinterpret_cast<A6Word>(engine.newString(passFunctionText));
+    if (options.passFunctionText) {
+        engine.defineFunction("QX_PassFunc", [&engine, text = *options.passFunctionText](var, var, var, var) {
+            return reinterpret_cast<A6Word>(engine.newString(text));
         });
     }
+}
 
-    std::ifstream file;
-    std::istream* script = &std::cin;
-    if (!scriptPath.empty() && scriptPath != "-") {
-        file.open(scriptPath, std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "qxhost: cannot read %s\n", scriptPath.c_str());
-            return 2;
-        }
-        script = &file;
+// The script file opened into file, or standard input; null when the file cannot be read.
+std::istream* openScript(const std::string& path, std::ifstream& file) {
+    if (path.empty() || path == "-") return &std::cin;
+    file.open(path, std::ios::binary);
+    if (!file) {
+        std::fprintf(stderr, "qxhost: cannot read %s\n", path.c_str());
+        return nullptr;
     }
+    return &file;
+}
 
+// Loads and starts the plug-in as the engine does, runs the script against it and stops it; the exit status.
+int runScript(qxhost::Engine& engine, qxhost::Output& out, const std::string& pluginPath, std::istream& script) {
     qxhost::PluginModule plugin;
     std::string error;
     if (!plugin.load(pluginPath, error)) {
@@ -148,7 +165,7 @@ int main(int argc, char** argv) {
                      pluginPath.c_str());
         return 1;
     }
-    const bool ran = qxhost::ScriptRunner(engine, plugin, out).run(*script, error);
+    const bool ran = qxhost::ScriptRunner(engine, plugin, out).run(script, error);
     plugin.stop();
     out.startLine();
     if (!ran) {
@@ -156,4 +173,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qxhost::useBinaryStandardStreams();
+    Options options;
+    if (const auto status = parseCommandLine(argc, argv, options)) return *status;
+
+    qxhost::Output out(stdout);
+    qxhost::Engine engine([&out](const char* text) { out.write(text); });
+    defineScriptObjects(engine, options);
+    std::ifstream file;
+    std::istream* script = openScript(options.scriptPath, file);
+    if (script == nullptr) return 2;
+    return runScript(engine, out, options.pluginPath, *script);
 }
