@@ -114,11 +114,20 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     setMinimumSize(465, 440);
     resize(760, 520);  // every column of the list and nine stored kinds a row at the default size
     auto* layout = new QVBoxLayout(this);
-
     pages = new QTabWidget(this);
     layout->addWidget(pages);
+    pages->addTab(createSelectionPage(), QString());
+    pages->addTab(createOptionsPage(), QString());
+    layout->addLayout(createButtonRow());
+    createViewStyleMenu();
+    connectNavigation();
+    connectSelection();
+    setViewStyle(ViewStyle::Report);
+    retranslate();
+}
 
-    // --- Selection page
+// The folder box with the up and view-style buttons, the quick folders and the folder's list.
+QWidget* AddFilesDialog::createSelectionPage() {
     auto* selection = new QWidget(pages);
     auto* sel = new QVBoxLayout(selection);
     pathLabel_ = new QLabel(selection);
@@ -150,6 +159,13 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     quick->addStretch(1);
     body->addLayout(quick);
 
+    body->addWidget(createFolderViews(selection), 1);
+    sel->addLayout(body, 1);
+    return selection;
+}
+
+// The folder as a report (folderView) and as icons (fileIconView), on one model and one selection.
+QWidget* AddFilesDialog::createFolderViews(QWidget* selection) {
     model_ = new FolderModel(this);
     model_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setReadOnly(true);
@@ -180,11 +196,12 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     fileIconView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     views_->addWidget(folderView);
     views_->addWidget(fileIconView);
-    body->addWidget(views_, 1);
-    sel->addLayout(body, 1);
-    pages->addTab(selection, QString());
 
-    // --- Options page
+    return views_;
+}
+
+// The level, the mode, the kinds stored without compression, the exclusions and recursion.
+QWidget* AddFilesDialog::createOptionsPage() {
     auto* options = new QWidget(pages);
     auto* opt = new QVBoxLayout(options);
     auto* levelRow = new QHBoxLayout;
@@ -208,6 +225,23 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
         modeRow->addWidget(radio);
     }
     opt->addWidget(modeBox);
+    opt->addWidget(createStoredKindsBox(options));
+    auto* excludedBox = new QGroupBox(options);
+    excludedGroup_ = excludedBox;
+    auto* excludedRow = new QHBoxLayout(excludedBox);
+    excludeLabel_ = new QLabel(excludedBox);
+    customExclusionsEdit = new QLineEdit(excludedBox);
+    excludedRow->addWidget(excludeLabel_);
+    excludedRow->addWidget(customExclusionsEdit, 1);
+    opt->addWidget(excludedBox);
+    recurseFoldersCheck = new QCheckBox(options);
+    opt->addWidget(recurseFoldersCheck);
+    opt->addStretch(1);
+    return options;
+
+}
+
+QWidget* AddFilesDialog::createStoredKindsBox(QWidget* options) {
     auto* storedBox = new QGroupBox(options);
     storedGroup_ = storedBox;
     auto* storedLayout = new QVBoxLayout(storedBox);
@@ -230,21 +264,11 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     customRow->addWidget(customLabel_);
     customRow->addWidget(customStoredEdit, 1);
     storedLayout->addLayout(customRow);
-    opt->addWidget(storedBox);
-    auto* excludedBox = new QGroupBox(options);
-    excludedGroup_ = excludedBox;
-    auto* excludedRow = new QHBoxLayout(excludedBox);
-    excludeLabel_ = new QLabel(excludedBox);
-    customExclusionsEdit = new QLineEdit(excludedBox);
-    excludedRow->addWidget(excludeLabel_);
-    excludedRow->addWidget(customExclusionsEdit, 1);
-    opt->addWidget(excludedBox);
-    recurseFoldersCheck = new QCheckBox(options);
-    opt->addWidget(recurseFoldersCheck);
-    opt->addStretch(1);
-    pages->addTab(options, QString());
+    return storedBox;
+}
 
-    // --- buttons
+// "Save folder" on the left, OK and Cancel on the right.
+QHBoxLayout* AddFilesDialog::createButtonRow() {
     auto* bottom = new QHBoxLayout;
     saveFolderCheck = new QCheckBox(this);
     bottom->addWidget(saveFolderCheck, 1);
@@ -254,8 +278,11 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     cancelButton = new QPushButton(this);
     bottom->addWidget(okButton);
     bottom->addWidget(cancelButton);
-    layout->addLayout(bottom);
+    return bottom;
 
+}
+
+void AddFilesDialog::createViewStyleMenu() {
     viewStyleMenu = new QMenu(this);
     auto* styles = new QActionGroup(viewStyleMenu);
     for (ViewStyle style : {ViewStyle::SmallIcons, ViewStyle::Icons, ViewStyle::List, ViewStyle::Report}) {
@@ -271,6 +298,10 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
     });
     viewStyleButton->setMenu(viewStyleMenu);
 
+}
+
+// The buttons and boxes that change the folder shown, and OK and Cancel.
+void AddFilesDialog::connectNavigation() {
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(upButton, &QToolButton::clicked, this, [this] {
@@ -293,6 +324,9 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
         const QString typed = QDir::fromNativeSeparators(folderBox->currentText().trimmed());
         if (QFileInfo(typed).isDir()) showFolder(typed);
     });
+}
+
+void AddFilesDialog::connectSelection() {
     connect(storedKindsList, &QListWidget::itemChanged, this, [this] {
         customStoredEdit->setEnabled(storedKindsList->item(qx::kCustomSuffixKind)->checkState() == Qt::Checked);
     });
@@ -304,8 +338,6 @@ AddFilesDialog::AddFilesDialog(QWidget* owner) : QDialog(owner) {
             if (model_->isDir(index)) showFolder(model_->filePath(index));
         });
     }
-    setViewStyle(ViewStyle::Report);
-    retranslate();
 }
 
 void AddFilesDialog::retranslate() {

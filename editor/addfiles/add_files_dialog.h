@@ -12,6 +12,7 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -72,6 +73,14 @@ protected:
     void done(int result) override;
 
 private:
+    QWidget* createSelectionPage();
+    QWidget* createFolderViews(QWidget* selection);
+    QWidget* createOptionsPage();
+    QWidget* createStoredKindsBox(QWidget* options);
+    QHBoxLayout* createButtonRow();
+    void createViewStyleMenu();
+    void connectNavigation();
+    void connectSelection();
     void fillFolderBox(const QString& path);
     void updateOk();
     void selectByMask(bool select);

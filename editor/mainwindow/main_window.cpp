@@ -563,89 +563,94 @@ void MainWindow::runQuickAction(const QPoint& globalPos) {
 
 // --- menus and toolbar -----------------------------------------------------------------------------
 
-void MainWindow::createMenus() {
-    const auto a = [this](ActionId id) { return action(id); };
-    const auto bold = [](QAction* act) {
-        QFont font = act->font();
-        font.setBold(true);
-        act->setFont(font);
-    };
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(QStringLiteral("mainMenu"));
+void MainWindow::addMenuActions(QMenu* menu, std::initializer_list<ActionId> ids) {
+    for (ActionId id : ids) menu->addAction(action(id));
+}
 
-    fileMenu_ = bar->addMenu(QString());
-    fileMenu_->setObjectName(QStringLiteral("fileMenu"));
-    fileMenu_->addAction(a(ActionId::NewPackage));
-    fileMenu_->addAction(a(ActionId::OpenPackage));
+QMenu* MainWindow::addBarMenu(const char* objectName) {
+    QMenu* menu = menuBar()->addMenu(QString());
+    menu->setObjectName(QString::fromLatin1(objectName));
+    return menu;
+}
+
+void MainWindow::createMenus() {
+    menuBar()->setObjectName(QStringLiteral("mainMenu"));
+    createFileMenu();
+    createPackageMenus();
+    createToolsAndHelpMenus();
+    for (ActionId id : {ActionId::OpenPackage, ActionId::ExtractTo, ActionId::AddFavorite, ActionId::RetrievePassword,
+                        ActionId::HelpContents}) {
+        QFont font = action(id)->font();
+        font.setBold(true);
+        action(id)->setFont(font);
+    }
+    createFileListMenu();
+    quickActionMenu_ = new QMenu(this);
+    quickActionMenu_->setObjectName(QStringLiteral("quickActionMenu"));
+    addMenuActions(quickActionMenu_, {ActionId::Extract, ActionId::ExtractTo, ActionId::ExtractAndOpen, ActionId::TestPackage});
+    languageMenu_ = new QMenu(this);
+    languageMenu_->setObjectName(QStringLiteral("languageMenu"));
+    connect(languageMenu_, &QMenu::aboutToShow, this, [this] {
+        languageMenu_->clear();
+        if (host_) host_->fillLanguageMenu(languageMenu_);
+    });
+    createCornerButtons();
+}
+
+// File, with the recent packages below the commands that open one.
+void MainWindow::createFileMenu() {
+    fileMenu_ = addBarMenu("fileMenu");
+    addMenuActions(fileMenu_, {ActionId::NewPackage, ActionId::OpenPackage});
     recentMenu_ = fileMenu_->addMenu(editorIcon("recent"), QString());
     recentMenu_->setObjectName(QStringLiteral("recentMenu"));
-    recentMenu_->addAction(a(ActionId::ClearRecentList));
+    recentMenu_->addAction(action(ActionId::ClearRecentList));
     recentSeparator_ = recentMenu_->addSeparator();
     recentSeparator_->setEnabled(false);
-    fileMenu_->addAction(a(ActionId::ClosePackage));
-    fileMenu_->addAction(a(ActionId::SetDefaultPassword));
-    fileMenu_->addAction(a(ActionId::TestPackage));
-    fileMenu_->addAction(a(ActionId::RepairPackage));
-    fileMenu_->addAction(a(ActionId::Properties));
+    addMenuActions(fileMenu_, {ActionId::ClosePackage, ActionId::SetDefaultPassword, ActionId::TestPackage,
+                           ActionId::RepairPackage, ActionId::Properties});
     fileMenu_->addSeparator();
-    fileMenu_->addAction(a(ActionId::MoveToTrash));
+    fileMenu_->addAction(action(ActionId::MoveToTrash));
     fileMenu_->addSeparator();
-    fileMenu_->addAction(a(ActionId::Options));
+    fileMenu_->addAction(action(ActionId::Options));
     fileMenu_->addSeparator();
-    fileMenu_->addAction(a(ActionId::Exit));
+    fileMenu_->addAction(action(ActionId::Exit));
+}
 
-    resourceMenu_ = bar->addMenu(QString());
-    resourceMenu_->setObjectName(QStringLiteral("packageMenu"));
-    resourceMenu_->addAction(a(ActionId::AddFiles));
-    resourceMenu_->addAction(a(ActionId::InsertFromClipboard));
+// Package, View and Favorites (the favorites themselves are listed below its separator).
+void MainWindow::createPackageMenus() {
+    resourceMenu_ = addBarMenu("packageMenu");
+    addMenuActions(resourceMenu_, {ActionId::AddFiles, ActionId::InsertFromClipboard});
     resourceMenu_->addSeparator();
-    resourceMenu_->addAction(a(ActionId::Extract));
-    resourceMenu_->addAction(a(ActionId::ExtractTo));
-    resourceMenu_->addAction(a(ActionId::ExtractAndOpen));
-    resourceMenu_->addAction(a(ActionId::CopyToClipboard));
-    resourceMenu_->addAction(a(ActionId::CopyReportToClipboard));
+    addMenuActions(resourceMenu_, {ActionId::Extract, ActionId::ExtractTo, ActionId::ExtractAndOpen,
+                               ActionId::CopyToClipboard, ActionId::CopyReportToClipboard});
     resourceMenu_->addSeparator();
-    resourceMenu_->addAction(a(ActionId::Rename));
-    resourceMenu_->addAction(a(ActionId::Delete));
+    addMenuActions(resourceMenu_, {ActionId::Rename, ActionId::Delete});
 
-    viewMenu_ = bar->addMenu(QString());
-    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
-    viewMenu_->addAction(a(ActionId::GroupByType));
+    viewMenu_ = addBarMenu("viewMenu");
+    viewMenu_->addAction(action(ActionId::GroupByType));
 
-    favoritesMenu_ = bar->addMenu(QString());
-    favoritesMenu_->setObjectName(QStringLiteral("favoritesMenu"));
-    favoritesMenu_->addAction(a(ActionId::AddFavorite));
-    favoritesMenu_->addAction(a(ActionId::FixFavorites));
-    favoritesMenu_->addAction(a(ActionId::OrganizeFavorites));
+    favoritesMenu_ = addBarMenu("favoritesMenu");
+    addMenuActions(favoritesMenu_, {ActionId::AddFavorite, ActionId::FixFavorites, ActionId::OrganizeFavorites});
     favoritesSeparator_ = favoritesMenu_->addSeparator();
     favoritesSeparator_->setEnabled(false);
+}
 
-    toolsMenu_ = bar->addMenu(QString());
-    toolsMenu_->setObjectName(QStringLiteral("toolsMenu"));
-    toolsMenu_->addAction(a(ActionId::StorePassword));
-    toolsMenu_->addAction(a(ActionId::RetrievePassword));
-    toolsMenu_->addAction(a(ActionId::DeletePassword));
+void MainWindow::createToolsAndHelpMenus() {
+    toolsMenu_ = addBarMenu("toolsMenu");
+    addMenuActions(toolsMenu_, {ActionId::StorePassword, ActionId::RetrievePassword, ActionId::DeletePassword});
     toolsMenu_->addSeparator();
-    toolsMenu_->addAction(a(ActionId::AutomatePasswords));
-    toolsMenu_->addAction(a(ActionId::PasswordManager));
-    toolsMenu_->addAction(a(ActionId::GeneratePassword));
+    addMenuActions(toolsMenu_, {ActionId::AutomatePasswords, ActionId::PasswordManager, ActionId::GeneratePassword});
 
-    helpMenu_ = bar->addMenu(QString());
-    helpMenu_->setObjectName(QStringLiteral("helpMenu"));
-    helpMenu_->addAction(a(ActionId::HelpContents));
-    helpMenu_->addAction(a(ActionId::HelpTutorial));
-    helpMenu_->addAction(a(ActionId::HelpFaq));
-    helpMenu_->addAction(a(ActionId::HelpSearch));
+    helpMenu_ = addBarMenu("helpMenu");
+    addMenuActions(helpMenu_, {ActionId::HelpContents, ActionId::HelpTutorial, ActionId::HelpFaq, ActionId::HelpSearch});
     helpMenu_->addSeparator();
-    helpMenu_->addAction(a(ActionId::News));
+    helpMenu_->addAction(action(ActionId::News));
     helpMenu_->addSeparator();
-    helpMenu_->addAction(a(ActionId::About));
+    helpMenu_->addAction(action(ActionId::About));
+}
 
-    for (ActionId id : {ActionId::OpenPackage, ActionId::ExtractTo, ActionId::AddFavorite, ActionId::RetrievePassword,
-                        ActionId::HelpContents})
-        bold(a(id));
-
-    // The file list's popup menu.
+// The file list's popup menu. Its selection items act as the keypad's +, - and * do on the list.
+void MainWindow::createFileListMenu() {
     fileListMenu_ = new QMenu(this);
     fileListMenu_->setObjectName(QStringLiteral("fileListMenu"));
     selectionMenu_ = fileListMenu_->addMenu(editorIcon("select"), QString());
@@ -663,39 +668,25 @@ void MainWindow::createMenus() {
     connect(invertSelectionItem_, &QAction::triggered, this,
             [sendKey] { sendKey(QEvent::KeyRelease, Qt::Key_Asterisk); });
     fileListMenu_->addSeparator();
-    fileListMenu_->addAction(a(ActionId::AddFiles));
+    fileListMenu_->addAction(action(ActionId::AddFiles));
     extractionMenu_ = fileListMenu_->addMenu(editorIcon("extract"), QString());
-    extractionMenu_->addAction(a(ActionId::Extract));
-    extractionMenu_->addAction(a(ActionId::ExtractTo));
-    extractionMenu_->addAction(a(ActionId::ExtractAndOpen));
+    addMenuActions(extractionMenu_, {ActionId::Extract, ActionId::ExtractTo, ActionId::ExtractAndOpen});
     fileListMenu_->addSeparator();
-    fileListMenu_->addAction(a(ActionId::Rename));
-    fileListMenu_->addAction(a(ActionId::Delete));
+    addMenuActions(fileListMenu_, {ActionId::Rename, ActionId::Delete});
     fileListMenu_->addSeparator();
     packageMenu_ = fileListMenu_->addMenu(editorIcon("package"), QString());
-    for (ActionId id : {ActionId::NewPackage, ActionId::OpenPackage, ActionId::TestPackage, ActionId::RepairPackage,
-                        ActionId::Properties, ActionId::SetDefaultPassword})
-        packageMenu_->addAction(a(id));
+    addMenuActions(packageMenu_, {ActionId::NewPackage, ActionId::OpenPackage, ActionId::TestPackage,
+                              ActionId::RepairPackage, ActionId::Properties, ActionId::SetDefaultPassword});
     packageMenu_->addSeparator();
-    packageMenu_->addAction(a(ActionId::MoveToTrash));
+    packageMenu_->addAction(action(ActionId::MoveToTrash));
+}
 
-    quickActionMenu_ = new QMenu(this);
-    quickActionMenu_->setObjectName(QStringLiteral("quickActionMenu"));
-    for (ActionId id : {ActionId::Extract, ActionId::ExtractTo, ActionId::ExtractAndOpen, ActionId::TestPackage})
-        quickActionMenu_->addAction(a(id));
-
-    languageMenu_ = new QMenu(this);
-    languageMenu_->setObjectName(QStringLiteral("languageMenu"));
-    connect(languageMenu_, &QMenu::aboutToShow, this, [this] {
-        languageMenu_->clear();
-        if (host_) host_->fillLanguageMenu(languageMenu_);
-    });
-
-    // The title bar's buttons, at the right end of the menu bar.
-    auto* corner = new QWidget(bar);
+// The title bar's buttons, at the right end of the menu bar: options, language, hue.
+void MainWindow::createCornerButtons() {
+    auto* corner = new QWidget(menuBar());
     auto* optionsButton = new QToolButton(corner);
     optionsButton->setObjectName(QStringLiteral("optionsButton"));
-    optionsButton->setDefaultAction(a(ActionId::Options));
+    optionsButton->setDefaultAction(action(ActionId::Options));
     auto* languageButton = new QToolButton(corner);
     languageButton->setObjectName(QStringLiteral("languageButton"));
     languageButton->setIcon(editorIcon("language"));
@@ -712,7 +703,7 @@ void MainWindow::createMenus() {
         button->setIconSize(QSize(16, 16));
         cornerLayout->addWidget(button);
     }
-    bar->setCornerWidget(corner, Qt::TopRightCorner);
+    menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
 }
 
 void MainWindow::cycleHue() {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,13 @@ protected:
 private:
     void createActions();
     void createMenus();
+    void createFileMenu();
+    void createPackageMenus();
+    void createToolsAndHelpMenus();
+    void createFileListMenu();
+    void createCornerButtons();
+    QMenu* addBarMenu(const char* objectName);
+    void addMenuActions(QMenu* menu, std::initializer_list<ActionId> ids);
     void createToolBar();
     void createFileList();
     void createStatusBar();

@@ -48,6 +48,23 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
     : QDialog(parent) {
     setObjectName(QStringLiteral("passwordGenerator"));
 
+    createDictionary(settings);
+    createFields(settings);
+    createEstimateAndButtons();
+    layOut();
+    connectControls();
+    retranslate();
+    prepareDialog(this, kPassGenHelpContext);
+    setMinimumSize(473, 228);
+    resize(minimumSizeHint().expandedTo(QSize(473, 228)));
+    setFixedSize(size());
+
+    updateCrackEstimate();
+    generate();
+}
+
+// The character sets as checkable items; at least one of them is checked.
+void PasswordGeneratorDialog::createDictionary(const PasswordGeneratorSettings& settings) {
     dictionaryLabel_ = new QLabel(this);
     dictionaryList = new QListWidget(this);
     dictionaryList->setObjectName(QStringLiteral("dictionaryList"));
@@ -62,6 +79,9 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
     dictionaryList->setFixedHeight(dictionaryList->sizeHintForRow(0) * zp::kCharSetCount +
                                    2 * dictionaryList->frameWidth() + 4);
 
+}
+
+void PasswordGeneratorDialog::createFields(const PasswordGeneratorSettings& settings) {
     lengthLabel_ = new QLabel(this);
     lengthSpin = new QSpinBox(this);
     lengthSpin->setObjectName(QStringLiteral("lengthEdit"));
@@ -79,6 +99,9 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
     passwordEdit->installEventFilter(this);
     passwordLabel_->setBuddy(passwordEdit);
 
+}
+
+void PasswordGeneratorDialog::createEstimateAndButtons() {
     variantsLabel = new QLabel(this);
     variantsLabel->setObjectName(QStringLiteral("variantsLabel"));
     variantsLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -97,6 +120,10 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setAutoDefault(false);
 
+}
+
+// The sets on the left, the length and the password on the right, the estimate and the buttons below.
+void PasswordGeneratorDialog::layOut() {
     auto* left = new QVBoxLayout;
     left->addWidget(dictionaryLabel_);
     left->addWidget(dictionaryList);
@@ -119,6 +146,9 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
     layout->addWidget(variantsLabel);
     layout->addLayout(buttons);
 
+}
+
+void PasswordGeneratorDialog::connectControls() {
     connect(dictionaryList, &QListWidget::itemChanged, this, [this] { updateDictionary(); });
     connect(lengthSpin, &QSpinBox::valueChanged, this, [this] { updateCrackEstimate(); });
     connect(generateButton, &QPushButton::clicked, this, [this] { generate(); });
@@ -131,14 +161,6 @@ PasswordGeneratorDialog::PasswordGeneratorDialog(const PasswordGeneratorSettings
         connect(shortcut, &QShortcut::activated, this, [this] { generate(); });
     }
 
-    retranslate();
-    prepareDialog(this, kPassGenHelpContext);
-    setMinimumSize(473, 228);
-    resize(minimumSizeHint().expandedTo(QSize(473, 228)));
-    setFixedSize(size());
-
-    updateCrackEstimate();
-    generate();
 }
 
 void PasswordGeneratorDialog::retranslate() {

@@ -53,6 +53,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createDictionary(const PasswordGeneratorSettings& settings);
+    void createFields(const PasswordGeneratorSettings& settings);
+    void createEstimateAndButtons();
+    void layOut();
+    void connectControls();
     void updateDictionary();
     passwords::CharSetMask checkedSets() const;
 

@@ -94,6 +94,33 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
     setObjectName(QStringLiteral("passwordManager"));
     WaitCursor wait;
 
+    createPackageList();
+    createActions();
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("passwordToolBar"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addCommands(toolBar);
+    popupMenu = new QMenu(this);
+    popupMenu->setObjectName(QStringLiteral("passwordListMenu"));
+    addCommands(popupMenu);
+    auto* buttons = makeOkCancelRow(this, okButton, cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(toolBar);
+    layout->addWidget(packageList, 1);
+    layout->addLayout(buttons);
+
+    connectControls();
+    loadSettings();
+    retranslate();
+    fillList();
+    prepareDialog(this, kPassManHelpContext);
+    setSizeGripEnabled(true);
+    setMinimumSize(300, 200);
+    resize(680, 400);
+    if (parent) move(parent->geometry().center() - rect().center());
+}
+
+void PasswordManagerWindow::createPackageList() {
     packageList = new QTreeWidget(this);
     packageList->setObjectName(QStringLiteral("packageList"));
     packageList->setColumnCount(zp::ColCount);
@@ -113,6 +140,9 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
         packageList->setColumnWidth(c, 100);
     packageList->installEventFilter(this);
 
+}
+
+void PasswordManagerWindow::createActions() {
     auto makeAction = [this](const char* name) {
         auto* action = new QAction(this);
         action->setObjectName(QString::fromLatin1(name));
@@ -130,37 +160,23 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
     addAction(deleteAction);
     clearAction = makeAction("clearAction");
 
-    toolBar = new QToolBar(this);
-    toolBar->setObjectName(QStringLiteral("passwordToolBar"));
-    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toolBar->addAction(openAction);
-    toolBar->addAction(copyReportAction);
-    toolBar->addSeparator();
-    toolBar->addAction(groupAction);
-    toolBar->addAction(markMissingAction);
-    toolBar->addSeparator();
-    toolBar->addAction(deleteAction);
-    toolBar->addSeparator();
-    toolBar->addAction(clearAction);
+}
 
-    popupMenu = new QMenu(this);
-    popupMenu->setObjectName(QStringLiteral("passwordListMenu"));
-    popupMenu->addAction(openAction);
-    popupMenu->addAction(copyReportAction);
-    popupMenu->addSeparator();
-    popupMenu->addAction(groupAction);
-    popupMenu->addAction(markMissingAction);
-    popupMenu->addSeparator();
-    popupMenu->addAction(deleteAction);
-    popupMenu->addSeparator();
-    popupMenu->addAction(clearAction);
+// The same commands in the same groups on the toolbar and in the list's popup menu.
+template <class Bar>
+void PasswordManagerWindow::addCommands(Bar* bar) {
+    bar->addAction(openAction);
+    bar->addAction(copyReportAction);
+    bar->addSeparator();
+    bar->addAction(groupAction);
+    bar->addAction(markMissingAction);
+    bar->addSeparator();
+    bar->addAction(deleteAction);
+    bar->addSeparator();
+    bar->addAction(clearAction);
+}
 
-    auto* buttons = makeOkCancelRow(this, okButton, cancelButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(toolBar);
-    layout->addWidget(packageList, 1);
-    layout->addLayout(buttons);
-
+void PasswordManagerWindow::connectControls() {
     connect(openAction, &QAction::triggered, this, [this] { openSelectedPackage(); });
     connect(copyReportAction, &QAction::triggered, this, [this] { copyReport(); });
     connect(groupAction, &QAction::triggered, this, [this] { toggleGrouping(); });
@@ -174,7 +190,10 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
     connect(packageList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu->popup(packageList->viewport()->mapToGlobal(pos)); });
 
-    // Settings of the window and of the main file list.
+}
+
+// The settings of the window and of the main file list.
+void PasswordManagerWindow::loadSettings() {
     groupAction->setChecked(options_.groupingAvailable && config_.value(keys::PasswordsGroupByProject));
     markMissingAction->setChecked(config_.value(keys::PasswordsMarkUnavailable));
     rowColoring_ = config_.value(keys::FileListRowColoring);
@@ -184,13 +203,6 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
         packageList->setColumnWidth(zp::ColProject, 0);
     }
 
-    retranslate();
-    fillList();
-    prepareDialog(this, kPassManHelpContext);
-    setSizeGripEnabled(true);
-    setMinimumSize(300, 200);
-    resize(680, 400);
-    if (parent) move(parent->geometry().center() - rect().center());
 }
 
 PasswordManagerWindow::~PasswordManagerWindow() = default;

@@ -81,6 +81,12 @@ private:
         passwords::PasswordManagerRow data;
         bool available;
     };
+    void createPackageList();
+    void createActions();
+    template <class Bar>
+    void addCommands(Bar* bar);
+    void connectControls();
+    void loadSettings();
     void fillList();
     void rebuild();
     void paintRows();

@@ -99,19 +99,24 @@ PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext contex
 
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("propertyPages"));
+    pages->addTab(createPropertiesPage(), QString());
+    pages->addTab(createInformationPage(), QString());
+    auto* buttons = makeOkCancelRow(this, okButton, cancelButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages, 1);
+    layout->addLayout(buttons);
+    connectControls();
+    retranslate();
+    loadFromPackage();
+    prepareDialog(this, kPropHelpContext);
+    resize(460, 520);
+    if (parent) move(parent->geometry().center() - rect().center());
+}
 
-    // Page "Properties".
+// The password with its generator button, the info block's fields, the description and the comments.
+QWidget* PropertiesDialog::createPropertiesPage() {
     auto* page = new QWidget(pages);
     auto* form = new QFormLayout(page);
-    const auto row = [&](QWidget* field, QLayout* layout = nullptr) {
-        auto* caption = new QLabel(page);
-        caption->setBuddy(field);
-        captions_ << caption;
-        if (layout)
-            form->addRow(caption, layout);
-        else
-            form->addRow(caption, field);
-    };
     passwordEdit = new QLineEdit(page);
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setEchoMode(QLineEdit::Password);
@@ -121,40 +126,54 @@ PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext contex
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(passwordEdit, 1);
     passwordRow->addWidget(generatorButton);
-    row(passwordEdit, passwordRow);
+    addCaptionedRow(form, passwordEdit, passwordRow);
     authorEdit = historyEdit("authorEdit", &authors_);
-    row(authorEdit);
+    addCaptionedRow(form, authorEdit);
     copyrightEdit = historyEdit("copyrightsEdit", &copyrights_);
-    row(copyrightEdit);
+    addCaptionedRow(form, copyrightEdit);
     projectEdit = historyEdit("projectEdit", &projects_);
-    row(projectEdit);
+    addCaptionedRow(form, projectEdit);
     packageEdit = historyEdit("packageEdit", &packages_);
-    row(packageEdit);
+    addCaptionedRow(form, packageEdit);
     versionSpin = new QDoubleSpinBox(page);
     versionSpin->setObjectName(QStringLiteral("versionEdit"));
     versionSpin->setRange(0.1, 100);
     versionSpin->setSingleStep(0.1);
     versionSpin->setDecimals(1);
     versionSpin->setValue(1);
-    row(versionSpin);
+    addCaptionedRow(form, versionSpin);
     dateEdit = new QLineEdit(page);
     dateEdit->setObjectName(QStringLiteral("dateEdit"));
     dateEdit->setInputMask(packageDateMask() + QStringLiteral("; "));
     dateEdit->setMaxLength(10);
-    row(dateEdit);
+    addCaptionedRow(form, dateEdit);
     descriptionEdit = new QPlainTextEdit(page);
     descriptionEdit->setObjectName(QStringLiteral("descriptionEdit"));
     descriptionEdit->setTabChangesFocus(true);
     descriptionEdit->installEventFilter(this);
-    row(descriptionEdit);
+    addCaptionedRow(form, descriptionEdit);
     commentsEdit = new QPlainTextEdit(page);
     commentsEdit->setObjectName(QStringLiteral("commentsEdit"));
     commentsEdit->setTabChangesFocus(true);
     commentsEdit->installEventFilter(this);
-    row(commentsEdit);
-    pages->addTab(page, QString());
+    addCaptionedRow(form, commentsEdit);
+    return page;
 
-    // Page "Information".
+}
+
+// A field of a form under a caption that retranslate() fills; `layout` holds the field when it has company.
+void PropertiesDialog::addCaptionedRow(QFormLayout* form, QWidget* field, QLayout* layout) {
+    auto* caption = new QLabel(form->parentWidget());
+    caption->setBuddy(field);
+    captions_ << caption;
+    if (layout)
+        form->addRow(caption, layout);
+    else
+        form->addRow(caption, field);
+}
+
+// The compression ratio as a gauge, the totals and the package's mark.
+QWidget* PropertiesDialog::createInformationPage() {
     auto* info = new QWidget(pages);
     ratioGauge = new QProgressBar(info);
     ratioGauge->setObjectName(QStringLiteral("ratioGauge"));
@@ -162,22 +181,12 @@ PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext contex
     ratioGauge->setRange(0, 100);
     ratioGauge->setFormat(QStringLiteral("%p%"));
     ratioGauge->setTextVisible(true);
-    const auto value = [&](QGroupBox* box, QFormLayout* layout, const char* name) {
-        auto* caption = new QLabel(box);
-        captions_ << caption;
-        auto* label = new QLabel(box);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout->addRow(caption, label);
-        return label;
-    };
     totalsGroup_ = new QGroupBox(info);
     auto* totals = new QFormLayout(totalsGroup_);
-    filesLabel = value(totalsGroup_, totals, "filesLabel");
-    uncompressedLabel = value(totalsGroup_, totals, "uncompressedLabel");
-    compressedLabel = value(totalsGroup_, totals, "compressedLabel");
-    ratioLabel = value(totalsGroup_, totals, "ratioLabel");
+    filesLabel = addValueRow(totalsGroup_, totals, "filesLabel");
+    uncompressedLabel = addValueRow(totalsGroup_, totals, "uncompressedLabel");
+    compressedLabel = addValueRow(totalsGroup_, totals, "compressedLabel");
+    ratioLabel = addValueRow(totalsGroup_, totals, "ratioLabel");
     markGroup_ = new QGroupBox(info);
     auto* mark = new QFormLayout(markGroup_);
     markLabel = new QLabel(markGroup_);
@@ -185,8 +194,8 @@ PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext contex
     markLabel->setWordWrap(true);
     markLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mark->addRow(markLabel);
-    markVersionLabel = value(markGroup_, mark, "markVersionLabel");
-    fileIdLabel = value(markGroup_, mark, "fileIdLabel");
+    markVersionLabel = addValueRow(markGroup_, mark, "markVersionLabel");
+    fileIdLabel = addValueRow(markGroup_, mark, "fileIdLabel");
     auto* groups = new QVBoxLayout;
     groups->addWidget(totalsGroup_);
     groups->addWidget(markGroup_);
@@ -200,13 +209,23 @@ PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext contex
     gaugeLayout->addWidget(gaugeLabel_);
     infoLayout->addLayout(gaugeLayout);
     infoLayout->addLayout(groups, 1);
-    pages->addTab(info, QString());
+    return info;
 
-    auto* buttons = makeOkCancelRow(this, okButton, cancelButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pages, 1);
-    layout->addLayout(buttons);
+}
 
+// A value shown right-aligned and selectable, under a caption that retranslate() fills.
+QLabel* PropertiesDialog::addValueRow(QGroupBox* box, QFormLayout* layout, const char* name) {
+    auto* caption = new QLabel(box);
+    captions_ << caption;
+    auto* label = new QLabel(box);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addRow(caption, label);
+    return label;
+}
+
+void PropertiesDialog::connectControls() {
     connect(projectEdit, &QLineEdit::textChanged, this, [this] { updateOkButton(); });
     connect(packageEdit, &QLineEdit::textChanged, this, [this] { updateOkButton(); });
     connect(generatorButton, &QToolButton::clicked, this, [this] { generatePassword(); });
@@ -216,11 +235,6 @@ PropertiesDialog::PropertiesDialog(ConfigStore& config, PropertiesContext contex
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
-    retranslate();
-    loadFromPackage();
-    prepareDialog(this, kPropHelpContext);
-    resize(460, 520);
-    if (parent) move(parent->geometry().center() - rect().center());
 }
 
 QLineEdit* PropertiesDialog::historyEdit(const char* name, QStringList* history) {

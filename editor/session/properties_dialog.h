@@ -11,8 +11,10 @@
 #include <functional>
 
 class QDoubleSpinBox;
+class QFormLayout;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -101,6 +103,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* createPropertiesPage();
+    QWidget* createInformationPage();
+    void addCaptionedRow(QFormLayout* form, QWidget* field, QLayout* layout = nullptr);
+    QLabel* addValueRow(QGroupBox* box, QFormLayout* layout, const char* name);
+    void connectControls();
     void loadFromPackage();
     void updateOkButton();
     void generatePassword();
