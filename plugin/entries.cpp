@@ -379,77 +379,99 @@ void forgetKeptReader() {
     keptReader().close();
 }
 
-EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password) {
-    EntryRecord entry;
-    unz_file_info64 info{};
-    entry.headerCode = currentEntryInfo(zip_, info, entry.storedName);
-    if (entry.headerCode != UNZ_OK) return entry;
+namespace {
+
+void takeHeaderFields(const unz_file_info64& info, EntryRecord& entry) {
     entry.size = info.uncompressed_size;
     entry.compressedSize = info.compressed_size;
     entry.dosDate = static_cast<std::uint32_t>(info.dosDate);
     entry.crc = static_cast<std::uint32_t>(info.crc);
     entry.method = static_cast<int>(info.compression_method);
     entry.encrypted = (info.flag & qx::zip::kFlagEncrypted) != 0;
+}
+
+}  // namespace
+
+EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password) {
+    EntryRecord entry;
+    unz_file_info64 info{};
+    entry.headerCode = currentEntryInfo(zip_, info, entry.storedName);
+    if (entry.headerCode != UNZ_OK) return entry;
+    takeHeaderFields(info, entry);
     if (!withData) return entry;
 
-    // The reader checks the local header and locates the data; the data itself is read here, raw.
+    if (!openEntryData(entry)) return entry;
+    entry.decryptor = qx::zip::ZipCrypto(password != nullptr ? password : "");
+    if (entry.encrypted && !readEncryptionHeader(entry)) return entry;
+    entry.capacity =
+        std::min(entry.size, qx::zip::maxUncompressedSize(static_cast<std::uint16_t>(entry.method), entry.remaining));
+    // Entries whose data is small enough are read whole ahead of their step; larger ones stream, so a huge
+    // entry takes no more memory than its buffer.
+    if (entry.remaining <= kReadAheadLimits.wholeEntry) readWholeData(entry);
+    return entry;
+}
+
+// The reader checks the local header and locates the data; the data itself is read here, raw. Leaves the
+// stream at the data, or the failure in entry.dataCode.
+bool PackageFile::openEntryData(EntryRecord& entry) {
     int method = 0;
     int level = 0;
     entry.dataCode = unzOpenCurrentFile2(asZip(zip_), &method, &level, 1);
-    if (entry.dataCode != UNZ_OK) return entry;
+    if (entry.dataCode != UNZ_OK) return false;
     entry.opened = true;
     if (method != 0 && method != Z_DEFLATED) {
         entry.dataCode = UNZ_BADZIPFILE;
-        return entry;
+        return false;
     }
     entry.method = method;
     const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(asZip(zip_));
-    streamAtPosition_ = false;  // the reads below are the walk's own
+    streamAtPosition_ = false;  // the reads that follow are the walk's own
     if (stream_ == nullptr || dataStart == 0 ||
         platform::seekFile(stream_, static_cast<std::int64_t>(dataStart), SEEK_SET) != 0) {
         entry.dataCode = UNZ_ERRNO;
-        return entry;
+        return false;
     }
     // Data said to run past the end of the file cannot be read: nothing is allocated for it.
     if (dataStart > fileSize_ || entry.compressedSize > fileSize_ - dataStart) {
         entry.dataCode = UNZ_ERRNO;
-        return entry;
+        return false;
     }
-    entry.decryptor = qx::zip::ZipCrypto(password != nullptr ? password : "");
     entry.remaining = entry.compressedSize;
     entry.dataStart = dataStart;
-    if (entry.encrypted) {
-        unsigned char header[qx::zip::kCryptHeaderSize];
-        if (entry.remaining < sizeof header) {
-            entry.dataCode = UNZ_BADZIPFILE;
-            return entry;
-        }
-        if (std::fread(header, 1, sizeof header, stream_) != sizeof header) {
-            entry.dataCode = UNZ_ERRNO;
-            return entry;
-        }
-        entry.decryptor.decrypt(header, sizeof header);
-        entry.remaining -= sizeof header;
-        entry.dataStart += sizeof header;
+    return true;
+}
+
+// Deciphers the encryption header in front of the data, which primes the entry's decryptor for the data;
+// dataStart and remaining then count the data alone.
+bool PackageFile::readEncryptionHeader(EntryRecord& entry) {
+    unsigned char header[qx::zip::kCryptHeaderSize];
+    if (entry.remaining < sizeof header) {
+        entry.dataCode = UNZ_BADZIPFILE;
+        return false;
     }
-    entry.capacity =
-        std::min(entry.size, qx::zip::maxUncompressedSize(static_cast<std::uint16_t>(method), entry.remaining));
-    // Entries whose data is small enough are read whole ahead of their step; larger ones stream, so a huge
-    // entry takes no more memory than its buffer.
-    if (entry.remaining <= kReadAheadLimits.wholeEntry) {
-        if (!spare_.empty()) {
-            entry.data = std::move(spare_.back());
-            spare_.pop_back();
-        }
-        entry.data.resize(static_cast<std::size_t>(entry.remaining));
-        if (std::fread(entry.data.data(), 1, entry.data.size(), stream_) != entry.data.size()) {
-            entry.dataCode = UNZ_ERRNO;
-            entry.data = {};  // a failed entry keeps nothing while the walk goes on
-            return entry;
-        }
-        entry.held = true;
+    if (std::fread(header, 1, sizeof header, stream_) != sizeof header) {
+        entry.dataCode = UNZ_ERRNO;
+        return false;
     }
-    return entry;
+    entry.decryptor.decrypt(header, sizeof header);
+    entry.remaining -= sizeof header;
+    entry.dataStart += sizeof header;
+    return true;
+}
+
+// Reads the data whole, into the memory of a recycled entry when one is spare.
+void PackageFile::readWholeData(EntryRecord& entry) {
+    if (!spare_.empty()) {
+        entry.data = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    entry.data.resize(static_cast<std::size_t>(entry.remaining));
+    if (std::fread(entry.data.data(), 1, entry.data.size(), stream_) != entry.data.size()) {
+        entry.dataCode = UNZ_ERRNO;
+        entry.data = {};  // a failed entry keeps nothing while the walk goes on
+        return;
+    }
+    entry.held = true;
 }
 
 void PackageFile::recycle(EntryRecord& entry) {

@@ -60,6 +60,11 @@ public:
 private:
     static void* openStream(void* channel, const void* path, int mode);
     void openReader(const std::string& path);
+    // The steps of prepareCurrentEntry that reach the entry's data; a failure is left in entry.dataCode (the
+    // first two then return false).
+    bool openEntryData(EntryRecord& entry);
+    bool readEncryptionHeader(EntryRecord& entry);
+    void readWholeData(EntryRecord& entry);
 
     void* zip_ = nullptr;
     std::unique_ptr<ReaderChannel> channel_;  // of a handle opened for this file
