@@ -47,6 +47,20 @@ void setSizes(std::string& bytes, int n, std::uint32_t compressed, std::uint32_t
     put32At(bytes, central + 24, uncompressed);
 }
 
+// Sets an entry's compression method in its local header and its central record (the n-th entry, as above).
+void setMethod(std::string& bytes, int n, std::uint16_t method) {
+    std::size_t local = bytes.find("PK\x03\x04");
+    std::size_t central = bytes.find("PK\x01\x02");
+    for (int i = 0; i < n; ++i) {
+        local = bytes.find("PK\x03\x04", local + 4);
+        central = bytes.find("PK\x01\x02", central + 4);
+    }
+    std::string field;
+    zip::put16(field, method);
+    bytes.replace(local + 8, 2, field);
+    bytes.replace(central + 10, 2, field);
+}
+
 class HostilePackages : public PluginTest {
 protected:
     void SetUp() override {
@@ -258,6 +272,37 @@ TEST_F(HostilePackages, NamesThatWindowsTakesForADeviceADriveOrAStreamNeverBecom
         EXPECT_TRUE(fs::is_empty(out));
         EXPECT_EQ(addall(package), 0) << "loading into memory takes any name";
         EXPECT_EQ(registered(name), "data");
+    }
+}
+
+TEST_F(HostilePackages, EntryDataThatCannotBeDecodedIsReportedByEveryWalk) {
+    // bzip2 (12) passes the ZIP reader's own check of the method, LZMA (14) does not; neither is decoded. An
+    // encrypted entry shorter than its 12-byte encryption header has no data to decipher.
+    const std::vector<Entry> entries = {{"first.txt", "first"}, {"bad.bin", sampleData(2000, 9)}};
+    const fs::path packages[] = {
+        hostile("bzip2.gsr", entries, [](std::string& bytes) { setMethod(bytes, 1, 12); }),
+        hostile("lzma.gsr", entries, [](std::string& bytes) { setMethod(bytes, 1, 14); }),
+        hostile("no cipher header.gsr", entries, [](std::string& bytes) { setSizes(bytes, 1, 11, 11); }),
+    };
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    for (const fs::path& package : packages) {
+        SCOPED_TRACE(package.filename());
+        ASSERT_EQ(open(package, "pw"), 0);
+        take();
+        const std::string corrupted = kLine + "bad.bin is corrupted in " + package.string() + "\n";
+        EXPECT_EQ(addall(package), -103);
+        EXPECT_EQ(take(), kLine + "QX_addall_ " + package.string() + kLine + "+ first.txt" + corrupted);
+        EXPECT_EQ(addone(package, "bad.bin"), -103);
+        EXPECT_EQ(take(), kLine + "QX_addone_ " + package.string() + corrupted);
+        EXPECT_EQ(code(QX_EXPORT(QX_addn_)(S(package.string()), 1 << 10)), -103);
+        EXPECT_EQ(take(), kLine + "QX_addn_ " + package.string() + corrupted);
+        EXPECT_EQ(extractall(package, out), -103);
+        EXPECT_EQ(take(), kLine + "QX_extractall_ " + package.string() + kLine + "x " + (out / "first.txt").string() +
+                              corrupted);
+        EXPECT_EQ(registered("first.txt"), "first");
+        EXPECT_FALSE(engine->file("bad.bin"));
+        EXPECT_FALSE(fs::exists(out / "bad.bin"));
     }
 }
 
