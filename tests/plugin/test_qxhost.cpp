@@ -235,5 +235,95 @@ TEST_F(Qxhost, QuotedArgumentsTakeCEscapes) {
     EXPECT_NE(result.out.find("\nQX Engine: QX_getflist_ odd name.gsr\n= 0\n"), std::string::npos) << result.out;
 }
 
+TEST_F(Qxhost, QuotedStringsTakeEveryCEscape) {
+    // dump prints a name that is not registered as it was read. An octal escape takes up to three digits and
+    // keeps the low byte (\777), a hexadecimal one up to two.
+    const ProcessResult result =
+        host({}, R"(dump "n\n t\t r\r a\a b\b f\f v\v \\ \" \' \? \101\1012\608\1\777 \x41\x4a\x4Bc\x414\x7")"
+                 "\n");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string octal = std::string("A") + "A2" + "08" + "\x01" + "\xff";
+    const std::string hex = std::string("AJ") + "Kc" + "A4" + "\x07";
+    EXPECT_EQ(result.out, kStartup + "n\n t\t r\r a\a b\b f\f v\v \\ \" ' ? " + octal + " " + hex +
+                              " is not registered\n (QX engine unloaded)\n");
+}
+
+TEST_F(Qxhost, ScriptLinesThatCannotBeReadStopTheHostBeforeTheCall) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"(dump "\q")", "unknown escape \\q"},
+        {R"(dump "\8")", "unknown escape \\8"},
+        {R"(dump "\xg")", "\\x needs hexadecimal digits"},
+        {R"(dump "ends in a backslash\)", "unterminated string"},
+        {"dump", "dump needs a file name"},
+        {R"(dump "")", "dump needs a file name"},
+        {R"(QX_getflist_ "p.gsr" [ "a" -x ])", "a text object holds only \"strings\" and -"},
+        {R"(QX_getflist_ "p.gsr" [ "a" - )", "missing ]"},
+        {R"(QX_getflist_ "p.gsr" list)", "list needs a count from 0 to 1000000"},
+        {R"(QX_getflist_ "p.gsr" list 1000001)", "list needs a count from 0 to 1000000"},
+        {R"(QX_addn_ "p.gsr" -2097153)", "number out of the var range: -2097153"},
+        {R"(QX_addn_ "p.gsr" ])", "unexpected argument: ]"},
+        {R"(QX_addn_ "p.gsr" 12x)", "unexpected argument: 12x"},
+        {R"(QX_busy_ -)", "QX_busy_ takes (): S a \"string\" or -, T a [text], list N or -, V a number"},
+    };
+    for (const auto& [line, message] : cases) {
+        const ProcessResult result = host({}, "QX_busy_\n" + line + "\n");
+        EXPECT_EQ(result.exitCode, 2) << line;
+        EXPECT_EQ(result.err, "qxhost: line 2: " + message + "\n") << line;
+        EXPECT_EQ(result.out, kStartup + "= 0\n (QX engine unloaded)\n") << line;
+    }
+    // The edges of what is accepted.
+    const ProcessResult edges = host({}, R"(QX_getflist_ - list 0
+QX_getflist_ - [ "a" -]
+QX_addn_ - -2097152
+QX_addn_ - 2097151
+)");
+    EXPECT_EQ(edges.exitCode, 0) << edges.err;
+}
+
+TEST_F(Qxhost, CommandLineOptionsAreCheckedBeforeThePluginLoads) {
+    const std::string qxhost = (binDir() / "qxhost").string();
+    const auto run = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), qxhost);
+        return runProcess(arguments, dir.path(), env);
+    };
+    const ProcessResult help = run({"--help", "--bogus"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: qxhost [--plugin PATH]", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {{"--plugin"}, "--plugin needs a path"},
+        {{"--str", "QX_FileName_str"}, "--str needs NAME=VALUE"},
+        {{"--var", "=1"}, "--var needs NAME=VALUE"},
+        {{"--var", "QX_AutoLoadPackage=2097152"},
+         "--var needs an integer in the var range: QX_AutoLoadPackage=2097152"},
+        {{"--var", "QX_AutoLoadPackage=-2097153"},
+         "--var needs an integer in the var range: QX_AutoLoadPackage=-2097153"},
+        {{"--var", "QX_AutoLoadPackage=1x"}, "--var needs an integer in the var range: QX_AutoLoadPackage=1x"},
+        {{"--passfunc"}, "--passfunc needs a text"},
+        {{"--cipher-password"}, "--cipher-password needs a password"},
+        {{"one.qxs", "two.qxs"}, "unexpected argument two.qxs"},
+        {{"-", "one.qxs"}, "unexpected argument one.qxs"},
+        {{"--bogus"}, "unexpected argument --bogus"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.problem;
+        EXPECT_EQ(result.err, "qxhost: " + c.problem + "\n" + help.out);
+        EXPECT_EQ(result.out, "");
+    }
+    const ProcessResult missing = run({"--plugin", "/nonexistent/libqxpack.so", "missing.qxs"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(missing.err, "qxhost: cannot read missing.qxs\n") << "the script is opened before the plug-in loads";
+    const ProcessResult edges =
+        host({"--var", "LOW=-2097152", "--var", "HIGH=2097151", "--str", "EMPTY=", "--passfunc", ""}, "QX_busy_\n");
+    EXPECT_EQ(edges.exitCode, 0) << edges.err;
+    EXPECT_EQ(edges.out, kStartup + "= 0\n (QX engine unloaded)\n");
+}
+
 }  // namespace
 }  // namespace qxtest
