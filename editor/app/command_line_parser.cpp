@@ -3,6 +3,7 @@
 #include "paths.h"
 #include "package/conventions.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,7 @@ namespace zord {
 namespace {
 
 constexpr std::array<const char*, 5> kSwitchNames = {"@", "PROJ", "PACK", "P", "?"};
-constexpr std::array<const char*, 7> kCommandWords = {"O", "A", "E", "N", "S", "X", "?"};
+constexpr std::array<const char*, 9> kCommandWords = {"O", "A", "E", "N", "S", "X", "?", "T", "L"};
 
 bool isSwitch(const std::string& parameter) {
     if (parameter.empty()) return false;
@@ -141,6 +142,17 @@ bool CommandLineParser::hasSwitchByName(std::string_view name) const {
 
 bool CommandLineParser::hasSwitch(CommandSwitch sw) const {
     return hasSwitchByName(switchName(sw));
+}
+
+std::vector<std::string> CommandLineParser::unknownSwitches() const {
+    std::vector<std::string> unknown;
+    for (const std::string& parameter : parameters()) {
+        if (!isSwitch(parameter)) continue;
+        const bool known = std::any_of(kSwitchNames.begin(), kSwitchNames.end(),
+                                       [&](const char* name) { return carries(parameter, name); });
+        if (!known) unknown.push_back(parameter);
+    }
+    return unknown;
 }
 
 CommandCode CommandLineParser::command() const {

@@ -27,6 +27,8 @@ enum class CommandCode : int {
     Options = 5,
     ExtractTo = 6,
     Help = 7,
+    Test = 8,
+    List = 9,
 };
 
 // The name of a switch after its prefix character ("@", "PROJ", "PACK", "P", "?").
@@ -56,6 +58,9 @@ public:
     // Clears the list and fills it with the file arguments and the entries of the list file. Does nothing
     // when list is null.
     virtual void collectFiles(std::vector<std::string>* list) const;
+
+    // The switch parameters that carry no name of the vocabulary, in order.
+    std::vector<std::string> unknownSwitches() const;
 
     CommandCode command() const;
     // The package named on the command line (first ".gsr" argument), with the current directory put in

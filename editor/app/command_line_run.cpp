@@ -2,6 +2,7 @@
 
 #include "editor/app/batch_run.h"
 #include "editor/app/command_line_parser.h"
+#include "editor/app/termination.h"
 #include "editor/addfiles/add_files_dialog.h"
 #include "editor/archive/archive_messages.h"
 #include "editor/archive/archive_names.h"
@@ -33,45 +34,70 @@ QString fromStd(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// An entry's time stamp as "YYYY-MM-DD HH:MM:SS", read from its MS-DOS fields as stored.
+std::string entryTimeText(const ArchiveEntry& entry) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 1980 + (entry.dosDate >> 9),
+                  (entry.dosDate >> 5) & 15, entry.dosDate & 31, entry.dosTime >> 11, (entry.dosTime >> 5) & 63,
+                  (entry.dosTime & 31) * 2);
+    return text;
+}
+
+void printLine(const QString& text) {
+    std::fprintf(stderr, "zord: %s\n", qPrintable(text));
+}
+
 int fail(const QString& why) {
-    std::fprintf(stderr, "zord: %s\n", qPrintable(why));
+    printLine(why);
     return kFailure;
 }
 
-// Watches one operation of the archive component: remembers its first error and, in a headless run,
-// prints a line for each file it starts. The component's own handlers keep running.
+// Watches one operation of the archive component. In a batch run each error is one line on standard error
+// and each file started one line more; nothing reaches the window's handlers, which would run the event loop
+// at every step. With a window the errors go on to its handlers and the first one is remembered.
 class OperationWatch {
 public:
-    OperationWatch(PackageArchive& archive, bool headless, const char* verb)
-        : archive_(archive), message_(archive.OnMessage), progress_(archive.OnProgress) {
+    OperationWatch(PackageArchive& archive, bool batch, const char* verb)
+        : archive_(archive), batch_(batch), message_(archive.OnMessage), progress_(archive.OnProgress) {
         archive_.OnMessage = [this](const ArchiveError& error) {
-            if (!error.isNote() && firstError_.isEmpty()) firstError_ = archiveErrorText(error);
-            if (message_) message_(error);
+            if (error.isNote()) {
+                if (!batch_ && message_) message_(error);
+                return;
+            }
+            ++errors_;
+            if (firstError_.isEmpty()) firstError_ = archiveErrorText(error);
+            if (batch_)
+                printLine(archiveErrorText(error));
+            else if (message_)
+                message_(error);
         };
-        archive_.OnProgress = [this, headless, verb](ProgressKind kind, const std::string& name, std::int64_t number) {
-            if (headless && kind == ProgressKind::NewFile) std::fprintf(stderr, "%s %s\n", verb, name.c_str());
-            if (progress_) progress_(kind, name, number);
+        archive_.OnProgress = [this, verb](ProgressKind kind, const std::string& name, std::int64_t number) {
+            if (batch_ && kind == ProgressKind::NewFile) std::fprintf(stderr, "%s %s\n", verb, name.c_str());
+            if (!batch_ && progress_) progress_(kind, name, number);
         };
     }
     ~OperationWatch() {
         archive_.OnMessage = std::move(message_);
         archive_.OnProgress = std::move(progress_);
     }
-    // The exit status of an operation that returned `result`.
+    // The exit status of an operation that returned `result`; a failure the run has not told yet gets a line.
     int status(ZipError result, const QString& what) const {
-        if (result == ZipError::Ok && firstError_.isEmpty()) return kSuccess;
+        if (result == ZipError::Ok && errors_ == 0) return kSuccess;
+        if (terminationRequested().load() || (batch_ && errors_ > 0)) return kFailure;
         QString why = firstError_;
         if (why.isEmpty())
             why = result == ZipError::BadData ? tx("an entry failed its check (wrong password or damaged data)")
                                               : tx("the operation failed");
-        return fail(what + QStringLiteral(": ") + why);
+        return fail(QStringLiteral("%1: %2").arg(what, why));
     }
 
 private:
     PackageArchive& archive_;
+    bool batch_;
     std::function<void(const ArchiveError&)> message_;
     std::function<void(ProgressKind, const std::string&, std::int64_t)> progress_;
     QString firstError_;
+    int errors_ = 0;
 };
 
 class CommandRunner {
@@ -79,6 +105,9 @@ public:
     explicit CommandRunner(const CommandLineRun& run) : r_(run) {}
 
     std::optional<int> run() {
+        if (r_.batch) {
+            if (const std::optional<int> refused = refuseUnknownSwitches()) return refused;
+        }
         switch (r_.parser.command()) {
             case CommandCode::Open:
                 if (newPackageStart()) return createPackage();
@@ -92,14 +121,32 @@ public:
                 return extract(true);
             case CommandCode::New:
                 return createPackage();
+            case CommandCode::Test:
+                return test();
+            case CommandCode::List:
+                return list();
             default:
                 return std::nullopt;
         }
     }
 
 private:
-    QString packageArgument() const { return fromStd(r_.parser.packageArgument()); }
+    // The package named on the command line as a full path (a relative folder part is taken from the
+    // current folder); empty when none is named.
+    QString packageArgument() const {
+        const QString named = fromStd(r_.parser.packageArgument());
+        return named.isEmpty() ? named : QDir::current().absoluteFilePath(QDir::fromNativeSeparators(named));
+    }
     QString passwordSwitch() const { return fromStd(r_.parser.switchValue(CommandSwitch::Password)); }
+
+    // A batch run takes nothing it does not understand: a mistyped path that begins with "/" would otherwise
+    // be taken for a switch and left out without a word.
+    std::optional<int> refuseUnknownSwitches() const {
+        const std::vector<std::string> unknown = r_.parser.unknownSwitches();
+        for (const std::string& parameter : unknown)
+            printLine(tx("Unknown switch (or a path that does not exist): %1").arg(fromStd(parameter)));
+        return unknown.empty() ? std::nullopt : std::optional<int>(kFailure);
+    }
 
     // "/N" (or "-N") as the first parameter, then a path: the shell's "New" start.
     bool newPackageStart() const {
@@ -119,6 +166,19 @@ private:
         r_.session.setCurrentPassword(passwordSwitch());
         r_.session.openPackage(path, true);
         if (r_.parser.hasSwitch(CommandSwitch::Password)) r_.session.setCurrentPassword(passwordSwitch());
+    }
+
+    // Opens the package the command names and checks that it can be read; a status when it cannot.
+    std::optional<int> openExisting(const QString& package) {
+        if (package.isEmpty()) return fail(tx("No package is named: name a .gsr file."));
+        if (!QFileInfo(package).isFile()) return fail(tx("The package does not exist: %1").arg(package));
+        return openNamed(package);
+    }
+    std::optional<int> openNamed(const QString& package) {
+        openWithPassword(package);
+        if (!r_.session.packageOpen()) return fail(tx("The package could not be opened: %1").arg(package));
+        if (!r_.archive.isValidArchive()) return fail(tx("The package could not be read: %1").arg(package));
+        return std::nullopt;
     }
 
     std::vector<std::string> collected() const {
@@ -156,44 +216,72 @@ private:
         return {};
     }
 
+    std::optional<int> openPackageToAddTo();
+    std::optional<int> refuseBatchPackage(const QString& package) const;
     int add();
     int extract(bool chooseFolder);
+    int test();
+    int list();
     std::optional<int> createPackage();
 
     const CommandLineRun& r_;
 };
 
-int CommandRunner::add() {
-    if (const QString list = unreadableListFile(); !list.isEmpty())
-        return fail(tx("The list file cannot be read: ") + list);
+// Why a batch run cannot add to `package`, as a status with its line; nothing when it can (an existing
+// file, or a name in an existing folder that the add creates).
+std::optional<int> CommandRunner::refuseBatchPackage(const QString& package) const {
+    if (package.isEmpty()) return fail(tx("No package is named: name a .gsr file to add to."));
+    const QFileInfo info(package);
+    if (info.isDir()) return fail(tx("The package %1 is a folder.").arg(package));
+    if (!info.exists() && !QFileInfo(info.absolutePath()).isDir())
+        return fail(tx("The folder of the package %1 does not exist.").arg(package));
+    if (info.exists() && !info.isFile()) return fail(tx("The package %1 is not a file.").arg(package));
+    return std::nullopt;
+}
+
+// The package named, or with a window one chosen in the open dialog; a batch run creates a package that
+// does not exist yet, as no dialog can be answered there.
+std::optional<int> CommandRunner::openPackageToAddTo() {
     QString package = packageArgument();
-    const bool create = r_.headless && !package.isEmpty() && !QFileInfo::exists(package);
-    if (!QFileInfo(package).isFile() && !create) {
+    if (r_.batch) {
+        if (const std::optional<int> refused = refuseBatchPackage(package)) return refused;
+        r_.session.announceRecreatedMark = QFileInfo::exists(package);
+    } else if (!QFileInfo(package).isFile()) {
         r_.session.setCurrentPassword(passwordSwitch());
         package = r_.session.askPackageFile({tx("Open Custom Resource"), true, {}});
         if (package.isEmpty() || !QFileInfo::exists(package)) return fail(tx("No package to add to."));
     }
-    openWithPassword(QFileInfo(package).absoluteFilePath());
-    if (!r_.session.packageOpen()) return fail(tx("The package could not be opened: ") + package);
-    if (!r_.archive.isValidArchive()) return fail(tx("The package could not be read: ") + package);
+    if (const std::optional<int> failed = openNamed(QFileInfo(package).absoluteFilePath())) return failed;
     if (!r_.session.editable()) return fail(tx("You are not allowed to edit this package."));
+    return std::nullopt;
+}
+
+int CommandRunner::add() {
+    if (const QString list = unreadableListFile(); !list.isEmpty())
+        return fail(tx("The list file cannot be read: %1").arg(list));
+    if (const std::optional<int> failed = openPackageToAddTo()) return *failed;
+    const QString package = r_.session.packageFileName();
 
     AddRequest request = loadArchiveOptions(r_.config).add;
     const std::vector<std::string> files = collected();
     if (!files.empty()) {
         request.rootFolder = QFileInfo(fromStd(files.front())).path().toStdString();
         request.files = files;
-    } else if (r_.headless) {
+    } else if (r_.batch) {
         return fail(tx("No files to add."));
     } else if (showAddFilesDialog(&r_.window, r_.window.settings(), request, r_.session.engineFolder) != 1) {
         return fail(tx("Cancelled."));
     }
     request.password = r_.session.currentPassword();
+    // A build step either gets every file it named or the package as it was.
+    request.allOrNothing = r_.batch;
     int status = kSuccess;
     {
-        OperationWatch watch(r_.archive, r_.headless, "adding");
+        OperationWatch watch(r_.archive, r_.batch, "adding");
         status = watch.status(r_.archive.add(request), tx("Adding to %1 failed").arg(package));
     }
+    // Stopped from outside: the package stays exactly as it was.
+    if (terminationRequested().load()) return kFailure;
     writeInfoSwitches();
     r_.archive.setComment(r_.session.infoBlock().toComment());
     return status;
@@ -201,14 +289,12 @@ int CommandRunner::add() {
 
 int CommandRunner::extract(bool chooseFolder) {
     if (const QString list = unreadableListFile(); !list.isEmpty())
-        return fail(tx("The list file cannot be read: ") + list);
+        return fail(tx("The list file cannot be read: %1").arg(list));
     const QString package = packageArgument();
-    if (!QFileInfo(package).isFile()) return fail(tx("The package does not exist: ") + package);
-    openWithPassword(package);
-    if (!r_.session.packageOpen()) return fail(tx("The package could not be opened: ") + package);
-    if (!r_.archive.isValidArchive()) return fail(tx("The package could not be read: ") + package);
+    if (const std::optional<int> failed = openExisting(package)) return *failed;
     const std::vector<std::string> files = collected();
-    if (r_.archive.count() == 0) return files.empty() ? kSuccess : fail(tx("The package holds no files: ") + package);
+    if (r_.archive.count() == 0)
+        return files.empty() ? kSuccess : fail(tx("The package holds no files: %1").arg(package));
 
     QString destination = QFileInfo(package).absolutePath();
     if (chooseFolder) {
@@ -217,7 +303,7 @@ int CommandRunner::extract(bool chooseFolder) {
     }
     if (r_.window.mainSettings().confirmExtract &&
         !askConfirmation(&r_.window, tx("Extract selected file(s) to the ") + QDir::toNativeSeparators(destination)))
-        return fail(tx("Cancelled."));
+        return r_.batch ? kFailure : fail(tx("Cancelled."));
 
     ExtractRequest request;
     request.options = loadArchiveOptions(r_.config).extractOptions;
@@ -226,12 +312,35 @@ int CommandRunner::extract(bool chooseFolder) {
     request.destination = destination.toStdString();
     // The names that match go out all the same; one that matches nothing fails the command.
     const QString unmatched = unmatchedName(request.entries);
-    OperationWatch watch(r_.archive, r_.headless, "extracting");
-    const ZipError result = r_.archive.extract(request);
-    if (!unmatched.isEmpty() && result != ZipError::Ok && result != ZipError::NothingToDo)
-        watch.status(result, tx("Extracting from %1 failed").arg(package));
-    if (!unmatched.isEmpty()) return fail(tx("No file in the package matches: ") + unmatched);
-    return watch.status(result, tx("Extracting from %1 failed").arg(package));
+    OperationWatch watch(r_.archive, r_.batch, "extracting");
+    const int status = watch.status(r_.archive.extract(request), tx("Extracting from %1 failed").arg(package));
+    if (!unmatched.isEmpty()) return fail(tx("No file in the package matches: %1").arg(unmatched));
+    return status;
+}
+
+// Tests every entry (or the entries named); each damaged entry is one line.
+int CommandRunner::test() {
+    const QString package = packageArgument();
+    if (const std::optional<int> failed = openExisting(package)) return *failed;
+    TestRequest request;
+    request.password = r_.session.currentPassword();
+    for (const std::string& file : collected()) request.entries.push_back(QFileInfo(fromStd(file)).fileName().toStdString());
+    const QString unmatched = unmatchedName(request.entries);
+    OperationWatch watch(r_.archive, r_.batch, "testing");
+    const int status = watch.status(r_.archive.test(request), tx("Testing %1 failed").arg(package));
+    if (!unmatched.isEmpty()) return fail(tx("No file in the package matches: %1").arg(unmatched));
+    return status;
+}
+
+// One line per entry on standard output: name, size, packed size and time, separated by tabs.
+int CommandRunner::list() {
+    const QString package = packageArgument();
+    if (const std::optional<int> failed = openExisting(package)) return *failed;
+    for (const ArchiveEntry& entry : r_.archive.entries())
+        std::printf("%s\t%llu\t%llu\t%s\n", entry.name.c_str(),
+                    static_cast<unsigned long long>(entry.uncompressedSize),
+                    static_cast<unsigned long long>(entry.compressedSize), entryTimeText(entry).c_str());
+    return std::fflush(stdout) == 0 ? kSuccess : fail(tx("The list could not be written."));
 }
 
 std::optional<int> CommandRunner::createPackage() {
@@ -256,8 +365,8 @@ std::optional<int> CommandRunner::createPackage() {
 std::optional<int> runCommandLine(const CommandLineRun& run) {
     CommandRunner runner(run);
     std::optional<int> status = runner.run();
-    if (status && *status == kSuccess && unansweredQuestions() > 0)
-        status = fail(tx("A question was left unanswered."));
+    // A question answered No and a window refused were told on their own line already.
+    if (status && *status == kSuccess && (unansweredQuestions() > 0 || refusedWindows() > 0)) status = kFailure;
     return status;
 }
 

@@ -16,9 +16,11 @@ int main(int argc, char** argv) {
         std::fputs(zord::informationText(request).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    // A batch command without a display runs on the offscreen platform; the choice precedes the application.
-    zord::prepareBatchPlatform(argc, argv);
+    // A batch command without a display runs on the offscreen platform, a command that needs a window ends
+    // here without one; the choice precedes the application.
+    if (const auto status = zord::prepareRun(argc, argv)) return *status;
     zord::ZordApplication app(argc, argv);
+    zord::platformStarted();
     QApplication::setApplicationName(QStringLiteral("ZORD"));
     QApplication::setOrganizationName(QStringLiteral("Varnok"));
     QApplication::setApplicationVersion(QString::fromLatin1(zord::version::kText));

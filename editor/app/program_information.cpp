@@ -20,6 +20,9 @@ constexpr const char* kHelp =
     "  A PACKAGE FILE...    add files and folders to the package, then end\n"
     "  E PACKAGE [NAME]...  extract entries (all without names) beside the package, then end\n"
     "  X PACKAGE [NAME]...  extract entries into a folder chosen in a dialog, then end\n"
+    "  T PACKAGE [NAME]...  test entries (all without names): a line per damaged entry, then end\n"
+    "  L PACKAGE            list the entries on standard output, one a line: name, size, packed size and\n"
+    "                       time, separated by tabs, then end\n"
     "  S                    show the options dialog, then end\n"
     "  ?                    show the command line's help topic, then end\n"
     "\n"
@@ -31,11 +34,17 @@ constexpr const char* kHelp =
     "  -?             show the command line's help topic\n"
     "\n"
     "Options:\n"
-    "      --help     display this help and exit\n"
+    "  -h, --help     display this help and exit\n"
     "      --version  output version information and exit\n"
     "\n"
-    "Without a display, A and E run with no window: one line per file on standard error, and any question\n"
-    "is answered No. Exit status: 0 when every file was added or extracted, 1 otherwise.\n"
+    "T and L never open a window; A and E open none where no display can be opened. Such a batch run writes\n"
+    "one line per file and per problem on standard error, creates a package that does not exist yet, adds\n"
+    "nothing unless every named file can be added, and takes an unknown switch for an error; a question or a\n"
+    "window that would wait for an answer fails the run. SIGINT, SIGTERM and SIGHUP cancel it, leaving the\n"
+    "package as it was. Other commands need a display.\n"
+    "Exit status: 0 when the command did all it was asked; 1 when a file could not be added, extracted or\n"
+    "tested, or the command failed; 2 when the command needs a display and none can be opened; 128 plus the\n"
+    "signal's number when a signal stopped a batch run.\n"
     "The manual page zord(1) tells more; the help menu opens the full help.\n";
 
 }  // namespace
@@ -43,7 +52,7 @@ constexpr const char* kHelp =
 InformationRequest informationRequest(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) return InformationRequest::Version;
-        if (std::strcmp(argv[i], "--help") == 0) return InformationRequest::Help;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return InformationRequest::Help;
     }
     return InformationRequest::None;
 }

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "termination.h"
+
 #include "batch_run.h"
 #include "command_line_run.h"
 
@@ -29,6 +31,8 @@
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace zord {
 
@@ -88,10 +92,71 @@ void bindNewsCommand(MainWindow& mainWindow, EditorServices& services, StoreSett
     mainWindow.setActionHandler(ActionId::News, [news] { showNewsWindow(news); });
 }
 
-// The main window with its package session, until the window closes (or the command line's command ends the
-// run); the program's exit code.
+// The progress window of a run with a display (a test may make its own); none in a batch run.
+std::unique_ptr<QWidget> makeProgressWindow(EditorServices& services, bool batch) {
+    std::unique_ptr<QWidget> progress;
+    if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(services);
+    if (!progress && !batch) {
+        auto window = std::make_unique<ProgressWindow>();
+        window->setArchive(&services.archive);
+        progress = std::move(window);
+    }
+    return progress;
+}
+
+// The archive component's handlers die with the main window; the component lives on in the editor services.
+void detachArchiveEvents(PackageArchive& archive) {
+    archive.OnMessage = nullptr;
+    archive.OnProgress = nullptr;
+    archive.OnConfirmOverwrite = nullptr;
+    archive.OnCRC32Error = nullptr;
+    archive.OnDirUpdate = nullptr;
+}
+
+// The package session of the main window with what it works with, until the window closes (or the command
+// line's command ends the run); the application's exit code.
+int runPackageSession(MainWindow& mainWindow, EditorServices& services, CommandLineParser* parser,
+                      CommandCode command) {
+    PasswordActions passwordActions([]() -> PasswordDatabase& { return passwordDatabase(); });
+    // Before the session: its closing step puts the open package on the recent list first.
+    PackageBookmarks bookmarks(mainWindow, services.config());
+    PackageSession session(mainWindow, services.archive, services.config(),
+                           {services.installation().defaultPackagePassword, services.installation().creatorId,
+                            version::kEditorVersion});
+    session.engineFolder = QString::fromStdString(services.engineFolder());
+    session.setPasswordActions(&passwordActions);
+    session.recentList = &bookmarks.recent();
+    bookmarks.openPackage = [&session](const QString& path) { session.openPackage(path, true); };
+    bindOptionsCommand(mainWindow, services, bookmarks);
+    FileExchange fileExchange(mainWindow, session, services.archive, services.config());
+    bindPasswordTools(
+        mainWindow, services.config(), [&session](const QString& path) { session.openPackage(path, true); },
+        [&session] { return session.infoBlock().field(qx::kFieldId); });
+    if (startupHooks().configureSession) startupHooks().configureSession(session);
+    const bool batch = parser && batchRun();
+    if (!batch) {
+        mainWindow.show();
+        // The main window takes the activation at start (the start-up splash closes on it), also where no
+        // window manager hands it over.
+        mainWindow.activateWindow();
+    }
+    // The command of the command line runs once, on the window's first show.
+    if (parser && command != CommandCode::Options && command != CommandCode::Help) {
+        QTimer::singleShot(0, &mainWindow, [&] {
+            const CommandLineRun run{*parser, mainWindow, session, services.archive, services.config(), batch};
+            if (const std::optional<int> status = runCommandLine(run)) QCoreApplication::exit(*status);
+        });
+    }
+    const int exitCode = QApplication::exec();
+    // Ended without the window being closed (a termination request): close it now, so that it writes its
+    // settings as on any other end.
+    if (mainWindow.isVisible()) mainWindow.close();
+    closeNewsWindow();
+    return exitCode;
+}
+
+// The main window, the progress window and the package session; the program's exit code.
 int runMainWindow(EditorServices& services, CommandLineParser* parser, CommandCode command) {
-    int exitCode = 0;
     // The main window reads and writes its settings in the configuration store.
     StoreSettingsAccess mainWindowSettings(services.config());
     MainWindow mainWindow(&mainWindowSettings);
@@ -100,70 +165,29 @@ int runMainWindow(EditorServices& services, CommandLineParser* parser, CommandCo
     mainWindow.setHost(&host);
     mainWindow.setHueOffset(services.skins.hueOffset());
     bindNewsCommand(mainWindow, services, mainWindowSettings);
-    // A headless batch run has no progress window and answers its messages on standard error.
-    const bool headless = parser && headlessBatchRun();
-    std::unique_ptr<MessageService> windowMessages;
-    if (headless) windowMessages = installMessageService(makeBatchMessageService());
-    std::unique_ptr<QWidget> progress;
-    if (startupHooks().createProgressWindow) progress = startupHooks().createProgressWindow(services);
-    if (!progress && !headless) {
-        auto window = std::make_unique<ProgressWindow>();
-        window->setArchive(&services.archive);
-        progress = std::move(window);
-    }
+    std::unique_ptr<QWidget> progress = makeProgressWindow(services, parser && batchRun());
     // The archive component's events, the password database and the package session of the window.
     ArchiveEvents archiveEvents(
         services.archive, qobject_cast<ProgressWindow*>(progress.get()), [&mainWindow] { return &mainWindow; },
         [&] { mainWindow.refreshFileList(services.archive.entries()); });
     archiveEvents.attach();
     setupPasswordDatabaseFor(services.config());
-    PasswordActions passwordActions([]() -> PasswordDatabase& { return passwordDatabase(); });
-    {
-        // Before the session: its closing step puts the open package on the recent list first.
-        PackageBookmarks bookmarks(mainWindow, services.config());
-        PackageSession session(mainWindow, services.archive, services.config(),
-                               {services.installation().defaultPackagePassword, services.installation().creatorId,
-                                version::kEditorVersion});
-        session.engineFolder = QString::fromStdString(services.engineFolder());
-        session.setPasswordActions(&passwordActions);
-        session.recentList = &bookmarks.recent();
-        bookmarks.openPackage = [&session](const QString& path) { session.openPackage(path, true); };
-        bindOptionsCommand(mainWindow, services, bookmarks);
-        FileExchange fileExchange(mainWindow, session, services.archive, services.config());
-        bindPasswordTools(
-            mainWindow, services.config(), [&session](const QString& path) { session.openPackage(path, true); },
-            [&session] { return session.infoBlock().field(qx::kFieldId); });
-        if (startupHooks().configureSession) startupHooks().configureSession(session);
-        // A headless batch run needs no window on screen.
-        if (!headless) {
-            mainWindow.show();
-            // The main window takes the activation at start (the start-up splash closes on it), also
-            // where no window manager hands it over.
-            mainWindow.activateWindow();
-        }
-        // The command of the command line runs once, on the window's first show.
-        if (parser && command != CommandCode::Options && command != CommandCode::Help) {
-            QTimer::singleShot(0, &mainWindow, [&] {
-                const CommandLineRun run{*parser, mainWindow, session, services.archive, services.config(), headless};
-                if (const std::optional<int> status = runCommandLine(run)) QCoreApplication::exit(*status);
-            });
-        }
-        exitCode = QApplication::exec();
-        // Ended without the window being closed (a termination request): close it now, so that it
-        // writes its settings as on any other end.
-        if (mainWindow.isVisible()) mainWindow.close();
-        closeNewsWindow();
-    }
-    // The handlers die with this scope; the component lives on in the editor services.
-    services.archive.OnMessage = nullptr;
-    services.archive.OnProgress = nullptr;
-    services.archive.OnConfirmOverwrite = nullptr;
-    services.archive.OnCRC32Error = nullptr;
-    services.archive.OnDirUpdate = nullptr;
+    const int exitCode = runPackageSession(mainWindow, services, parser, command);
+    detachArchiveEvents(services.archive);
     releasePasswordDatabase();
-    progress.reset();
-    if (headless) installMessageService(std::move(windowMessages));
     return exitCode;
+}
+
+// A termination request cancels the archive operation that runs, and every one started after it.
+void cancelArchiveOnTermination(PackageArchive& archive) {
+    archive.setStopFlag(&terminationRequested());
+    cancelOnTermination([](void* target) { static_cast<PackageArchive*>(target)->cancel(); }, &archive);
+}
+
+// The status of a batch run that a signal ended: 128 and the signal's number, as a shell reports it.
+int stoppedBySignal(int signal) {
+    std::fprintf(stderr, "zord: stopped by %s; the package was left as it was\n", signalName(signal));
+    return 128 + signal;
 }
 
 }  // namespace
@@ -175,9 +199,17 @@ int runProgram(const EditorServices::Options& options) {
     if (processParameters().empty() && startupHooks().showSplash) startupHooks().showSplash();
 
     CommandLineParser* parser = commandLineParser();
+    // A batch run answers from the start, before the editor services read the configuration.
+    const bool batch = parser && batchRun();
+    std::unique_ptr<MessageService> windowMessages;
+    if (batch) {
+        windowMessages = installMessageService(makeBatchMessageService());
+        refuseWindows();
+    }
     int exitCode = 0;
     {
         EditorServices services(options);
+        cancelArchiveOnTermination(services.archive);
         if (startupHooks().selectHelpFile) startupHooks().selectHelpFile(services);
 
         const CommandCode command = parser ? parser->command() : CommandCode::Open;
@@ -190,7 +222,10 @@ int runProgram(const EditorServices::Options& options) {
         } else {
             exitCode = runMainWindow(services, parser, command);
         }
+        cancelOnTermination(nullptr, nullptr);
     }
+    if (batch) installMessageService(std::move(windowMessages));
+    if (batch && terminationSignal() != 0) exitCode = stoppedBySignal(terminationSignal());
     destroyCommandLineParser();
     return exitCode;
 }

@@ -2,6 +2,48 @@
 
 #include <QApplication>
 
+#include <csignal>
+
+namespace zord {
+namespace {
+
+std::atomic<int> firstSignal{0};
+std::atomic<bool> requested{false};
+std::atomic<void (*)(void*)> cancelFunction{nullptr};
+std::atomic<void*> cancelContext{nullptr};
+
+}  // namespace
+
+int terminationSignal() {
+    return firstSignal.load();
+}
+
+const std::atomic<bool>& terminationRequested() {
+    return requested;
+}
+
+void cancelOnTermination(void (*cancel)(void*), void* context) {
+    cancelContext.store(context);
+    cancelFunction.store(cancel);
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+#ifdef SIGHUP
+        case SIGHUP:
+            return "SIGHUP";
+#endif
+        default:
+            return "signal";
+    }
+}
+
+}  // namespace zord
+
 #ifdef _WIN32
 
 namespace zord {
@@ -12,8 +54,6 @@ void installTerminationHandler() {}
 
 #include <QSocketNotifier>
 
-#include <csignal>
-
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,15 +62,16 @@ namespace zord {
 namespace {
 
 int signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t requests = 0;
 
 void onSignal(int signal) {
-    if (requests != 0) {
+    if (requested.load()) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
         return;
     }
-    requests = 1;
+    firstSignal.store(signal);
+    requested.store(true);
+    if (auto cancel = cancelFunction.load()) cancel(cancelContext.load());
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
@@ -38,6 +79,7 @@ void onSignal(int signal) {
 }  // namespace
 
 void installTerminationHandler() {
+    static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
     if (signalPipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     ::fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);

@@ -155,6 +155,7 @@ public:
         rules.unreadable = ArchiveStep::AddNotArchive;
         if (auto refused = archive_.enter(guard, rules)) return archive_.finish(*refused);
         collect();
+        if (request_.allOrNothing && worst_ != ZipError::Ok) return endEarly();
         if (items_.empty() && worst_ == ZipError::Ok) fail(ZipError::NothingToDo, ArchiveStep::AddNothingFound, {});
         if (items_.empty() || !keepNewerOnly()) return endEarly();
         PackageWriter writer(archive_.zipFileName_, dir());
@@ -263,10 +264,13 @@ private:
         }
         const std::string key = qx::asciiLower(name);
         if (byName_.count(key)) {
-            ArchiveError note = archiveError(ZipError::Ok, ArchiveStep::AddDuplicate, pathText(file));
-            note.name = name;
-            note.other = pathText(items_[byName_[key]].source);
-            archive_.message(note);
+            // Noted, or with all or nothing an error: one of the two files would be left out.
+            const ZipError kind = request_.allOrNothing ? ZipError::BadName : ZipError::Ok;
+            ArchiveError duplicate = archiveError(kind, ArchiveStep::AddDuplicate, pathText(file));
+            duplicate.name = name;
+            duplicate.other = pathText(items_[byName_[key]].source);
+            archive_.message(duplicate);
+            worst_ = worse(worst_, kind);
             return;
         }
         AddItem item;

@@ -56,7 +56,7 @@ public:
     BusyGuard& operator=(const BusyGuard&) = delete;
     void engage(BusyState state) {
         archive_.busy_ = state;
-        archive_.cancel_.store(false);
+        archive_.cancel_.store(archive_.stop_ && archive_.stop_->load());
         engaged_ = true;
     }
 

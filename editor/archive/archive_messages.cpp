@@ -152,6 +152,8 @@ QString addText(const ArchiveError& e) {
         case ArchiveStep::AddBadName:
             return tx("The file %1 was not added: its name cannot be an entry name.").arg(s);
         case ArchiveStep::AddDuplicate:
+            if (!e.isNote())
+                return tx("The files %1 and %2 would both be the entry %3.").arg(q(e.other), s, q(e.name));
             return tx("The file %1 was not added: an entry named %2 is added from %3.").arg(s, q(e.name), q(e.other));
         case ArchiveStep::AddCannotRead:
             return tx("Cannot read the file %1: %2").arg(s, detailText(e.detail));

@@ -76,6 +76,9 @@ struct AddRequest {
     qx::StoredKindSet storedKinds = qx::StoredKindSet().set();
     std::string customStoredSuffixes;  // comma separated; used while the custom kind is in storedKinds
     std::string password;              // scrambled package password
+    // A file that is missing, unreadable or cannot be an entry, or two files for one entry name, stop the add
+    // before the package is touched (each reported); off, the add goes on with the files that can be added.
+    bool allOrNothing = false;
 };
 
 // What extract() writes where.
@@ -170,8 +173,12 @@ public:
     bool busy() const { return busy_ != Idle; }
     bool busyAdding() const { return busy_ == Adding; }
     bool busyExtracting() const { return busy_ == Extracting; }
-    // Asks the running operation to stop; it ends at its next step and leaves the package unchanged.
+    // Asks the running operation to stop; it ends at its next step and leaves the package unchanged. Only
+    // stores into a lock-free atomic, so a signal handler may call it.
     void cancel() { cancel_.store(true); }
+    // A flag that, once set, cancels every operation started after it (the program's termination request,
+    // whose handler also calls cancel()); null: none.
+    void setStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
 
     // --------------------------------------------------------------------------------- operations
     // Each returns its result (also kept in errorCode()) and fires EndOfBatch and OnDirUpdate as due.
@@ -218,6 +225,7 @@ private:
     unsigned threads_ = 0;
     std::chrono::milliseconds lockWait_{4000};
     std::atomic<bool> cancel_{false};
+    const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace zord

@@ -207,6 +207,7 @@ void PackageSession::openPackage(const QString& fileName, bool open) {
         if (packageOpen()) packageClosedToRecent(packageFileName());
         archive_.setZipFileName(toStd(fileName));
         const PackageMarkCheck check = checkPackageMark(archive_, infoBlock_, identity_.creatorId, [this] {
+            if (!announceRecreatedMark) return;
             showTaskMessage(
                 &window_, tx("Information"), tx("ZORD mark not found in the package."),
                 tx("ZORD mark was recreated.") + QLatin1Char('\n') + tx("Goto 'Properties' and review changes."),

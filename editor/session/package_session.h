@@ -63,6 +63,9 @@ public:
     // Unset: showAddFilesDialog on the window's settings, with engineFolder as its quick folder.
     std::function<bool(AddRequest&)> showAddFiles;
     QString engineFolder;
+    // Whether opening a package without the ZORD mark tells the user that the mark was recreated (a batch
+    // run that creates the package it names marks it without a word).
+    bool announceRecreatedMark = true;
     // The properties dialog (Properties, and New for its package); true for OK. Unset: PropertiesDialog.
     std::function<bool()> showProperties;
     // The recent list: a package that is closed goes on top, one that is opened leaves it (null: none).

@@ -15,12 +15,17 @@
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -111,7 +116,7 @@ protected:
         QDir::setCurrent(savedCurrent);
         installMessageService(nullptr);
         startupHooks() = {};
-        setHeadlessBatchRun(false);
+        setBatchRun(false);
         unsetenv(qx::kInstallSettingsEnv);
         const char* none[] = {"zord"};
         setProcessParameters(1, none);
@@ -271,26 +276,45 @@ TEST_F(CommandLineRunTest, NewPackageTakesProjectAndPackageAndStaysOpen) {
 struct ProcessResult {
     int exitCode = -1;
     QString errors;
+    QString output;
 };
 
 class BatchRunTest : public CommandLineRunTest {
 protected:
-    ProcessResult zord(const QStringList& arguments) {
-        const char* bin = std::getenv("QX_TEST_BIN");
-        EXPECT_NE(bin, nullptr);
-        QProcess process;
+    // The built program in the work folder, with no display at all unless `display` names one: the program
+    // must choose the offscreen platform itself.
+    QProcessEnvironment environment(const QString& display = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // No display at all: the program must choose the offscreen platform itself.
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(tmp.str() + "/config"));
         env.insert(qx::kInstallSettingsEnv, QString::fromStdString(settingsFile));
-        process.setProcessEnvironment(env);
+        return env;
+    }
+    void start(QProcess& process, const QStringList& arguments, const QString& display = {}) const {
+        const char* bin = std::getenv("QX_TEST_BIN");
+        EXPECT_NE(bin, nullptr);
+        process.setProcessEnvironment(environment(display));
         process.setWorkingDirectory(QString::fromStdString(work("")));
         process.start(QString::fromUtf8(bin ? bin : "") + "/zord", arguments);
+    }
+    ProcessResult zord(const QStringList& arguments, const QString& display = {}) {
+        QProcess process;
+        start(process, arguments, display);
         EXPECT_TRUE(process.waitForFinished(60000));
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardError())};
+                QString::fromLocal8Bit(process.readAllStandardError()),
+                QString::fromLocal8Bit(process.readAllStandardOutput())};
     }
+    // The lines of standard error that report a problem (not the "adding NAME" lines of progress).
+    static QStringList problemLines(const QString& errors) {
+        QStringList problems;
+        for (const QString& line : errors.split('\n', Qt::SkipEmptyParts))
+            if (line.startsWith("zord: ")) problems << line;
+        return problems;
+    }
+    // A display number nothing listens on.
+    static QString staleDisplay() { return QStringLiteral(":93"); }
 };
 
 TEST_F(BatchRunTest, AddAndExtractRunWithoutADisplayAndReportTheirResult) {
@@ -339,6 +363,179 @@ TEST_F(BatchRunTest, AddAndExtractRunWithoutADisplayAndReportTheirResult) {
         EXPECT_TRUE(failed.errors.startsWith("zord: ") || failed.errors.contains("\nzord: "))
             << failed.errors.toStdString();
     }
+}
+
+// What a build pipeline meets: each command line as a process without a display, with its status, its
+// problem lines (one per problem) and the package's bytes after it.
+TEST_F(BatchRunTest, BatchCommandLinesEndWithTheirStatusOneLinePerProblemAndThePackageAsItWas) {
+    ASSERT_EQ(zord({"A", "keep.gsr", "readme.txt", "-Ppw"}).exitCode, 0);
+    const std::string kept = test::readAll(work("keep.gsr"));
+    fs::create_directories(work("folder.gsr"));
+    tmp.write("work/a:b.txt", "colon");
+    struct Case {
+        QStringList arguments;
+        QString display;
+        int status;
+        QStringList problems;  // what each problem line holds, in order
+    };
+    const std::vector<Case> cases = {
+        {{"A", "folder.gsr", "readme.txt"}, {}, 1, {"folder.gsr is a folder"}},
+        {{"A", "readme.txt"}, {}, 1, {"No package is named"}},
+        {{"A", "/no-such-dir/n.gsr", "readme.txt"}, {}, 1, {"/no-such-dir/n.gsr"}},
+        {{"A", "sub/none/n.gsr", "readme.txt"}, {}, 1, {"The folder of the package"}},
+        {{"A", "keep.gsr", "nothere.txt", "data/a.txt", "-Ppw"}, {}, 1, {"nothere.txt was not found"}},
+        {{"A", "keep.gsr", "a:b.txt", "nothere.txt", "data/a.txt", "-Ppw"},
+         {},
+         1,
+         {"a:b.txt was not added", "nothere.txt was not found"}},
+        {{"A", "keep.gsr", "/no-such-dir/level.map", "data/a.txt", "-Ppw"}, {}, 1, {"Unknown switch", }},
+        {{"T", "keep.gsr", "-Pwrong"}, {}, 1, {"keep.gsr failed"}},
+        {{"T", "keep.gsr", "-Ppw"}, {}, 0, {}},
+        {{"X", "keep.gsr"}, {}, 2, {"needs a window"}},
+        {{"O", "keep.gsr"}, {}, 2, {"needs a window"}},
+        {{"keep.gsr"}, {}, 2, {"needs a window"}},
+        {{}, {}, 2, {"DISPLAY is not set"}},
+        {{"S"}, {}, 2, {"needs a window"}},
+        {{"-?"}, {}, 2, {"needs a window"}},
+        {{"S"}, staleDisplay(), 2, {"DISPLAY is \":93\""}},
+    };
+    for (const Case& c : cases) {
+        const QString line = c.arguments.join(' ') + (c.display.isEmpty() ? "" : " with DISPLAY " + c.display);
+        const ProcessResult result = zord(c.arguments, c.display);
+        EXPECT_EQ(result.exitCode, c.status) << line.toStdString() << "\n" << result.errors.toStdString();
+        const QStringList problems = problemLines(result.errors);
+        EXPECT_EQ(problems.size(), c.problems.size()) << line.toStdString() << "\n" << result.errors.toStdString();
+        for (int i = 0; i < std::min(problems.size(), c.problems.size()); ++i)
+            EXPECT_TRUE(problems[i].contains(c.problems[i])) << line.toStdString() << ": " << problems[i].toStdString();
+        EXPECT_EQ(test::readAll(work("keep.gsr")), kept) << line.toStdString();
+    }
+    EXPECT_FALSE(fs::exists(work("n.gsr")));
+    EXPECT_TRUE(fs::is_directory(work("folder.gsr")));
+
+    // With a display that does not answer, A runs as a batch run all the same.
+    const ProcessResult stale = zord({"A", "keep.gsr", "data/b.txt", "-Ppw"}, staleDisplay());
+    EXPECT_EQ(stale.exitCode, 0) << stale.errors.toStdString();
+    EXPECT_EQ(packageContents(work("keep.gsr"), "pw"), (Contents{{"readme.txt", "read me"}, {"b.txt", "bravo"}}));
+}
+
+// A package the run creates gets its mark without the notice meant for a package that lost it; T lists each
+// entry it tests, L one tab-separated line per entry on standard output.
+TEST_F(BatchRunTest, ANewPackageIsMarkedQuietlyTestedAndListed) {
+    const ProcessResult made = zord({"A", "new.gsr", "data/a.txt", "readme.txt"});
+    EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
+    EXPECT_TRUE(problemLines(made.errors).isEmpty()) << made.errors.toStdString();
+    EXPECT_NE(infoField(work("new.gsr"), qx::kFieldId), "<no info block>");
+
+    const ProcessResult tested = zord({"T", "new.gsr"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.errors.toStdString();
+    EXPECT_EQ(tested.errors, "testing a.txt\ntesting readme.txt\n");
+
+    const ProcessResult listed = zord({"L", "new.gsr"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
+    const QStringList rows = listed.output.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2) << listed.output.toStdString();
+    const QStringList fields = rows[1].split('\t');
+    ASSERT_EQ(fields.size(), 4) << rows[1].toStdString();
+    EXPECT_EQ(fields[0], "readme.txt");
+    EXPECT_EQ(fields[1], "7");
+    EXPECT_EQ(fields[2], "19");  // stored: the 12-byte encryption header and the 7 bytes
+    EXPECT_TRUE(QDateTime::fromString(fields[3], "yyyy-MM-dd HH:mm:ss").isValid()) << fields[3].toStdString();
+
+    // A damaged entry: one line for it, status 1.
+    std::string bytes = test::readAll(work("new.gsr"));
+    const std::size_t data = bytes.find("a.txt") + 5 + 12;
+    bytes[data] = static_cast<char>(bytes[data] ^ 0x55);
+    tmp.write("work/damaged.gsr", bytes);
+    const ProcessResult damaged = zord({"T", "damaged.gsr"});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(problemLines(damaged.errors).size(), 1) << damaged.errors.toStdString();
+}
+
+// With recursion on, two files of one name in different folders would be one entry: both are named and
+// nothing is added.
+TEST_F(BatchRunTest, TwoFilesOfOneNameAddNothing) {
+    tmp.write("config/Varnok/ZORD/zord.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration><Compression><Add>"
+              "<RecurseDirs>TRUE</RecurseDirs></Add></Compression></Configuration>\n");
+    tmp.mkdir("work/tree/sub");
+    tmp.write("work/tree/a.txt", "top");
+    tmp.write("work/tree/sub/a.txt", "below");
+    ASSERT_EQ(zord({"A", "keep.gsr", "readme.txt"}).exitCode, 0);
+    const std::string kept = test::readAll(work("keep.gsr"));
+    const ProcessResult result = zord({"A", "keep.gsr", "tree"});
+    EXPECT_EQ(result.exitCode, 1);
+    const QStringList problems = problemLines(result.errors);
+    ASSERT_EQ(problems.size(), 1) << result.errors.toStdString();
+    EXPECT_TRUE(problems[0].contains(QString::fromStdString(work("tree/a.txt"))));
+    EXPECT_TRUE(problems[0].contains(QString::fromStdString(work("tree/sub/a.txt"))));
+    EXPECT_EQ(test::readAll(work("keep.gsr")), kept);
+}
+
+// The first SIGINT, SIGTERM or SIGHUP stops a large add within a second: the package as it was, no
+// temporary file beside it, the status a shell gives for the signal, one line saying so.
+TEST_F(BatchRunTest, ASignalStopsALargeAddAndLeavesThePackageAsItWas) {
+    ASSERT_EQ(zord({"A", "keep.gsr", "readme.txt"}).exitCode, 0);
+    const std::string kept = test::readAll(work("keep.gsr"));
+    // 96 MiB that deflate slowly: random letters.
+    std::string large(96u << 20, '\0');
+    std::uint32_t state = 1218;
+    for (char& c : large) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<char>('a' + (state >> 24) % 26);
+    }
+    tmp.write("work/large.dat", large);
+    for (const auto& [signal, status] : std::vector<std::pair<int, int>>{{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}}) {
+        QProcess process;
+        start(process, {"A", "keep.gsr", "large.dat"});
+        ASSERT_TRUE(process.waitForStarted());
+        // Mid-add: once the run has said it adds the file.
+        QString errors;
+        while (!errors.contains("adding ") && process.state() == QProcess::Running) {
+            process.waitForReadyRead(100);
+            errors += QString::fromLocal8Bit(process.readAllStandardError());
+        }
+        ASSERT_EQ(process.state(), QProcess::Running) << "the add ended before the signal";
+        QElapsedTimer stopping;
+        stopping.start();
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_LT(stopping.elapsed(), 1000) << "signal " << signal;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), status);
+        errors += QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(problemLines(errors).size(), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.contains("stopped by SIG")) << errors.toStdString();
+        EXPECT_EQ(test::readAll(work("keep.gsr")), kept);
+        for (const auto& entry : fs::directory_iterator(work("")))
+            EXPECT_EQ(entry.path().filename().string().rfind(".keep.gsr", 0), std::string::npos) << entry.path();
+    }
+}
+
+// A batch run never waits for a person: a window shown during it is refused with a line and fails the run.
+TEST_F(BatchRunTest, AWindowShownInABatchRunIsRefusedWithALine) {
+    setBatchRun(true);
+    refuseWindows();
+    const int refusedBefore = refusedWindows();
+    QDialog dialog;
+    dialog.setWindowTitle("Choose a folder");
+    ::testing::internal::CaptureStderr();
+    QElapsedTimer waited;
+    waited.start();
+    const int result = dialog.exec();
+    const std::string line = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_LT(waited.elapsed(), 5000);
+    EXPECT_EQ(refusedWindows(), refusedBefore + 1);
+    EXPECT_NE(line.find("zord: the window \"Choose a folder\" would wait for an answer"), std::string::npos) << line;
+}
+
+// A relative package path is made absolute, for the caption and the recent list.
+TEST_F(CommandLineRunTest, ARelativePackagePathIsMadeAbsolute) {
+    tmp.mkdir("work/sub");
+    newPackage("sub/o.gsr");
+    QDir::setCurrent(QString::fromStdString(work("")));
+    const Outcome outcome = run({"O", "sub/o.gsr"});
+    EXPECT_EQ(outcome.openPackage, QString::fromStdString(work("sub/o.gsr")));
 }
 
 }  // namespace
