@@ -185,8 +185,9 @@ private:
         std::vector<std::string> files;
         r_.parser.collectFiles(&files);
         // A relative folder part is taken from the current folder, so the root folder is a full path.
+        const QDir current = QDir::current();
         for (std::string& file : files)
-            file = QDir::current().absoluteFilePath(QDir::fromNativeSeparators(fromStd(file))).toStdString();
+            file = current.absoluteFilePath(QDir::fromNativeSeparators(fromStd(file))).toStdString();
         return files;
     }
 

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -40,29 +41,32 @@ struct AddResult {
     std::string data;  // encryption header and payload, ready to write
 };
 
-// The deflater's level for a ZIP compression level. Level 9 asks for the smallest data: libdeflate's
-// near-optimal parser (its level 10) writes the corpus of game files about 5 % smaller than its level 9 for
-// about a third more time; the higher levels after it gain a few bytes for twice the time.
-int deflaterLevel(int level) {
-    return level >= 9 ? 10 : level;
+// Entries smaller than this are deflated at level 9 with the fast parser (libdeflate's level 6).
+constexpr std::size_t kSmallEntry = 16 * 1024;
+
+// The deflater's level for a ZIP compression level and an entry's size. Level 9 asks for the smallest data:
+// libdeflate's near-optimal parser (its level 10) writes the corpus of game files about 5 % smaller than its
+// level 9 for about a third more time; the higher levels after it gain a few bytes for twice the time. On
+// entries below 16 KiB the near-optimal parser gains about 1 % of a few kilobytes for three and a half times
+// the time of level 6, which matches level 9 there; 10,000 such files take a third of the time.
+int deflaterLevel(int level, std::size_t size) {
+    if (level < 9) return level;
+    return size < kSmallEntry ? 6 : 10;
 }
 
-// Per-thread deflate compressor for one deflater level.
+// The thread's deflate compressor of a deflater level (0..12), made on first use and kept for the thread.
 libdeflate_compressor* compressorFor(int level) {
     struct Holder {
-        int level = -1;
-        libdeflate_compressor* c = nullptr;
+        std::array<libdeflate_compressor*, 13> byLevel{};
         ~Holder() {
-            if (c) libdeflate_free_compressor(c);
+            for (libdeflate_compressor* c : byLevel)
+                if (c) libdeflate_free_compressor(c);
         }
     };
     thread_local Holder holder;
-    if (holder.level != level) {
-        if (holder.c) libdeflate_free_compressor(holder.c);
-        holder.c = libdeflate_alloc_compressor(level);
-        holder.level = level;
-    }
-    return holder.c;
+    libdeflate_compressor*& c = holder.byLevel[static_cast<std::size_t>(std::clamp(level, 0, 12))];
+    if (!c) c = libdeflate_alloc_compressor(level);
+    return c;
 }
 
 zip::CentralRecord newRecord(const AddItem& item, bool encrypt) {
@@ -82,7 +86,7 @@ zip::CentralRecord newRecord(const AddItem& item, bool encrypt) {
 
 // Deflates src at level; false when it does not shrink (it is stored as it is).
 bool deflateInMemory(const std::string& src, int level, std::string& payload) {
-    libdeflate_compressor* c = compressorFor(deflaterLevel(level));
+    libdeflate_compressor* c = compressorFor(deflaterLevel(level, src.size()));
     payload.resize(libdeflate_deflate_compress_bound(c, src.size()));
     const std::size_t n = libdeflate_deflate_compress(c, src.data(), src.size(), payload.data(), payload.size());
     if (n == 0 || n >= src.size()) return false;
@@ -193,6 +197,8 @@ private:
     // ------------------------------------------------------------------------------------ collecting
 
     void collect() {
+        std::error_code ec;
+        if (archive_.exists_) packageFile_ = lookAt(package_, ec);
         const fs::path root = request_.rootFolder.empty() ? fs::path() : toPath(request_.rootFolder);
         for (const std::string& spec : request_.files) {
             if (spec.empty()) continue;
@@ -206,15 +212,16 @@ private:
         std::error_code ec;
         std::string mask;
         fs::path folder;
-        if (fs::is_directory(path, ec)) {
+        const SourceFile named = lookAt(path, ec);
+        if (named.type == fs::file_type::directory) {
             folder = path;
             mask = "*";
         } else if (hasWildcard(path.filename().string())) {
             folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
             mask = path.filename().string();
         } else {
-            if (fs::is_regular_file(path, ec))
-                take(path);
+            if (named.type == fs::file_type::regular)
+                take(path, named);
             else
                 fail(ZipError::SourceMissing, ArchiveStep::AddFileMissing, pathText(path));
             return;
@@ -226,7 +233,13 @@ private:
         std::vector<fs::path> found = listFolder(folder, mask, ec);
         if (ec) fail(ZipError::ReadError, ArchiveStep::AddFolderRead, pathText(folder), ErrorDetail::fromSystem(ec));
         std::sort(found.begin(), found.end());
-        for (const auto& f : found) take(f);
+        for (const auto& f : found) {
+            const SourceFile listed = lookAt(f, ec);
+            if (ec)
+                fail(ZipError::SourceMissing, ArchiveStep::AddCannotRead, pathText(f), ErrorDetail::fromSystem(ec));
+            else
+                take(f, listed);
+        }
     }
 
     std::vector<fs::path> listFolder(const fs::path& folder, const std::string& mask, std::error_code& ec) const {
@@ -253,9 +266,8 @@ private:
                            [&](const std::string& mask) { return !mask.empty() && matchesWildcard(mask, name); });
     }
 
-    void take(const fs::path& file) {
-        std::error_code e;
-        if (archive_.exists_ && fs::equivalent(file, package_, e)) return;  // never add the package to itself
+    void take(const fs::path& file, const SourceFile& source) {
+        if (packageFile_.type != fs::file_type::not_found && source.sameFile(packageFile_)) return;  // not into itself
         const std::string name = file.filename().string();
         if (excluded(name)) return;
         if (!isStorableEntryName(name)) {
@@ -276,13 +288,8 @@ private:
         AddItem item;
         item.source = file;
         item.name = name;
-        item.size = fs::file_size(file, e);
-        const std::time_t t = fileTime(file, e);
-        if (e) {
-            fail(ZipError::SourceMissing, ArchiveStep::AddCannotRead, pathText(file), ErrorDetail::fromSystem(e));
-            return;
-        }
-        zip::toDosTime(t, item.dosDate, item.dosTime);
+        item.size = source.size;
+        zip::toDosTime(source.modified, item.dosDate, item.dosTime);
         item.store = level_ == 0 || qx::hasStoredSuffix(name, suffixes_);
         item.streamed = item.size > kInMemoryLimit;
         byName_[key] = items_.size();
@@ -351,6 +358,31 @@ private:
         ErrorDetail detail;
     };
 
+    // Consecutive small files go to a worker together, so that ten thousand small files cost a few hundred
+    // hand-overs between the threads rather than twenty thousand. A group ends after kGroupBytes or
+    // kGroupFiles; a streamed file is a group of its own (the writer adds it on this thread).
+    static constexpr std::uint64_t kGroupBytes = 1 << 20;
+    static constexpr std::size_t kGroupFiles = 64;
+
+    // The first item of each group, then the end of the items.
+    std::vector<std::size_t> groupItems() const {
+        std::vector<std::size_t> starts;
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            const bool full = starts.empty() || bytes >= kGroupBytes || i - starts.back() >= kGroupFiles ||
+                              items_[i].streamed || items_[i - 1].streamed;
+            if (full) {
+                starts.push_back(i);
+                bytes = 0;
+            }
+            bytes += items_[i].size;
+        }
+        starts.push_back(items_.size());
+        return starts;
+    }
+
+    using GroupResults = std::vector<AddResult>;
+
     bool addItems(PackageWriter& writer) {
         std::uint64_t total = 0;
         for (const auto& item : items_) total += item.size;
@@ -358,35 +390,47 @@ private:
         archive_.progress(ProgressKind::TotalSize, "", static_cast<std::int64_t>(total));
         const std::string key = request_.password;
         const unsigned threads = archive_.workerThreads();
-        OrderedPipeline<AddResult> pipeline(items_.size(), threads, 2 * threads + 2, [&](std::size_t i) {
-            if (items_[i].streamed) return AddResult{};
-            return compressInMemory(items_[i], level_, encrypt_, key, archive_.cancel_);
+        const std::vector<std::size_t> starts = groupItems();
+        const std::size_t groups = starts.size() - 1;
+        OrderedPipeline<GroupResults> pipeline(groups, threads, 2 * threads + 2, [&](std::size_t g) {
+            GroupResults results;
+            for (std::size_t i = starts[g]; i < starts[g + 1]; ++i)
+                results.push_back(items_[i].streamed ? AddResult{}
+                                                     : compressInMemory(items_[i], level_, encrypt_, key,
+                                                                        archive_.cancel_));
+            return results;
         });
         added_.assign(items_.size(), false);
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            const AddItem& item = items_[i];
-            archive_.progress(ProgressKind::NewFile, pathText(item.source), static_cast<std::int64_t>(item.size));
-            std::optional<Stop> stop;
-            if (archive_.cancelRequested())
-                stop = Stop{};
-            else
-                stop = item.streamed ? addLarge(i, writer) : addReady(i, pipeline, writer);
-            if (stop) {
-                pipeline.stop();
-                return abort(stop->kind, stop->step, stop->detail);
+        for (std::size_t g = 0; g < groups; ++g) {
+            GroupResults results;
+            if (!items_[starts[g]].streamed)
+                results = pipeline.take(g, [this] { archive_.progress(ProgressKind::Update, "", 0); });
+            for (std::size_t i = starts[g]; i < starts[g + 1]; ++i) {
+                const AddItem& item = items_[i];
+                archive_.progress(ProgressKind::NewFile, pathText(item.source), static_cast<std::int64_t>(item.size));
+                std::optional<Stop> stop;
+                if (archive_.cancelRequested())
+                    stop = Stop{};
+                else
+                    stop = item.streamed ? addLarge(i, writer) : addReady(i, std::move(results[i - starts[g]]), writer);
+                if (stop) {
+                    pipeline.stop();
+                    return abort(stop->kind, stop->step, stop->detail);
+                }
             }
         }
         pipeline.stop();
         return true;
     }
 
-    // An entry compressed by a worker.
-    std::optional<Stop> addReady(std::size_t i, OrderedPipeline<AddResult>& pipeline, PackageWriter& writer) {
+    // An entry a worker compressed.
+    std::optional<Stop> addReady(std::size_t i, AddResult r, PackageWriter& writer) {
         const AddItem& item = items_[i];
-        AddResult r = pipeline.take(i, [this] { archive_.progress(ProgressKind::Update, "", 0); });
         if (r.error == ZipError::Cancelled || archive_.cancelRequested()) return Stop{};
         if (r.error != ZipError::Ok) {
             fail(r.error, r.step, pathText(item.source), r.detail);
+            // All or nothing: a file that cannot be read after all leaves the package as it was.
+            if (request_.allOrNothing) return Stop{};
         } else {
             ErrorDetail why;
             if (!writer.add(std::move(r.rec), r.data, why))
@@ -568,6 +612,7 @@ private:
     PackageArchive& archive_;
     const AddRequest& request_;
     const fs::path package_;
+    SourceFile packageFile_;  // the package as it is before the add (not_found: it does not exist yet)
     const int level_;
     const std::vector<std::string> suffixes_;
     const bool encrypt_;

@@ -9,8 +9,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace zord::archive {
 
@@ -29,6 +34,36 @@ std::time_t fileTime(const fs::path& p, std::error_code& ec) {
     if (ec) return 0;
     return std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(ft));
 }
+
+#ifndef _WIN32
+SourceFile lookAt(const fs::path& p, std::error_code& ec) {
+    SourceFile file;
+    struct stat info {};
+    if (::stat(p.c_str(), &info) != 0) {
+        ec = std::error_code(errno, std::generic_category());
+        return file;
+    }
+    ec.clear();
+    file.type = S_ISREG(info.st_mode)   ? fs::file_type::regular
+                : S_ISDIR(info.st_mode) ? fs::file_type::directory
+                                        : fs::file_type::unknown;
+    file.size = static_cast<std::uint64_t>(info.st_size);
+    file.modified = info.st_mtime;
+    file.device = static_cast<std::uint64_t>(info.st_dev);
+    file.inode = static_cast<std::uint64_t>(info.st_ino);
+    return file;
+}
+#else
+SourceFile lookAt(const fs::path& p, std::error_code& ec) {
+    SourceFile file;
+    file.type = fs::status(p, ec).type();
+    if (ec) return file;
+    if (file.type == fs::file_type::regular) file.size = fs::file_size(p, ec);
+    if (!ec) file.modified = fileTime(p, ec);
+    file.inode = std::hash<std::string>{}(fs::weakly_canonical(p, ec).string());
+    return file;
+}
+#endif
 
 void setFileTime(const fs::path& p, std::uint16_t date, std::uint16_t time) {
     const std::time_t t = zip::fromDosTime(date, time);

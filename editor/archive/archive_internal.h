@@ -81,6 +81,16 @@ inline std::string pathText(const fs::path& p) {
 // really exists under its literal name.
 fs::path toPath(const std::string& text);
 std::time_t fileTime(const fs::path& p, std::error_code& ec);
+// What adding needs to know of a file, from one look at it (symbolic links followed).
+struct SourceFile {
+    fs::file_type type = fs::file_type::not_found;
+    std::uint64_t size = 0;
+    std::time_t modified = 0;
+    std::uint64_t device = 0;  // with inode: the file's identity
+    std::uint64_t inode = 0;
+    bool sameFile(const SourceFile& other) const { return device == other.device && inode == other.inode; }
+};
+SourceFile lookAt(const fs::path& p, std::error_code& ec);
 void setFileTime(const fs::path& p, std::uint16_t date, std::uint16_t time);
 // The UTF-8 flag of an entry name: set for names that are valid UTF-8 and not plain ASCII.
 std::uint16_t nameFlags(std::string_view name);

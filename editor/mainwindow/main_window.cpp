@@ -242,7 +242,25 @@ public:
 void MainWindow::createFileList() {
     model_ = new FileListModel(this);
     listStack_ = new QStackedWidget(this);
+    createReportView();
+    iconView_ = new QListView(listStack_);
+    iconView_->setObjectName(QStringLiteral("fileIcons"));
+    iconView_->setModel(model_);
+    iconView_->setSelectionModel(fileView_->selectionModel());
+    iconView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    iconView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    iconView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    iconView_->setUniformItemSizes(true);
+    iconView_->setPalette(fileView_->palette());
+    listStack_->addWidget(fileView_);
+    listStack_->addWidget(iconView_);
+    setCentralWidget(listStack_);
 
+    connectFileList();
+}
+
+// The report view: one row per entry, the columns at their widths, the list's colours.
+void MainWindow::createReportView() {
     fileView_ = new QTreeView(listStack_);
     fileView_->setObjectName(QStringLiteral("fileList"));
     fileView_->setModel(model_);
@@ -276,20 +294,9 @@ void MainWindow::createFileList() {
     fileView_->setPalette(palette);
     connect(fileView_->header(), &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
 
-    iconView_ = new QListView(listStack_);
-    iconView_->setObjectName(QStringLiteral("fileIcons"));
-    iconView_->setModel(model_);
-    iconView_->setSelectionModel(fileView_->selectionModel());
-    iconView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    iconView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    iconView_->setContextMenuPolicy(Qt::CustomContextMenu);
-    iconView_->setUniformItemSizes(true);
-    iconView_->setPalette(palette);
+}
 
-    listStack_->addWidget(fileView_);
-    listStack_->addWidget(iconView_);
-    setCentralWidget(listStack_);
-
+void MainWindow::connectFileList() {
     model_->onRenameEdited = [this](const QString& oldName, const QString& typed) {
         // After the editor has closed, so that questions and the list's rebuild run outside the edit.
         QTimer::singleShot(0, this, [this, oldName, typed] { finishRename(oldName, typed); });

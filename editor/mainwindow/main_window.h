@@ -157,6 +157,8 @@ protected:
 
 private:
     void createActions();
+    void createReportView();
+    void connectFileList();
     void createMenus();
     void createFileMenu();
     void createPackageMenus();

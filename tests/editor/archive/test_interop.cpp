@@ -5,6 +5,10 @@
 #include "package/conventions.h"
 #include "package/install_settings.h"
 
+#include <libdeflate.h>
+
+#include <random>
+
 using namespace archive_test;
 using namespace zord;
 
@@ -53,6 +57,50 @@ TEST_F(InteropTest, InfoZipUnzipReadsComponentPackages) {
     EXPECT_EQ(run({"unzip", "-z", package.string()}, &output), 0);
     EXPECT_NE(output.find("QXBL9712comment"), std::string::npos) << output;
     EXPECT_NE(run({"unzip", "-t", "-P", "wrong", package.string()}, &output), 0);
+}
+
+// Small files go to the workers in groups and deflate with the fast parser below 16 KiB: files on both sides
+// of each limit (group of 64 files, group of 1 MiB, the 16 KiB size, a streamed file between groups) come out
+// of unzip as they went in and in the order named, each compressed as its size asks.
+TEST_F(InteropTest, FilesAcrossTheGroupAndSizeLimitsAddInOrderAndUnzipAsTheyWent) {
+    std::mt19937 random(1218);
+    std::vector<std::string> names;
+    const auto addFile = [&](std::size_t size) {
+        const std::string name = "f" + std::to_string(names.size()) + ".dat";
+        std::string bytes = text(size, static_cast<char>('a' + names.size() % 26));
+        for (std::size_t i = 0; i + 7 < bytes.size(); i += 7 + random() % 40) bytes[i] = static_cast<char>(random());
+        writeAll(src / "many" / name, bytes);
+        names.push_back(name);
+    };
+    for (int i = 0; i < 130; ++i) addFile(1 + random() % 3000);  // more than two groups of 64
+    for (std::size_t size : {16383u, 16384u, 16385u}) addFile(size);
+    for (int i = 0; i < 5; ++i) addFile(300000 + random() % 1000);  // past 1 MiB within a group
+    addFile((32u << 20) + 1);                                        // streamed: a group of its own
+    for (int i = 0; i < 70; ++i) addFile(1 + random() % 100);
+    std::vector<std::string> specs;
+    for (const auto& name : names) specs.push_back((src / "many" / name).string());
+    ASSERT_EQ(addFiles(specs), ZipError::Ok) << events.all();
+
+    std::string output;
+    ASSERT_EQ(run({"unzip", "-Z1", package.string()}, &output), 0) << output;
+    std::string expectedOrder;
+    for (const auto& name : names) expectedOrder += name + "\n";
+    EXPECT_EQ(output, expectedOrder);
+    ASSERT_EQ(run({"unzip", "-q", "-P", cipherPassword(), package.string(), "-d", out.string()}, &output), 0) << output;
+    for (const auto& name : names) EXPECT_TRUE(readAll(out / name) == readAll(src / "many" / name)) << name;
+
+    // The deflated size of the files around 16 KiB is what libdeflate's level 6 (below) and 10 (from it) give.
+    zm.setZipFileName(package.string());
+    for (const auto& [name, level] : std::vector<std::pair<std::string, int>>{{"f130.dat", 6}, {"f131.dat", 10}, {"f132.dat", 10}}) {
+        const std::string bytes = readAll(src / "many" / name);
+        libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+        std::string deflated(libdeflate_deflate_compress_bound(compressor, bytes.size()), '\0');
+        deflated.resize(libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), deflated.data(), deflated.size()));
+        libdeflate_free_compressor(compressor);
+        const ArchiveEntry* entry = find(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->compressedSize, deflated.size() + zip::kCryptHeaderSize) << name << " at level " << level;
+    }
 }
 
 TEST_F(InteropTest, ComponentReadsInfoZipPackages) {
