@@ -27,6 +27,10 @@ TEST(ProgramInformation, OnlyTheWholeGnuOptionsAskAndTheFirstOneDecides) {
         {{"A", "levels.gsr", "--help"}, InformationRequest::Help},
         {{"--help", "--version"}, InformationRequest::Help},
         {{"--version", "--help"}, InformationRequest::Version},
+        {{"-h"}, InformationRequest::Help},
+        {{"T", "levels.gsr", "-h"}, InformationRequest::Help},
+        {{"-H"}, InformationRequest::None},
+        {{"levels.gsr", "-hue"}, InformationRequest::None},
         // The editor's own help switch and command word open the help topic, not this text.
         {{"-?"}, InformationRequest::None},
         {{"?"}, InformationRequest::None},
@@ -48,8 +52,8 @@ TEST(ProgramInformation, VersionLineAndUsageNameTheProgramAndEveryCommandWord) {
 
     const std::string help = informationText(InformationRequest::Help);
     EXPECT_EQ(help.rfind("Usage: zord ", 0), 0u);
-    for (const char* word : {"  O PACKAGE", "  N PACKAGE", "  A PACKAGE", "  E PACKAGE", "  X PACKAGE", "  S ", "  ? ",
-                             "-PPASSWORD", "-PROJ", "-PACK", "-@LIST", "--help", "--version"}) {
+    for (const char* word : {"  O PACKAGE", "  N PACKAGE", "  A PACKAGE", "  E PACKAGE", "  X PACKAGE", "  T PACKAGE", "  L PACKAGE", "  S ", "  ? ",
+                             "-PPASSWORD", "-PROJ", "-PACK", "-@LIST", "-h, --help", "--version"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     EXPECT_TRUE(informationText(InformationRequest::None).empty());
