@@ -41,17 +41,17 @@ struct AddResult {
     std::string data;  // encryption header and payload, ready to write
 };
 
-// Entries smaller than this are deflated at level 9 with libdeflate's fast parser (its level 5).
+// Entries smaller than this are deflated at level 9 with libdeflate's fast lazy parser (its level 4).
 constexpr std::size_t kSmallEntry = 16 * 1024;
 
 // The deflater's level for a ZIP compression level and an entry's size. Level 9 asks for the smallest data:
 // libdeflate's near-optimal parser (its level 10) writes the corpus of game files about 5 % smaller than its
 // level 9 for about a third more time; the higher levels after it gain a few bytes for twice the time. Below
-// 16 KiB the near-optimal parser gains about 1 % of a few kilobytes for four times the time of level 5 (whose
-// data is within 0.1 % of levels 6 to 9 there): 10,000 such files take a third of the time.
+// 16 KiB the near-optimal parser gains about 2 % of a few kilobytes for five times the time of level 4, which
+// still writes such files 5 % smaller than zlib's level 9: 10,000 of them take a third of the time.
 int deflaterLevel(int level, std::size_t size) {
     if (level < 9) return level;
-    return size < kSmallEntry ? 5 : 10;
+    return size < kSmallEntry ? 4 : 10;
 }
 
 // The thread's deflate compressor of a deflater level (0..12), made on first use and kept for the thread.
@@ -102,7 +102,7 @@ AddResult compressInMemory(const AddItem& item, int level, bool encrypt, const s
         return r;
     }
     zip::File in;
-    if (!in.open(pathText(item.source), "rb")) {
+    if (!in.openUnbuffered(pathText(item.source))) {
         r.error = ZipError::SourceMissing;
         r.detail = ErrorDetail::fromErrno(errno);
         return r;

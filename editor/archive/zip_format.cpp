@@ -45,6 +45,15 @@ bool File::open(const std::string& path, const char* mode) {
     return f_ != nullptr;
 }
 
+bool File::openUnbuffered(const std::string& path) {
+    if (f_) std::fclose(f_);
+    f_ = std::fopen(path.c_str(), "rb");
+    if (f_) std::setvbuf(f_, nullptr, _IONBF, 0);
+    pos_ = 0;
+    readOnly_ = true;
+    return f_ != nullptr;
+}
+
 bool File::openDuplicate(int descriptor, const char* mode) {
     if (f_) std::fclose(f_);
     f_ = nullptr;

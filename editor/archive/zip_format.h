@@ -31,6 +31,8 @@ public:
 
     // mode as for fopen ("rb", "r+b", "wbx" ...).
     bool open(const std::string& path, const char* mode);
+    // Opens a file for reading in a few large reads straight into the caller's memory (no stream buffer).
+    bool openUnbuffered(const std::string& path);
     // Opens a stream on a copy (dup) of an open descriptor, e.g. qx::SafeFile::descriptor(); the descriptor
     // itself stays its owner's. mode as for fdopen ("wb" for a descriptor open for writing).
     bool openDuplicate(int descriptor, const char* mode);

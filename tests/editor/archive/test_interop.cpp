@@ -89,9 +89,9 @@ TEST_F(InteropTest, FilesAcrossTheGroupAndSizeLimitsAddInOrderAndUnzipAsTheyWent
     ASSERT_EQ(run({"unzip", "-q", "-P", cipherPassword(), package.string(), "-d", out.string()}, &output), 0) << output;
     for (const auto& name : names) EXPECT_TRUE(readAll(out / name) == readAll(src / "many" / name)) << name;
 
-    // The deflated size of the files around 16 KiB is what libdeflate's level 5 (below) and 10 (from it) give.
+    // The deflated size of the files around 16 KiB is what libdeflate's level 4 (below) and 10 (from it) give.
     zm.setZipFileName(package.string());
-    for (const auto& [name, level] : std::vector<std::pair<std::string, int>>{{"f130.dat", 5}, {"f131.dat", 10}, {"f132.dat", 10}}) {
+    for (const auto& [name, level] : std::vector<std::pair<std::string, int>>{{"f130.dat", 4}, {"f131.dat", 10}, {"f132.dat", 10}}) {
         const std::string bytes = readAll(src / "many" / name);
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
         std::string deflated(libdeflate_deflate_compress_bound(compressor, bytes.size()), '\0');
