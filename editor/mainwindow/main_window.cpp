@@ -29,6 +29,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -953,6 +954,17 @@ void MainWindow::trackLockKeys(QObject* watched, const QKeyEvent* key) {
     if (key->key() == Qt::Key_NumLock) numLock_ = !numLock_;
 }
 
+namespace {
+
+// Whether the list shows its in-place editor of an entry name (a line edit on its viewport).
+bool inPlaceEditorOpen(const QAbstractItemView* view) {
+    for (const QLineEdit* editor : view->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        if (editor->isVisible()) return true;
+    return false;
+}
+
+}  // namespace
+
 // Keypad + and - select by mask, Enter runs the quick action on the selection; keypad * is handled on release.
 bool MainWindow::listKeyPressed(QAbstractItemView* view, const QKeyEvent* key) {
     const bool keypad = key->modifiers() & Qt::KeypadModifier;
@@ -961,6 +973,9 @@ bool MainWindow::listKeyPressed(QAbstractItemView* view, const QKeyEvent* key) {
         return true;
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Enter in the in-place editor (which passes the key on to the list) ends the edit, which its delegate
+        // commits, and nothing else.
+        if (inPlaceEditorOpen(view)) return false;
         const std::vector<int> rows = selectedModelRows();
         if (!rows.empty() && packageOpen() && !(isBusy && isBusy())) {
             const QRect rect = view->visualRect(model_->index(rows.front(), 0));

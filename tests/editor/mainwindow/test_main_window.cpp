@@ -330,10 +330,27 @@ TEST_F(MainWindowTest, InPlaceEditEndsInTheRenameHandler) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "stone.dds");
+    // Enter ends the edit and goes no further: not to the list's quick action.
+    const int quickActionsBefore = runsOf(ActionId::ExtractAndOpen) + runsOf(ActionId::Extract) +
+                                   runsOf(ActionId::ExtractTo) + runsOf(ActionId::TestPackage);
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(renamed.size(), std::size_t(1));
     EXPECT_EQ(renamed[0], (std::pair<std::string, std::string>{"rock.dds", "stone.dds"}));
     EXPECT_EQ(window->selectedNames(), QStringList{"stone.dds"});
+    EXPECT_EQ(runsOf(ActionId::ExtractAndOpen) + runsOf(ActionId::Extract) + runsOf(ActionId::ExtractTo) +
+                  runsOf(ActionId::TestPackage),
+              quickActionsBefore);
+
+    // Escape ends the edit without a rename.
+    select({"stone.dds"});
+    trigger(ActionId::Rename);
+    editor = list->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "gravel.dds");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_COMPARE(list->findChild<QLineEdit*>(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(renamed.size(), std::size_t(1));
 }
 
 TEST_F(MainWindowTest, CopyReportInBothForms) {
