@@ -243,6 +243,9 @@ bool PackageSession::eventFilter(QObject* watched, QEvent* event) {
             if (idle() && packageOpen()) packageClosedToRecent(packageFileName());
         } else if (event->type() == QEvent::Resize) {
             updateCaption();
+        } else if (event->type() == QEvent::WindowActivate) {
+            // A window that sat idle shows what another program (or window) changed meanwhile.
+            rereadIfChanged();
         }
     }
     return QObject::eventFilter(watched, event);
@@ -482,7 +485,9 @@ void PackageSession::addFileSpec(const std::vector<std::string>& spec) {
     request.files = spec;
     request.rootFolder.clear();
     request.password = password_.scrambled();
-    // As for Add: the info block first, so the add's time stamp is the last write.
+    // As for Add: the block another program wrote meanwhile is kept, and the info block goes first, so the
+    // add's time stamp is the last write.
+    rereadIfChanged();
     writeInfoBlock();
     archive_.add(request);
 }

@@ -433,6 +433,31 @@ TEST_F(SessionTest, AChangeByAnotherProgramIsReadBeforeTheNextCommand) {
     EXPECT_EQ(session->infoBlock().field(qx::kFieldProject), "their project");
 }
 
+// Two windows on one package: a paste (or drop) in one keeps the info block the other wrote, and a window that
+// sat idle shows the other's change when it is activated.
+TEST_F(SessionTest, APasteAndAnIdleWindowFollowTheOtherWindowsInfoBlock) {
+    const fs::path package = ownPackage("shared.gsr");
+    open(package);
+    const auto otherWrites = [&](int field, const std::string& value) {
+        PackageArchive other;
+        other.setZipFileName(package.string());
+        qx::InfoBlock block = blockInFile(package);
+        block.setField(field, value);
+        ASSERT_EQ(other.setComment(block.toComment()), ZipError::Ok);
+    };
+    otherWrites(qx::kFieldAuthor, "their author");
+    writeAll(scratch.path() / "pasted.txt", "pasted");
+    session->addFileSpec({(scratch.path() / "pasted.txt").string()});
+    EXPECT_EQ(blockInFile(package).field(qx::kFieldAuthor), "their author");
+    EXPECT_EQ(entryNames(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "pasted.txt"}));
+
+    otherWrites(qx::kFieldCopyrights, "their rights");
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(window.get(), &activate);
+    EXPECT_EQ(session->infoBlock().field(qx::kFieldCopyrights), "their rights");
+    EXPECT_EQ(session->infoBlock().field(qx::kFieldAuthor), "their author");
+}
+
 TEST_F(SessionTest, NewTakesTheUserDefaultPasswordAndTheFirstAddWritesPackageAndMark) {
     window->mainSettings().usePassword = true;
     window->mainSettings().userPassword = "  user pw ";
