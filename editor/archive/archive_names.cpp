@@ -1,6 +1,7 @@
 #include "editor/archive/archive_names.h"
 
 #include "package/conventions.h"
+#include "package/portable_names.h"
 
 #include <vector>
 
@@ -44,22 +45,14 @@ bool hasWildcard(std::string_view text) {
 }
 
 bool isStorableEntryName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name) {
-        if (qx::isControlCharacter(c) || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
-            return false;
-    }
-    return true;
+    return !name.empty() && qx::isPortableFileName(name);
 }
 
 std::optional<std::string> validNewEntryName(std::string_view name) {
     std::string trimmed = qx::trimPassword(name);  // the same blank trimming
     if (trimmed.empty()) return std::nullopt;
-    for (char c : trimmed) {
-        if (qx::isControlCharacter(c) || std::string_view("\\/:?*\"<>|").find(c) != std::string_view::npos)
-            return std::nullopt;
-    }
     if (trimmed.front() == '.' && trimmed.find('.', 1) == std::string::npos) return std::nullopt;  // ".txt"
+    if (!qx::isPortableFileName(trimmed)) return std::nullopt;
     return trimmed;
 }
 
@@ -92,10 +85,16 @@ std::optional<std::string> safeExtractPath(std::string_view entryName, bool keep
     std::size_t lastSep = rest.find_last_of("/\\");
     std::string_view base = lastSep == std::string_view::npos ? rest : rest.substr(lastSep + 1);
     if (base.empty() || base == "." || base == "..") return std::nullopt;
+    // The file's own name must be one file on every system, as the engine plug-in requires: "a:b.txt" is
+    // refused, not reduced to "b.txt".
+    const std::size_t nameSep = entryName.find_last_of("/\\");
+    if (!qx::isPortableFileName(nameSep == std::string_view::npos ? entryName : entryName.substr(nameSep + 1)))
+        return std::nullopt;
     if (escapes && reduced) *reduced = true;
     if (escapes || !keepFolders) return std::string(base);
     std::string path;
     for (auto part : parts) {
+        if (!qx::isPortableFileName(part)) return std::nullopt;
         if (!path.empty()) path += '/';
         path += part;
     }

@@ -1,5 +1,7 @@
 #include "file_list.h"
 
+#include "package/portable_names.h"
+
 #include "editor/ui/translatable.h"
 #include "editor/addfiles/masks.h"
 
@@ -275,6 +277,7 @@ RenameVerdict checkRename(std::string_view oldName, std::string_view typed) {
     if (trimmed.empty() || typed.find_first_of("\\/:?*\"<>|") != std::string_view::npos) return RenameVerdict::Refused;
     const std::size_t dot = trimmed.rfind('.');
     if (dot == 0) return RenameVerdict::Refused;  // the extension alone, such as ".txt"
+    if (!qx::isPortableFileName(trimmed)) return RenameVerdict::NotPortable;
     return RenameVerdict::Proceed;
 }
 

@@ -111,8 +111,10 @@ private:
     char decimalSeparator_ = '.';
 };
 
-// In-place rename: what happens to the text typed for an entry.
-enum class RenameVerdict { Unchanged, Refused, Proceed };
+// In-place rename: what happens to the text typed for an entry. Refused: undone silently (empty, a reserved
+// character, an extension alone). NotPortable: refused with a message, as a name the engine plug-in would not
+// extract (a Windows device name such as CON or aux.png, a name ending in a dot).
+enum class RenameVerdict { Unchanged, Refused, NotPortable, Proceed };
 RenameVerdict checkRename(std::string_view oldName, std::string_view typed);
 
 // Trims blanks (characters up to and including the space) from both ends.

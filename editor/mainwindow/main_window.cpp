@@ -522,7 +522,12 @@ void MainWindow::finishRename(const QString& oldName, const QString& typed) {
     model_->setRenaming(false);
     const std::string oldText = oldName.toStdString();
     const std::string typedText = typed.toStdString();
-    if (checkRename(oldText, typedText) != RenameVerdict::Proceed) return;
+    const RenameVerdict verdict = checkRename(oldText, typedText);
+    if (verdict == RenameVerdict::NotPortable)
+        showError(this, tx("The name %1 cannot be given to an entry: the game engine cannot extract a file of that "
+                           "name on every system (a device name such as CON or AUX, or a name ending in a dot).")
+                            .arg(typed.trimmed()));
+    if (verdict != RenameVerdict::Proceed) return;
     if (settings_.confirmRename &&
         messages().messageBox(this, tx("Confirm"), tx("Change Filename: %1 to: %2?").arg(oldName, typed),
                               MessageKind::Confirmation, ButtonYes | ButtonNo) != ResultYes)

@@ -32,14 +32,19 @@ TEST(ArchiveNames, NewEntryNamesFollowTheRenameRules) {
     EXPECT_EQ(zord::validNewEntryName("a.b.c"), "a.b.c");
     EXPECT_EQ(zord::validNewEntryName(".hidden.txt"), ".hidden.txt");
     for (const char* bad :
-         {"", "   ", ".txt", "a\\b", "a/b", "c:x", "what?", "st*r", "q\"uote", "<x>", "a|b", "tab\there"})
+         {"", "   ", ".txt", "a\\b", "a/b", "c:x", "what?", "st*r", "q\"uote", "<x>", "a|b", "tab\there", "CON.txt",
+          "nul", "com1", "Aux.PNG", "name."})
         EXPECT_FALSE(zord::validNewEntryName(bad)) << bad;
 }
 
 TEST(ArchiveNames, StorableNamesExcludeSeparatorsAndReservedCharacters) {
     EXPECT_TRUE(zord::isStorableEntryName("photo.JPG"));
     EXPECT_TRUE(zord::isStorableEntryName(".config"));
-    for (const char* bad : {"", "..", "a/b", "a\\b", "a:b", "a*b", "line\nbreak"})
+    EXPECT_TRUE(zord::isStorableEntryName("console.txt"));
+    EXPECT_TRUE(zord::isStorableEntryName("com10.txt"));
+    // What the engine plug-in cannot extract is not stored: device names, a trailing dot or blank.
+    for (const char* bad : {"", "..", "a/b", "a\\b", "a:b", "a*b", "line\nbreak", "aux.png", "CON", "COM1.txt",
+                            "lpt9", "name.", "name "})
         EXPECT_FALSE(zord::isStorableEntryName(bad)) << bad;
 }
 
@@ -61,7 +66,14 @@ TEST(ArchiveNames, ExtractPathsNeverLeaveTheDestination) {
         {"/etc/passwd", true, "passwd", true},
         {"\\windows\\win.ini", true, "win.ini", true},
         {"C:\\boot.ini", true, "boot.ini", true},
-        {"c:relative.txt", false, "relative.txt", true},
+        // A name that is not one file on every system is refused, as the engine plug-in refuses it.
+        {"c:relative.txt", false, nullptr, false},
+        {"a:b.txt", true, nullptr, false},
+        {"x.png:stream", true, nullptr, false},
+        {"CON", true, nullptr, false},
+        {"sub/nul.txt", false, nullptr, false},
+        {"aux/file.txt", true, nullptr, false},
+        {"aux/file.txt", false, "file.txt", false},
         {"..", true, nullptr, false},
         {"a/..", true, nullptr, false},
         {"dir/", true, nullptr, false},

@@ -183,7 +183,10 @@ TEST(CheckRename, RefusalsAndUnchanged) {
         {"c:b", RenameVerdict::Refused},        {"b?.txt", RenameVerdict::Refused},
         {"b*.txt", RenameVerdict::Refused},     {"\"b\".txt", RenameVerdict::Refused},
         {"b|c", RenameVerdict::Refused},        {"README", RenameVerdict::Proceed},
-        {"b.", RenameVerdict::Proceed},
+        // Names the engine plug-in would not extract are refused with a message.
+        {"b.", RenameVerdict::NotPortable},     {"CON", RenameVerdict::NotPortable},
+        {"aux.png", RenameVerdict::NotPortable}, {" lpt1.txt ", RenameVerdict::NotPortable},
+        {"console.txt", RenameVerdict::Proceed},
     };
     for (const Case& c : cases) EXPECT_EQ(checkRename("a.txt", c.typed), c.expected) << '"' << c.typed << '"';
 }

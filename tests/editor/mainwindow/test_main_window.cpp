@@ -304,6 +304,15 @@ TEST_F(MainWindowTest, RenameRefusalsConfirmationAndReselection) {
     }
     EXPECT_TRUE(renamed.empty());
     EXPECT_TRUE(messages.script->shown.isEmpty());
+    // A name the engine plug-in would not extract is refused with a message.
+    for (const char* typed : {"CON", "aux.png", "COM1.txt", "sky.", "nul "}) {
+        select({"sky.dds"});
+        window->finishRename("sky.dds", QString::fromUtf8(typed));
+    }
+    EXPECT_TRUE(renamed.empty());
+    ASSERT_EQ(messages.script->shown.size(), 5);
+    EXPECT_TRUE(messages.script->shown[1].contains("aux.png")) << messages.script->shown[1].toStdString();
+    messages.script->shown.clear();
 
     window->mainSettings().confirmRename = true;
     messages.script->answers = {ResultNo, ResultYes};

@@ -607,8 +607,11 @@ TEST_F(SessionTest, SelectedNamesAreNeverPatterns) {
         ASSERT_EQ(window->selectedCount(), 1);
         ASSERT_TRUE(trigger(command));
         if (command == ActionId::Extract) {
-            EXPECT_EQ(readAll(folder / "b*.txt"), "star");
+            // "b*.txt" cannot be a file on every system: refused, as the engine plug-in refuses it, and the
+            // pattern took nothing else along.
+            EXPECT_FALSE(fs::exists(folder / "b*.txt"));
             EXPECT_FALSE(fs::exists(folder / "bxx.txt"));
+            EXPECT_FALSE(fs::exists(folder / "c.txt"));
         } else {
             EXPECT_EQ(entryNames(), (std::vector<std::string>{"bxx.txt", "c.txt"}));
         }
