@@ -137,6 +137,11 @@ std::optional<FileIdentity> fileIdentity(const std::filesystem::path& path);
 // what the file was when opened.
 std::error_code openRegularFile(const std::filesystem::path& path, int& descriptor, FileIdentity* identity = nullptr);
 
+// Reads a whole file opened by openRegularFile (so a FIFO or device never blocks the caller): its bytes, or
+// std::errc::not_supported for what is not a regular file, std::errc::file_too_large past `limit` bytes, or
+// the system's error.
+std::error_code readRegularFile(const std::filesystem::path& path, std::string& bytes, std::uint64_t limit);
+
 // Whether the user may rewrite `target`: std::errc::permission_denied for a file the user cannot write and
 // for a read-only file (no write permission for anyone, which even the superuser's tools respect); success
 // for a writable file and for a file that does not exist yet.

@@ -248,6 +248,31 @@ std::error_code openRegularFile(const fs::path& path, int& descriptor, FileIdent
     return {};
 }
 
+std::error_code readRegularFile(const fs::path& path, std::string& bytes, std::uint64_t limit) {
+    bytes.clear();
+    int fd = -1;
+    if (const std::error_code opened = openRegularFile(path, fd)) return opened;
+    std::error_code result;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            result = lastError();
+            break;
+        }
+        if (got == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+        if (bytes.size() > limit) {
+            result = std::make_error_code(std::errc::file_too_large);
+            break;
+        }
+    }
+    ::close(fd);
+    if (result) bytes.clear();
+    return result;
+}
+
 std::error_code checkRewritable(const fs::path& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) != 0) return {};

@@ -21,6 +21,24 @@
 namespace zord {
 namespace {
 
+// The one message about a registry file that could not be read and was set aside.
+QString setAsideText(const FileRegistryHive::SetAsideReport& report) {
+    using Problem = FileRegistryHive::HiveProblem;
+    const QString why = report.problem == Problem::NotAFile   ? tx("it is not a regular file")
+                        : report.problem == Problem::TooLarge ? tx("it is larger than any registry file the editor writes")
+                        : report.problem == Problem::TooDeep  ? tx("a key in it is nested too deeply")
+                                                              : tx("it cannot be read: %1").arg(
+                                                                   QString::fromStdString(report.detail.message()));
+    const QString file = QString::fromStdString(report.file);
+    if (!report.moved)
+        return tx("The registry file %1 cannot be used: %2. It could not be set aside either; the file associations "
+                  "are read as empty.")
+            .arg(file, why);
+    return tx("The registry file %1 cannot be used: %2. It was set aside as %3, and the file associations start "
+              "empty.")
+        .arg(file, why, QString::fromStdString(report.setAsideAs));
+}
+
 // The package and folder dialogs serve the main window's commands and share its help topic.
 constexpr int kMainWindowHelpContext = 1010;
 
@@ -71,7 +89,9 @@ EditorServices::EditorServices(Options options, QObject* parent) : QObject(paren
     localization_ = std::make_unique<LocalizeManager>(dataFolder_ + QStringLiteral("/locale"));
     localization_->buildLanguageList();
 
-    registry_ = openUserRegistry(userDataFolder_);
+    registry_ = openUserRegistry(userDataFolder_, [](const FileRegistryHive::SetAsideReport& report) {
+        showError(nullptr, setAsideText(report));
+    });
     engineFolder_ = findEngineFolder(*registry_);
 
     // The installation settings lie beside the engine plug-in, which reads them too.

@@ -56,27 +56,14 @@ std::string asValueText(std::string raw) {
 }
 
 // Reads a whole file; nullopt with the reason when it cannot. Reads what the one opened file holds, so a save
-// of another running copy (a rename into place) between looking and reading does not mix two files.
+// of another running copy (a rename into place) between looking and reading does not mix two files; a FIFO or
+// a device in the file's place is refused without waiting on it.
 std::optional<std::string> readFile(const fs::path& path, StoreReadError& reason) {
     reason = StoreReadError{StoreReadError::Kind::CannotOpen, path, {}, {}};
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        reason.detail = std::error_code(errno, std::generic_category());
-        return std::nullopt;
-    }
     std::string bytes;
-    char chunk[65536];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > kMaxFileSize) {
-            reason.kind = StoreReadError::Kind::TooLarge;
-            return std::nullopt;
-        }
-    }
-    if (in.bad()) {
-        reason.kind = StoreReadError::Kind::CannotRead;
-        reason.detail = std::error_code(errno, std::generic_category());
+    if (const std::error_code error = qx::readRegularFile(path, bytes, kMaxFileSize)) {
+        if (error == std::errc::file_too_large) reason.kind = StoreReadError::Kind::TooLarge;
+        reason.detail = error;
         return std::nullopt;
     }
     return bytes;

@@ -7,16 +7,21 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 
 namespace fs = std::filesystem;
 
 namespace zord {
 
+// A key with its values and subkeys in the hive's order, each also found by its lower-case name, so that a
+// hive of many siblings is read in linear time.
 struct FileRegistryHive::Key {
     std::string name;
     std::vector<std::pair<std::string, std::string>> values;
+    std::unordered_map<std::string, std::size_t> valueIndex;
     std::vector<std::unique_ptr<Key>> children;
+    std::unordered_map<std::string, Key*> childIndex;
 };
 
 namespace {
@@ -31,6 +36,12 @@ constexpr std::array<std::pair<RegistryRoot, const char*>, 3> kRoots = {{
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowerName(std::string_view name) {
+    std::string lower(name);
+    for (char& c : lower) c = lowerAscii(c);
+    return lower;
 }
 
 bool sameName(std::string_view a, std::string_view b) {
@@ -59,17 +70,17 @@ bool hasLineBreak(std::string_view text) {
 }
 
 Key* child(Key& parent, std::string_view name) {
-    for (auto& c : parent.children) {
-        if (sameName(c->name, name)) return c.get();
-    }
-    return nullptr;
+    const auto found = parent.childIndex.find(lowerName(name));
+    return found == parent.childIndex.end() ? nullptr : found->second;
 }
 
 Key* childOrNew(Key& parent, std::string_view name) {
     if (Key* existing = child(parent, name)) return existing;
     parent.children.push_back(std::make_unique<Key>());
-    parent.children.back()->name = std::string(name);
-    return parent.children.back().get();
+    Key* added = parent.children.back().get();
+    added->name = std::string(name);
+    parent.childIndex.emplace(lowerName(name), added);
+    return added;
 }
 
 Key* rootKey(Key& top, RegistryRoot root) {
@@ -100,13 +111,13 @@ std::unique_ptr<Key> detach(Key& top, RegistryRoot root, std::string_view path, 
         parent = child(*parent, names[i]);
         if (!parent) return nullptr;
     }
+    Key* target = child(*parent, names.back());
+    if (!target || (onlyWithoutSubkeys && !target->children.empty())) return nullptr;
     auto& siblings = parent->children;
-    const auto it =
-        std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return sameName(c->name, names.back()); });
-    if (it == siblings.end()) return nullptr;
-    if (onlyWithoutSubkeys && !(*it)->children.empty()) return nullptr;
+    const auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == target; });
     auto removed = std::move(*it);
     siblings.erase(it);
+    parent->childIndex.erase(lowerName(names.back()));
     return removed;
 }
 
@@ -164,13 +175,41 @@ void writeKey(std::ostream& out, const Key& key, const std::string& path) {
 }
 
 void setValue(Key& key, std::string_view name, std::string_view value) {
-    for (auto& [n, v] : key.values) {
-        if (sameName(n, name)) {
-            v = std::string(value);
-            return;
-        }
+    const auto [found, added] = key.valueIndex.emplace(lowerName(name), key.values.size());
+    if (added)
+        key.values.emplace_back(std::string(name), std::string(value));
+    else
+        key.values[found->second].second = std::string(value);
+}
+
+const std::string* valueOf(const Key& key, std::string_view name) {
+    const auto found = key.valueIndex.find(lowerName(name));
+    return found == key.valueIndex.end() ? nullptr : &key.values[found->second].second;
+}
+
+void removeValue(Key& key, std::string_view name) {
+    const auto found = key.valueIndex.find(lowerName(name));
+    key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(found->second));
+    key.valueIndex.clear();
+    for (std::size_t i = 0; i < key.values.size(); ++i) key.valueIndex.emplace(lowerName(key.values[i].first), i);
+}
+
+// A line "name"="value" or @="value" of a key; other lines are skipped.
+void readValueLine(std::string_view line, Key& key) {
+    std::size_t pos = 0;
+    std::string name;
+    if (line[0] == '@') {
+        pos = 1;
+    } else {
+        auto quoted = unquoteAt(line, pos);
+        if (!quoted) return;
+        name = std::move(*quoted);
     }
-    key.values.emplace_back(std::string(name), std::string(value));
+    if (pos >= line.size() || line[pos] != '=') return;
+    ++pos;
+    auto value = unquoteAt(line, pos);
+    if (!value || pos != line.size()) return;
+    setValue(key, name, *value);
 }
 
 }  // namespace
@@ -184,43 +223,62 @@ const char* registryRootName(RegistryRoot root) {
 
 FileRegistryHive::FileRegistryHive(std::string filePath) : filePath_(std::move(filePath)) {}
 
+// Reads the hive. A file that cannot be read as a hive (not a regular file, unreadable, larger than any hive
+// the editor writes, or a key nested deeper than it ever nests one) is set aside beside it and reported once
+// through onSetAside; the hive is then empty.
 std::unique_ptr<Key> FileRegistryHive::load() const {
     auto top = std::make_unique<Key>();
     if (filePath_.empty()) return top;
-    std::ifstream in(filePath_, std::ios::binary);
-    std::string line;
+    std::string bytes;
+    const std::error_code error = qx::readRegularFile(filePath_, bytes, kMaxHiveSize);
+    if (error == std::errc::no_such_file_or_directory) return top;
+    if (error) {
+        setAside(error == std::errc::file_too_large ? HiveProblem::TooLarge
+                 : error == std::errc::not_supported ? HiveProblem::NotAFile
+                                                     : HiveProblem::CannotRead,
+                 error);
+        return std::make_unique<Key>();
+    }
+    if (!parseHive(bytes, *top)) {
+        setAside(HiveProblem::TooDeep, {});
+        return std::make_unique<Key>();
+    }
+    return top;
+}
+
+void FileRegistryHive::setAside(HiveProblem problem, std::error_code detail) const {
+    const fs::path file(filePath_);
+    const fs::path aside = file.parent_path() / (file.stem().string() + "Old" + file.extension().string());
+    std::error_code renamed;
+    fs::rename(file, aside, renamed);
+    if (onSetAside) onSetAside({problem, detail, filePath_, aside.string(), !renamed});
+}
+
+// The lines of a hive: "[ROOT\key\...]" starts a key, "name"="value" or @="value" sets a value in it; other
+// lines are skipped. False when a key is nested deeper than kMaxKeyDepth.
+bool FileRegistryHive::parseHive(std::string_view text, Key& top) {
     Key* current = nullptr;
-    while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
         if (line.empty() || line[0] == ';') continue;
         if (line.front() == '[' && line.back() == ']') {
             current = nullptr;
-            const auto names = splitPath(std::string_view(line).substr(1, line.size() - 2));
+            const auto names = splitPath(line.substr(1, line.size() - 2));
+            if (names.size() > kMaxKeyDepth) return false;
             if (names.empty()) continue;
             const auto root =
                 std::find_if(kRoots.begin(), kRoots.end(), [&](const auto& r) { return sameName(r.second, names[0]); });
             if (root == kRoots.end()) continue;
-            current = rootKey(*top, root->first);
+            current = rootKey(top, root->first);
             for (std::size_t i = 1; i < names.size(); ++i) current = childOrNew(*current, names[i]);
-            continue;
+        } else if (current) {
+            readValueLine(line, *current);
         }
-        if (!current) continue;
-        std::size_t pos = 0;
-        std::string name;
-        if (line[0] == '@') {
-            pos = 1;
-        } else {
-            auto quoted = unquoteAt(line, pos);
-            if (!quoted) continue;
-            name = std::move(*quoted);
-        }
-        if (pos >= line.size() || line[pos] != '=') continue;
-        ++pos;
-        auto value = unquoteAt(line, pos);
-        if (!value || pos != line.size()) continue;
-        setValue(*current, name, *value);
     }
-    return top;
+    return true;
 }
 
 bool FileRegistryHive::save(const Key& top) const {
@@ -244,15 +302,12 @@ std::optional<std::string> FileRegistryHive::readValue(RegistryRoot root, std::s
                                                        std::string_view name) {
     auto top = load();
     const Key* key = find(*top, root, path);
-    if (!key) return std::nullopt;
-    for (const auto& [n, v] : key->values) {
-        if (sameName(n, name)) return v;
-    }
-    return std::nullopt;
+    const std::string* value = key ? valueOf(*key, name) : nullptr;
+    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 bool FileRegistryHive::createKey(RegistryRoot root, std::string_view path) {
-    if (hasLineBreak(path)) return false;
+    if (hasLineBreak(path) || splitPath(path).size() >= kMaxKeyDepth) return false;
     auto top = load();
     if (find(*top, root, path)) return true;
     findOrCreate(*top, root, path);
@@ -261,7 +316,7 @@ bool FileRegistryHive::createKey(RegistryRoot root, std::string_view path) {
 
 bool FileRegistryHive::writeValue(RegistryRoot root, std::string_view path, std::string_view name,
                                   std::string_view value) {
-    if (hasLineBreak(path)) return false;
+    if (hasLineBreak(path) || splitPath(path).size() >= kMaxKeyDepth) return false;
     auto top = load();
     setValue(*findOrCreate(*top, root, path), name, value);
     return save(*top);
@@ -270,11 +325,8 @@ bool FileRegistryHive::writeValue(RegistryRoot root, std::string_view path, std:
 bool FileRegistryHive::deleteValue(RegistryRoot root, std::string_view path, std::string_view name) {
     auto top = load();
     Key* key = find(*top, root, path);
-    if (!key) return false;
-    const auto it =
-        std::find_if(key->values.begin(), key->values.end(), [&](const auto& v) { return sameName(v.first, name); });
-    if (it == key->values.end()) return false;
-    key->values.erase(it);
+    if (!key || !valueOf(*key, name)) return false;
+    removeValue(*key, name);
     return save(*top);
 }
 
@@ -299,10 +351,13 @@ std::vector<std::string> FileRegistryHive::subkeys(RegistryRoot root, std::strin
     return names;
 }
 
-std::unique_ptr<RegistryHive> openUserRegistry(const std::string& userDataFolder) {
+std::unique_ptr<RegistryHive> openUserRegistry(
+    const std::string& userDataFolder, std::function<void(const FileRegistryHive::SetAsideReport&)> onSetAside) {
     // Without a user data folder the hive is empty and refuses every write.
     if (userDataFolder.empty()) return std::make_unique<FileRegistryHive>(std::string());
-    return std::make_unique<FileRegistryHive>((fs::path(userDataFolder) / kRegistryFileName).string());
+    auto hive = std::make_unique<FileRegistryHive>((fs::path(userDataFolder) / kRegistryFileName).string());
+    hive->onSetAside = std::move(onSetAside);
+    return hive;
 }
 
 }  // namespace zord

@@ -7,11 +7,14 @@
 // the system registry. The empty value name stands for a key's default value.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zord {
@@ -54,10 +57,26 @@ public:
 //
 // Every access reads the file afresh and every change saves it at once through a temporary file renamed
 // into place, so two running editors see each other's changes. A missing file is an empty hive; lines
-// that cannot be read are skipped.
+// that cannot be read are skipped. The file is opened as a regular file only, without waiting on a FIFO.
 class FileRegistryHive final : public RegistryHive {
 public:
     explicit FileRegistryHive(std::string filePath);
+
+    // Why a hive file could not be read; the file is then set aside (renamed to "<name>Old<.ext>").
+    enum class HiveProblem { NotAFile, CannotRead, TooLarge, TooDeep };
+    struct SetAsideReport {
+        HiveProblem problem;
+        std::error_code detail;  // the system's error, when there is one
+        std::string file;
+        std::string setAsideAs;
+        bool moved;  // false: the file could not be renamed
+    };
+    // Called when a hive file could not be read and was set aside, once per file (the next read finds none).
+    std::function<void(const SetAsideReport&)> onSetAside;
+
+    // The largest hive file read, and the deepest key (root included) read or written.
+    static constexpr std::uint64_t kMaxHiveSize = 16u << 20;
+    static constexpr std::size_t kMaxKeyDepth = 64;
 
     const std::string& filePath() const { return filePath_; }
 
@@ -75,6 +94,8 @@ public:
 private:
     std::unique_ptr<Key> load() const;
     bool save(const Key& top) const;
+    void setAside(HiveProblem problem, std::error_code detail) const;
+    static bool parseHive(std::string_view text, Key& top);
 
     std::string filePath_;
 };
@@ -83,6 +104,7 @@ private:
 inline constexpr const char* kRegistryFileName = "registry.reg";
 
 // The hive the editor uses: the file-backed hive in the given user data folder.
-std::unique_ptr<RegistryHive> openUserRegistry(const std::string& userDataFolder);
+std::unique_ptr<RegistryHive> openUserRegistry(
+    const std::string& userDataFolder, std::function<void(const FileRegistryHive::SetAsideReport&)> onSetAside = {});
 
 }  // namespace zord

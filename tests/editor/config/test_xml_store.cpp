@@ -493,6 +493,26 @@ TEST(XmlStoreRecovery, FolderInPlaceOfTheFileIsNeitherReadNorReplaced) {
     EXPECT_EQ(zord::test::readAll(temp.path() / "zordOld.xml"), "older copy");
 }
 
+// A FIFO in place of the settings or the password database is never waited on: it is set aside as a damaged
+// file is, and the store starts empty.
+TEST(XmlStoreRecovery, AFifoInPlaceOfTheFileIsSetAsideWithoutWaiting) {
+    for (const auto& [name, root] : {std::pair<const char*, const char*>{"zord.xml", "Configuration"},
+                                     std::pair<const char*, const char*>{"zordPassDB.xml", "PasswordsDataBase"}}) {
+        zord::test::TempFolder temp;
+        const fs::path file = temp.path() / name;
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        XmlStore store(root, ReloadPolicy::EveryAccess);
+        const auto report = zord::openWithRecovery(store, file, temp.path() / "old.xml");
+        ASSERT_TRUE(report) << name;
+        EXPECT_EQ(report->error.kind, zord::StoreReadError::Kind::CannotOpen);
+        EXPECT_TRUE(report->moved);
+        EXPECT_TRUE(fs::is_fifo(temp.path() / "old.xml"));
+        EXPECT_TRUE(store.writeString("A", "x"));
+        EXPECT_EQ(store.readString("A"), "x");
+        EXPECT_TRUE(fs::is_regular_file(file));
+    }
+}
+
 TEST(XmlStoreRecovery, ElementNamesOfEveryShapeLoad) {
     zord::test::TempFolder temp;
     const fs::path file = temp.path() / "zord.xml";

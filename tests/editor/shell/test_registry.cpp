@@ -4,7 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -123,6 +129,97 @@ TEST_F(RegistryTest, UnwritableLocationFailsCleanly) {
     FileRegistryHive good(file);
     EXPECT_FALSE(good.writeValue(HKCR, "a\nb", "", "x"));
     EXPECT_FALSE(good.createKey(HKCR, "a\r"));
+}
+
+
+// "[HKEY_CLASSES_ROOT\k\k...]" with `depth` names in all (the root included).
+std::string keyOfDepth(std::size_t depth) {
+    std::string line = "[HKEY_CLASSES_ROOT";
+    for (std::size_t i = 1; i < depth; ++i) line += "\\k";
+    return line + "]\r\n@=\"deep\"\r\n";
+}
+
+// A hive file that cannot be a hive is set aside beside it and reported once; the hive is then empty and
+// writable. Each limit is crossed from both sides.
+TEST_F(RegistryTest, AFileThatCannotBeAHiveIsSetAsideAndReportedOnce) {
+    using Problem = FileRegistryHive::HiveProblem;
+    const std::string deepest = [] {
+        std::string path;
+        for (std::size_t i = 1; i < FileRegistryHive::kMaxKeyDepth; ++i) path += "k\\";
+        return path;
+    }();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::optional<Problem> problem;  // nothing: read as a hive
+    };
+    const std::vector<Case> cases = {
+        {"deepest key", [&] { std::ofstream(file, std::ios::binary) << keyOfDepth(FileRegistryHive::kMaxKeyDepth); },
+         std::nullopt},
+        {"one level deeper",
+         [&] { std::ofstream(file, std::ios::binary) << keyOfDepth(FileRegistryHive::kMaxKeyDepth + 1); },
+         Problem::TooDeep},
+        {"400,000 levels", [&] { std::ofstream(file, std::ios::binary) << keyOfDepth(400000); }, Problem::TooDeep},
+        {"largest file",
+         [&] {
+             std::string bytes = keyOfDepth(2);
+             bytes.resize(FileRegistryHive::kMaxHiveSize, ';');
+             std::ofstream(file, std::ios::binary) << bytes;
+         },
+         std::nullopt},
+        {"one byte larger",
+         [&] { std::ofstream(file, std::ios::binary) << std::string(FileRegistryHive::kMaxHiveSize + 1, ';'); },
+         Problem::TooLarge},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, Problem::NotAFile},
+        {"a folder", [&] { fs::create_directories(file); }, Problem::NotAFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "sub");
+        c.make();
+        FileRegistryHive hive(file);
+        std::vector<FileRegistryHive::SetAsideReport> reports;
+        hive.onSetAside = [&](const FileRegistryHive::SetAsideReport& report) { reports.push_back(report); };
+        const bool deepKey = hive.keyExists(HKCR, deepest.substr(0, deepest.size() - 1));
+        EXPECT_EQ(hive.keyExists(HKCR, "k"), !c.problem.has_value());
+        if (!c.problem) {
+            EXPECT_TRUE(reports.empty());
+            EXPECT_EQ(deepKey, c.what == std::string("deepest key"));
+            continue;
+        }
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].problem, *c.problem);
+        EXPECT_TRUE(reports[0].moved);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / "sub" / "registryOld.reg")));
+        EXPECT_TRUE(hive.writeValue(HKCR, ".gsr", "", "fresh"));
+        EXPECT_EQ(hive.readValue(HKCR, ".gsr", ""), "fresh");
+        EXPECT_EQ(reports.size(), 1u);
+    }
+    // Keys are never written deeper than they are read.
+    FileRegistryHive hive(file);
+    EXPECT_TRUE(hive.createKey(HKCR, deepest.substr(0, deepest.size() - 1)));
+    EXPECT_FALSE(hive.createKey(HKCR, deepest + "k"));
+}
+
+// 100,000 sibling keys and as many values are read in linear time, names still without regard to case.
+TEST_F(RegistryTest, ManySiblingsAndValuesReadQuickly) {
+    fs::create_directories(dir / "sub");
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes += "[HKEY_CLASSES_ROOT\\Key" + std::to_string(i) + "]\r\n";
+    bytes += "[HKEY_CLASSES_ROOT\\Values]\r\n";
+    for (int i = 0; i < 100000; ++i) bytes += "\"V" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\r\n";
+    std::ofstream(file, std::ios::binary) << bytes;
+    FileRegistryHive hive(file);
+    EXPECT_EQ(hive.subkeys(HKCR, "").size(), 100001u);
+    EXPECT_TRUE(hive.keyExists(HKCR, "KEY99999"));
+    EXPECT_EQ(hive.readValue(HKCR, "values", "v77777"), "77777");
+    EXPECT_TRUE(hive.deleteValue(HKCR, "Values", "V5"));
+    EXPECT_EQ(hive.readValue(HKCR, "Values", "V6"), "6");
+    EXPECT_FALSE(hive.readValue(HKCR, "Values", "V5"));
+    EXPECT_TRUE(hive.deleteKey(HKCR, "Key5"));
+    EXPECT_FALSE(hive.keyExists(HKCR, "key5"));
+    EXPECT_TRUE(hive.keyExists(HKCR, "key6"));
 }
 
 }  // namespace
