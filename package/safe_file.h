@@ -46,6 +46,18 @@ enum class ExistingTarget {
     Keep,     // the target stays and commit() fails with std::errc::file_exists (first writer wins)
 };
 
+// How commit() makes the new file last through a crash.
+enum class Durability {
+    Now,          // the data is synced before the rename and the folder after it
+    FolderLater,  // a file that takes no other file's place goes into place without syncs of its own, and the
+                  // caller syncs its folder once when its operation ends (syncFolder): many new files cost one
+                  // sync. A file that replaces another is still synced before the rename, so an old file never
+                  // gives way to one whose data is not on the disk.
+};
+
+// Syncs a folder's entries (best effort: some file systems cannot; nothing to do on Windows).
+void syncFolder(const std::filesystem::path& folder);
+
 class SafeFile {
 public:
     SafeFile() = default;
@@ -66,10 +78,10 @@ public:
     std::error_code write(const void* data, std::size_t size);
     std::error_code write(std::string_view text) { return write(text.data(), text.size()); }
 
-    // Syncs the data, puts the file in place and syncs the folder. The object is closed afterwards,
+    // Syncs the data, puts the file in place and syncs the folder (see Durability). The object is closed afterwards,
     // whatever the result. Once the file is in place the result is success: a folder that cannot be
     // synced (some file systems refuse) does not undo a replacement that has happened.
-    std::error_code commit(ExistingTarget existing = ExistingTarget::Replace);
+    std::error_code commit(ExistingTarget existing = ExistingTarget::Replace, Durability durability = Durability::Now);
 
     // Gives up: the temporary file is removed and the target left alone.
     void discard();

@@ -72,15 +72,19 @@ FileIdentity identityOf(const struct stat& info) {
             static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-// Best effort: some file systems cannot sync a folder.
+bool pathExists(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
 void syncFolder(const fs::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
 }
-
-}  // namespace
 
 std::error_code SafeFile::open(const fs::path& target, FileAccess access) {
     discard();
@@ -127,10 +131,10 @@ std::error_code SafeFile::write(const void* data, std::size_t size) {
     return {};
 }
 
-std::error_code SafeFile::commit(ExistingTarget existing) {
+std::error_code SafeFile::commit(ExistingTarget existing, Durability durability) {
     if (descriptor_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
     std::error_code error;
-    if (::fsync(descriptor_) != 0) error = lastError();
+    if ((durability == Durability::Now || pathExists(target_)) && ::fsync(descriptor_) != 0) error = lastError();
     if (::close(descriptor_) != 0 && !error) error = lastError();
     descriptor_ = -1;
     if (!error) {
@@ -147,7 +151,7 @@ std::error_code SafeFile::commit(ExistingTarget existing) {
         return error;
     }
     temporary_.clear();
-    syncFolder(target_.parent_path());
+    if (durability == Durability::Now) syncFolder(target_.parent_path());
     return {};
 }
 

@@ -75,16 +75,19 @@ std::error_code SafeFile::write(const void* data, std::size_t size) {
     return {};
 }
 
-std::error_code SafeFile::commit(ExistingTarget existing) {
+void syncFolder(const std::filesystem::path&) {}
+
+std::error_code SafeFile::commit(ExistingTarget existing, Durability durability) {
     if (descriptor_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
     std::error_code error;
-    if (!FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)))) error = lastError();
+    const bool syncNow = durability == Durability::Now || GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (syncNow && !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)))) error = lastError();
     if (_close(descriptor_) != 0 && !error) error = std::error_code(errno, std::generic_category());
     descriptor_ = -1;
     if (!error) {
         // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists: the first writer's file stays.
-        const DWORD flags =
-            MOVEFILE_WRITE_THROUGH | (existing == ExistingTarget::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        const DWORD flags = (syncNow ? MOVEFILE_WRITE_THROUGH : 0) |
+                            (existing == ExistingTarget::Replace ? MOVEFILE_REPLACE_EXISTING : 0);
         if (!MoveFileExW(temporary_.c_str(), target_.c_str(), flags)) {
             const DWORD reason = GetLastError();
             error = reason == ERROR_ALREADY_EXISTS || reason == ERROR_FILE_EXISTS

@@ -160,7 +160,10 @@ std::int64_t extractEntry(Walk& walk, const std::string& base, PendingEntry& pen
     if (out.open(file, qx::FileAccess::KeepOrShared)) return kWriteFailed;
     const std::int64_t code = pending.decodedAhead() ? pending.work.code : walk.file.readVerified(entry, buffer.get());
     if (code != kOk) return code;
-    if (out.write(buffer.get(), static_cast<std::size_t>(entry.size)) || out.commit()) return kWriteFailed;
+    // The call syncs the destination folder once at its end (a file replaced here is synced on its own).
+    if (out.write(buffer.get(), static_cast<std::size_t>(entry.size)) ||
+        out.commit(qx::ExistingTarget::Replace, qx::Durability::FolderLater))
+        return kWriteFailed;
     engine::print({"\nQX Engine: ", "x ", shown(path).c_str()});
     platform::setFileDosTime(path, entry.dosDate);
     return kOk;

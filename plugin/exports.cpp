@@ -11,6 +11,7 @@
 #include "indexed_walks.h"
 
 #include "package/conventions.h"
+#include "package/safe_file.h"
 #include "package/scramble.h"
 
 #include <minizip/unzip.h>
@@ -158,7 +159,10 @@ std::int64_t extract(const char* function, Selector selector, A6String* name, A6
     if (!file) return kBadFile;
     if (!folder.empty() && !platform::pathExists(folder)) return wrongParameters(function);
     Walk walk{*file, *package, EntryMode::Extract, folder};
-    return walkSelected(walk, selector, item, index, list);
+    const std::int64_t code = walkSelected(walk, selector, item, index, list);
+    // The files went into place without syncs of their own: one sync of their folder makes them last.
+    qx::syncFolder(platform::filePath(folder.empty() ? std::string(".") : folder));
+    return code;
 }
 
 }  // namespace

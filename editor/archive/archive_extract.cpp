@@ -8,6 +8,7 @@
 #include "package/conventions.h"
 
 #include <algorithm>
+#include <set>
 #include <cerrno>
 
 namespace zord {
@@ -71,11 +72,15 @@ public:
         archive_.progress(ProgressKind::TotalSize, "", static_cast<std::int64_t>(total));
         readLocalHeaders();
         const ZipError stopped = decodeAll();
+        // The extracted files went into place without syncs of their own: one sync a folder makes them last.
+        for (const fs::path& folder : writtenFolders_) qx::syncFolder(folder);
         archive_.endBatch(stopped, testing_ ? ArchiveStep::TestCancelled : ArchiveStep::ExtractCancelled);
         return archive_.finish(worse(worst_, stopped));
     }
 
 private:
+    std::set<fs::path> writtenFolders_;  // synced once when the extraction ends
+
     struct Planned {
         std::size_t record;
         fs::path target;
@@ -273,10 +278,11 @@ private:
         if (status == Decoded::Cancelled) return Next::Cancel;
         if (!keepDecoded(status, e, target)) return Next::Go;
         if (!testing_) {
-            if (!output.commit(why)) {
+            if (!output.commit(why, qx::Durability::FolderLater)) {
                 fail(ZipError::WriteError, ArchiveStep::ExtractWrite, pathText(target), why);
                 return Next::Go;
             }
+            writtenFolders_.insert(target.parent_path());
             setFileTime(target, e.dosDate, e.dosTime);
         }
         ++archive_.successCount_;

@@ -130,8 +130,8 @@ std::vector<DecodeResult> decodeInMemory(const std::string& package, const std::
 class SafeOutput {
 public:
     bool open(const fs::path& target, ErrorDetail& why);
-    // Flushes and closes the stream, then syncs and renames the temporary file into place.
-    bool commit(ErrorDetail& why);
+    // Flushes and closes the stream, then renames the temporary file into place, synced as `durability` says.
+    bool commit(ErrorDetail& why, qx::Durability durability = qx::Durability::Now);
     zip::File file;
 
 private:

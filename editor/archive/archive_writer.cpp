@@ -20,13 +20,13 @@ bool SafeOutput::open(const fs::path& target, ErrorDetail& why) {
     return true;
 }
 
-bool SafeOutput::commit(ErrorDetail& why) {
+bool SafeOutput::commit(ErrorDetail& why, qx::Durability durability) {
     if (!file.close()) {
         why = ErrorDetail::fromErrno(errno);
         safe_.discard();
         return false;
     }
-    if (const std::error_code error = safe_.commit()) {
+    if (const std::error_code error = safe_.commit(qx::ExistingTarget::Replace, durability)) {
         why = ErrorDetail::fromSystem(error);
         return false;
     }
