@@ -53,14 +53,18 @@ void watchKeyFile(ConfigStore& store, QWidget* owner) {
         static bool told = false;
         if (told) return;
         told = true;
+        const bool exposed = error.kind == KeyError::Kind::KeyFileExposed;
+        const QString instruction = exposed ? tx("The key of stored passwords can be read by others")
+                                            : tx("The key of stored passwords cannot be read");
         const QString content =
             tx("%1: %2.").arg(pathText(error.subject), errorText(error)) + QLatin1Char('\n') +
-            tx("The file was left as it is and no new key was made: stored passwords stay locked until the file can "
-               "be read again.");
-        QTimer::singleShot(0, [guardedOwner, hasOwner, content] {
+            (exposed ? tx("Whoever can read it can unlock the stored passwords. Make the file your own and readable "
+                          "by you alone (chmod 600).")
+                     : tx("The file was left as it is and no new key was made: stored passwords stay locked until "
+                          "the file can be read again."));
+        QTimer::singleShot(0, [guardedOwner, hasOwner, instruction, content] {
             if (hasOwner && !guardedOwner) return;
-            showTaskMessage(guardedOwner, tx("Warning"), tx("The key of stored passwords cannot be read"), content,
-                            TaskOk, TaskIconWarning);
+            showTaskMessage(guardedOwner, tx("Warning"), instruction, content, TaskOk, TaskIconWarning);
         });
     };
 }
@@ -124,6 +128,8 @@ QString errorText(const KeyError& error) {
             return tx("cannot write the key file");
         case Kind::CryptoUnavailable:
             return tx("the cryptography library cannot start");
+        case Kind::KeyFileExposed:
+            return tx("the key file can be read by other users and is not yours to make private");
     }
     return QString();
 }

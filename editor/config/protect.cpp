@@ -103,7 +103,13 @@ std::optional<std::string> readKeyFile(const fs::path& path, std::optional<KeyEr
     std::string key;
     std::error_code readError;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(kKeySize)) {
-        if ((info.st_mode & 077) != 0) ::fchmod(fd, 0600);
+        // A key others can read is made the user's own; another user's file is not changed, only reported.
+        if ((info.st_mode & 077) != 0) {
+            if (info.st_uid != ::geteuid())
+                error = KeyError{KeyError::Kind::KeyFileExposed, path, {}};
+            else if (::fchmod(fd, 0600) != 0)
+                error = KeyError{KeyError::Kind::KeyFileExposed, path, systemError()};
+        }
         key.resize(kKeySize);
         const ssize_t got = ::read(fd, key.data(), kKeySize);
         if (got < 0) readError = systemError();
@@ -184,6 +190,11 @@ struct PasswordProtector::Impl {
         }
         std::optional<KeyError> fileError;
         std::optional<std::string> fileKey = readKeyFile(options.keyFile, fileError);
+        if (fileError && fileError->kind == KeyError::Kind::KeyFileExposed) {
+            // Told once; the key itself is read and used.
+            if (onKeyFileUnreadable) onKeyFileUnreadable(*fileError);
+            fileError.reset();
+        }
         if (!fileKey && !fileError && !options.formerKeyFile.empty() && !keyFileExists(options.keyFile) &&
             keyFileExists(options.formerKeyFile))
             fileKey = moveKeyFile(options.formerKeyFile, options.keyFile, fileError);

@@ -43,6 +43,8 @@ struct KeyError {
         CannotCreateKeyFile,  // subject: the key file; detail: the system's error
         CannotWriteKeyFile,   // subject: the key file; detail: the system's error
         CryptoUnavailable,    // the cryptography library cannot start
+        KeyFileExposed,       // subject: the key file, readable by others and another user's (or its mode cannot
+                              // be changed; detail: the system's error): its key is used all the same
     };
     Kind kind = Kind::CannotCreateKeyFile;
     std::filesystem::path subject;

@@ -206,24 +206,33 @@ void PackageSession::openPackage(const QString& fileName, bool open) {
         if (!idle()) return;
         if (packageOpen()) packageClosedToRecent(packageFileName());
         archive_.setZipFileName(toStd(fileName));
-        const PackageMarkCheck check = checkPackageMark(archive_, infoBlock_, identity_.creatorId, [this] {
-            if (!announceRecreatedMark) return;
-            showTaskMessage(
-                &window_, tx("Information"), tx("ZORD mark not found in the package."),
-                tx("ZORD mark was recreated.") + QLatin1Char('\n') + tx("Goto 'Properties' and review changes."),
-                TaskOk, TaskIconInformation);
-        });
-        editable_ = check.editable;
-        if (check.readable && !editable_) {
-            showTaskMessage(&window_, tx("Warning!"), tx("This package created with other version of ZORD."),
-                            tx("You are not allowed to edit this package."), TaskOk, TaskIconWarning);
-        }
-        window_.setPackage(packageFileName(), editable_);
+        // No name (an empty argument): no package, so no mark to check or recreate.
+        if (packageOpen())
+            checkOpenedPackage();
+        else
+            window_.setPackage({}, editable_);
     }
     setCurrentPassword({});
     if (autoManaged()) passwordActions_->packageOpened();
     if (packageOpen()) packageOpenedFromRecent(packageFileName());
     updateCaption();
+}
+
+// The mark of the package just opened: recreated (and said so) when missing; a package of another editor
+// version opens read-only.
+void PackageSession::checkOpenedPackage() {
+    const PackageMarkCheck check = checkPackageMark(archive_, infoBlock_, identity_.creatorId, [this] {
+        if (!announceRecreatedMark) return;
+        showTaskMessage(&window_, tx("Information"), tx("ZORD mark not found in the package."),
+                        tx("ZORD mark was recreated.") + QLatin1Char('\n') + tx("Goto 'Properties' and review changes."),
+                        TaskOk, TaskIconInformation);
+    });
+    editable_ = check.editable;
+    if (check.readable && !editable_) {
+        showTaskMessage(&window_, tx("Warning!"), tx("This package created with other version of ZORD."),
+                        tx("You are not allowed to edit this package."), TaskOk, TaskIconWarning);
+    }
+    window_.setPackage(packageFileName(), editable_);
 }
 
 void PackageSession::updateCaption() {

@@ -140,6 +140,37 @@ TEST(Protect, UnreadableKeyFileIsKeptAndReportedOnce) {
     }
 }
 
+// A key file others can read is made private when it is the user's own; another user's is used as it is and
+// reported once, its mode left alone.
+TEST(Protect, AKeyFileOthersCanReadIsMadePrivateOrReported) {
+    zord::test::TempFolder temp;
+    const fs::path key = temp.path() / "zordProtect.key";
+    std::string stored;
+    {
+        PasswordProtector protector(fileKey(key));
+        stored = *protector.protect("pw");
+    }
+    fs::permissions(key, fs::perms(0644));
+    {
+        PasswordProtector protector(fileKey(key));
+        std::vector<zord::KeyError> told;
+        protector.onKeyFileUnreadable = [&](const zord::KeyError& error) { told.push_back(error); };
+        EXPECT_EQ(protector.unprotect(stored).password, "pw");
+        EXPECT_TRUE(told.empty());
+        EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms(0600));
+    }
+    fs::permissions(key, fs::perms(0644));
+    if (::chown(key.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "giving the key file to another user needs root";
+    PasswordProtector protector(fileKey(key));
+    std::vector<zord::KeyError> told;
+    protector.onKeyFileUnreadable = [&](const zord::KeyError& error) { told.push_back(error); };
+    EXPECT_EQ(protector.unprotect(stored).password, "pw");
+    EXPECT_TRUE(protector.protect("again"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, zord::KeyError::Kind::KeyFileExposed);
+    EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms(0644));
+}
+
 // Dotfile managers keep the key file as a link to their own copy: the key is read through the link, which
 // stays a link.
 TEST(Protect, KeyFileIsReadThroughASymbolicLink) {

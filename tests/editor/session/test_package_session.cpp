@@ -458,6 +458,14 @@ TEST_F(SessionTest, APasteAndAnIdleWindowFollowTheOtherWindowsInfoBlock) {
     EXPECT_EQ(session->infoBlock().field(qx::kFieldAuthor), "their author");
 }
 
+// An empty package name (`zord ''`) opens nothing: no mark is recreated or announced, the caption says so.
+TEST_F(SessionTest, AnEmptyNameOpensNothingAndAnnouncesNothing) {
+    session->openPackage(QString(), true);
+    EXPECT_FALSE(session->packageOpen());
+    EXPECT_TRUE(shown().isEmpty()) << shown().join('\n').toStdString();
+    EXPECT_TRUE(window->windowTitle().endsWith("<none>")) << window->windowTitle().toStdString();
+}
+
 TEST_F(SessionTest, NewTakesTheUserDefaultPasswordAndTheFirstAddWritesPackageAndMark) {
     window->mainSettings().usePassword = true;
     window->mainSettings().userPassword = "  user pw ";
