@@ -372,6 +372,7 @@ TEST_F(BatchRunTest, BatchCommandLinesEndWithTheirStatusOneLinePerProblemAndTheP
     const std::string kept = test::readAll(work("keep.gsr"));
     fs::create_directories(work("folder.gsr"));
     tmp.write("work/a:b.txt", "colon");
+    tmp.write("work/aux.png", "a device name on Windows");
     struct Case {
         QStringList arguments;
         QString display;
@@ -389,6 +390,7 @@ TEST_F(BatchRunTest, BatchCommandLinesEndWithTheirStatusOneLinePerProblemAndTheP
          1,
          {"a:b.txt was not added", "nothere.txt was not found"}},
         {{"A", "keep.gsr", "/no-such-dir/level.map", "data/a.txt", "-Ppw"}, {}, 1, {"Unknown switch", }},
+        {{"A", "keep.gsr", "aux.png", "data/a.txt", "-Ppw"}, {}, 1, {"aux.png was not added"}},
         {{"T", "keep.gsr", "-Pwrong"}, {}, 1, {"keep.gsr failed"}},
         {{"T", "keep.gsr", "-Ppw"}, {}, 0, {}},
         {{"X", "keep.gsr"}, {}, 2, {"needs a window"}},
