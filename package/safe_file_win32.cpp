@@ -80,7 +80,8 @@ void syncFolder(const std::filesystem::path&) {}
 std::error_code SafeFile::commit(ExistingTarget existing, Durability durability) {
     if (descriptor_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
     std::error_code error;
-    const bool syncNow = durability == Durability::Now || GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool replaces = GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool syncNow = durability == Durability::Now || replaces;
     if (syncNow && !FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor_)))) error = lastError();
     if (_close(descriptor_) != 0 && !error) error = std::error_code(errno, std::generic_category());
     descriptor_ = -1;
