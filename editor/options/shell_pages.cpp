@@ -99,25 +99,28 @@ void ShellPages::load(ConfigStore& store) {
     extensionsGroup->setEnabled(!manualModeBox->isChecked());
     applyShellState();
     for (std::size_t part = 0; part < associationBoxes.size(); ++part) {
-        if (association_)
-            associationBoxes[part]->setChecked(association_->isPartRegistered(kAssociationParts[part]));
-        else
+        if (association_) {
+            registeredAtLoad_[part] = association_->isPartRegistered(kAssociationParts[part]);
+            associationBoxes[part]->setChecked(registeredAtLoad_[part]);
+        } else {
             associationBoxes[part]->setEnabled(false);
+        }
     }
     // The handlers belong to the extension module: without it none of them is registered.
     for (QCheckBox* box : handlerBoxes) box->setChecked(false);
     OptionsPageGroup::load(store);
 }
 
-// The parts of the association follow their check boxes, in the order open, icon, "New" item.
+// A part whose box the user changed follows it, in the order open, icon, "New" item. An unchanged box changes
+// nothing on the desktop: what an installation put there is not the dialog's to remove.
 void ShellPages::save(ConfigStore& store) {
     if (association_) {
         QStringList errors;
         for (std::size_t part = 0; part < associationBoxes.size(); ++part) {
+            const bool wanted = associationBoxes[part]->isChecked();
+            if (wanted == registeredAtLoad_[part]) continue;
             QString error;
-            if (!association_->setPartRegistered(kAssociationParts[part], associationBoxes[part]->isChecked(),
-                                                 &error))
-                errors.append(error);
+            if (!association_->setPartRegistered(kAssociationParts[part], wanted, &error)) errors.append(error);
         }
         associationError_ = errors.join(QStringLiteral("\n"));
     }

@@ -18,7 +18,8 @@ public:
     ShellPages(OptionsPageSite& site, ShellAssociation* association, bool extensionPresent, QObject* parent);
 
     void load(ConfigStore& store) override;
-    // Registers or unregisters each association part after its box; a part that fails does not stop the others.
+    // Registers or unregisters each association part whose box the user changed; a part that fails does not stop
+    // the others.
     void save(ConfigStore& store) override;
     void restoreDefaults() override;
     void retranslated() override;
@@ -46,6 +47,7 @@ private:
     void chooseAllShellBoxes(int choice);
 
     ShellAssociation* association_;
+    std::array<bool, 3> registeredAtLoad_{};  // what each part was when the page was loaded
     bool extensionPresent_;
     QString associationError_;
 };

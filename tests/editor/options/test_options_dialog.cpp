@@ -438,7 +438,7 @@ TEST_F(OptionsDialogTest, SkinActsAtOnceAndCancelPutsItBack) {
 TEST_F(OptionsDialogTest, MissingExtensionModuleLeavesTheAssociationUsable) {
     store.writeString("ShellExtensions\\Register\\Mode", "TRUE");
     FakeAssociation association;
-    association.failing = zord::AssociationPart::Icon;
+    association.failing = zord::AssociationPart::Open;
     auto withAssociation = context();
     withAssociation.association = &association;
     zord::OptionsDialog dialog(store, withAssociation);
@@ -462,17 +462,35 @@ TEST_F(OptionsDialogTest, MissingExtensionModuleLeavesTheAssociationUsable) {
     zord::test::ScopedMessages answers;
     dialog.show();
     dialog.okButton->click();
+    // Only the parts whose boxes changed: the icon, registered and left checked, is not touched.
     const std::vector<std::pair<zord::AssociationPart, bool>> expected = {{zord::AssociationPart::Open, true},
-                                                                          {zord::AssociationPart::Icon, true},
                                                                           {zord::AssociationPart::ShellNew, true}};
     EXPECT_EQ(association.calls, expected);
-    EXPECT_TRUE(association.registered[zord::AssociationPart::Open] &&
-                association.registered[zord::AssociationPart::ShellNew])
-        << "a failing part does not stop the others";
+    EXPECT_TRUE(association.registered[zord::AssociationPart::ShellNew]) << "a failing part does not stop the others";
     ASSERT_EQ(answers.script->shown.size(), 1u);
     EXPECT_NE(answers.script->shown[0].indexOf("cannot write"), -1);
     EXPECT_EQ(store.readString("Managers\\Favorites\\Capacity"), "5") << "the keys after it are still written";
     EXPECT_EQ(store.readString("ShellExtensions\\Register\\Mode"), "TRUE") << "manual mode is only read";
+}
+
+// OK without a change leaves the desktop alone: a part shown unchecked (an installation's own files, which the
+// association does not count as registered) is not unregistered, nor a registered one registered again.
+TEST_F(OptionsDialogTest, AnUnchangedOkChangesNothingOnTheDesktop) {
+    FakeAssociation association;
+    auto withAssociation = context();
+    withAssociation.association = &association;
+    zord::OptionsDialog dialog(store, withAssociation);
+    zord::test::ScopedMessages answers;
+    dialog.show();
+    dialog.okButton->click();
+    EXPECT_TRUE(association.calls.empty());
+    // Unchecking the registered icon unregisters it, and only it.
+    zord::OptionsDialog again(store, withAssociation);
+    again.shell->associationBoxes[1]->setChecked(false);
+    again.show();
+    again.okButton->click();
+    const std::vector<std::pair<zord::AssociationPart, bool>> expected = {{zord::AssociationPart::Icon, false}};
+    EXPECT_EQ(association.calls, expected);
 }
 
 // With the module present: the manual-mode rule and the whole-module choice.
