@@ -133,6 +133,8 @@ void WaitForEditorDialog::poll() {
         handOverText_->show();
         doneButton_->show();
         doneButton_->setDefault(true);
+        // Enter and Space act on the focused button: Done, never Abort, which would throw the edits away.
+        doneButton_->setFocus();
         return;
     }
     accept();

@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -517,7 +518,10 @@ TEST_F(FileExchangeTest, EditorThatHandsTheFileOnLeavesTheWindowUntilDone) {
             modal->grab().save(QString::fromLocal8Bit(shots) + "/wait-window-handed-over.png");
         const std::string file = readAll(handedTo);
         writeAll(file.substr(0, file.size() - 1), "edited in the running instance");
-        done->click();
+        // Enter presses Done, where the keyboard's focus is: Abort would throw the edits away.
+        QWidget* focused = modal->focusWidget();
+        EXPECT_EQ(focused, done);
+        QTest::keyClick(focused ? focused : modal, Qt::Key_Return);
     });
     ASSERT_TRUE(trigger(ActionId::ExtractAndOpen));
     EXPECT_TRUE(stayedOpen);
