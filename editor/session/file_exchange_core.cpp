@@ -9,6 +9,7 @@
 #include <map>
 
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace zord {
@@ -249,9 +250,30 @@ std::string transferBaseFolder() {
     return ec ? std::string("/tmp") : temp.string();
 }
 
+namespace {
+
+// The mark inside every transfer folder the editor makes: the start-up sweep removes no folder without it.
+constexpr const char* kTransferMark = ".zord-transfer";
+
+bool hasTransferMark(const fs::path& folder) {
+    struct stat info {};
+    return ::lstat((folder / kTransferMark).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::geteuid();
+}
+
+}  // namespace
+
 std::optional<std::string> makePrivateFolder(const std::string& base) {
     std::string pattern = base + "/gsrXXXXXX";
     if (!::mkdtemp(pattern.data())) return std::nullopt;  // mkdtemp makes it 0700
+    const int mark =
+        ::open((fs::path(pattern) / kTransferMark).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark < 0) {
+        std::error_code ignored;
+        fs::remove_all(pattern, ignored);
+        return std::nullopt;
+    }
+    ::close(mark);
     return pattern;
 }
 
@@ -264,6 +286,7 @@ int removeStaleTransferFolders(const std::string& base, std::chrono::system_cloc
         if (name.size() != 9 || name.compare(0, 3, "gsr") != 0) continue;
         struct stat info {};
         if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        if (!hasTransferMark(entry.path())) continue;  // a folder of that name the editor did not make
         const auto changed = std::chrono::system_clock::from_time_t(info.st_mtime);
         if (now - changed < maxAge) continue;
         std::error_code removeError;

@@ -55,11 +55,13 @@ std::vector<std::string> unstorableFiles(const std::vector<std::string>& files,
 std::string transferBaseFolder();
 
 // A new folder below `base` with an unpredictable name ("gsr" and six random characters) that only its owner may
-// enter; nothing when it cannot be made.
+// enter, marked as the editor's own transfer folder (an empty ".zord-transfer" file in it); nothing when it
+// cannot be made.
 std::optional<std::string> makePrivateFolder(const std::string& base);
 
 // Removes this user's transfer folders below `base` that nothing has changed for `maxAge`; the number removed.
-// Symbolic links and folders of other users are left alone.
+// Only folders the editor made (with its mark) are removed; symbolic links, folders of other users and a
+// user's own folder that only has a name like them are left alone.
 int removeStaleTransferFolders(const std::string& base, std::chrono::system_clock::time_point now,
                                std::chrono::hours maxAge = std::chrono::hours(24));
 

@@ -155,12 +155,17 @@ TEST(TransferFolderTest, OnlyOwnTransferFoldersOlderThanADayAreRemoved) {
     writeAll(outside / "precious.txt", "precious");
     setAge(outside, std::chrono::hours(48));
     fs::create_directory_symlink(outside, base.path() / "gsrLINK00");
+    // A user's own folder with a name of the pattern, but not made by the editor.
+    const fs::path assets = base.path() / "gsrassets";
+    writeAll(assets / "model.mdl", "the user's work");
+    setAge(assets, std::chrono::hours(48));
 
     EXPECT_EQ(removeStaleTransferFolders(base.str(), std::chrono::system_clock::now()), 1);
     EXPECT_FALSE(fs::exists(old));
     EXPECT_TRUE(fs::exists(fresh));
     EXPECT_TRUE(fs::exists(otherName));
     EXPECT_TRUE(fs::exists(outside / "precious.txt"));
+    EXPECT_EQ(test::readAll(assets / "model.mdl"), "the user's work");
     EXPECT_EQ(removeStaleTransferFolders((base.path() / "missing").string(), std::chrono::system_clock::now()), 0);
 }
 
