@@ -328,7 +328,9 @@ TEST_F(FileExchangeTest, CopyToClipboardRendersWhenTheListIsAskedFor) {
     EXPECT_TRUE(enabled(ActionId::InsertFromClipboard));
     ASSERT_EQ(std::distance(fs::directory_iterator(transfer()), fs::directory_iterator()), 1);
     const fs::path folder = fs::directory_iterator(transfer())->path();
-    EXPECT_TRUE(fs::is_empty(folder));
+    // Nothing extracted yet: the folder holds only the editor's mark.
+    ASSERT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), ".zord-transfer");
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -553,14 +555,20 @@ TEST_F(FileExchangeTest, StaleTransferFoldersGoAtStart) {
     exchange.reset();
     const fs::path stale = transfer() / "gsrOLD123";
     writeAll(stale / "left.txt", "left");
+    writeAll(stale / ".zord-transfer", "");  // made by the editor
     const auto when = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - std::chrono::hours(30));
     const struct timespec times[2] = {{when, 0}, {when, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, stale.c_str(), times, 0), 0);
     const fs::path recent = transfer() / "gsrNEW123";
-    fs::create_directories(recent);
+    writeAll(recent / ".zord-transfer", "");
+    // A folder of the same kind of name, as old, but not the editor's: kept.
+    const fs::path users = transfer() / "gsrassets";
+    writeAll(users / "model.mdl", "the user's");
+    ASSERT_EQ(::utimensat(AT_FDCWD, users.c_str(), times, 0), 0);
     exchange = std::make_unique<FileExchange>(*window, *session, zm, config, q(transfer()));
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(recent));
+    EXPECT_TRUE(fs::exists(users / "model.mdl"));
 }
 
 }  // namespace
