@@ -106,7 +106,7 @@ EditorServices::EditorServices(Options options, QObject* parent) : QObject(paren
     xmlcnf_ = std::make_unique<ConfigStore>();
     watchUnusablePasswords(*xmlcnf_);
     watchKeyFile(*xmlcnf_);
-    logWriteErrors(*xmlcnf_);
+    reportWriteErrors(*xmlcnf_);
     openConfiguration();
 }
 

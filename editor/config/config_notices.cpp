@@ -138,8 +138,24 @@ void logStoreWriteError(const StoreWriteError& error) {
     qWarning().noquote() << errorText(error);
 }
 
-void logWriteErrors(XmlStore& store) {
-    store.onWriteError = logStoreWriteError;
+void reportStoreWriteError(const StoreWriteError& error) {
+    logStoreWriteError(error);
+    // Once a run, after the current event: a folder the user cannot write fails every later save the same way.
+    static bool told = false;
+    if (told) return;
+    told = true;
+    const QString content =
+        errorText(error) + QLatin1Char('\n') +
+        tx("Changes to the settings and the stored passwords last only until the editor closes. Make the folder "
+           "writable to keep them.");
+    QTimer::singleShot(0, [content] {
+        showTaskMessage(nullptr, tx("Warning"), tx("Your settings could not be saved"), content, TaskOk,
+                        TaskIconWarning);
+    });
+}
+
+void reportWriteErrors(XmlStore& store) {
+    store.onWriteError = reportStoreWriteError;
 }
 
 }  // namespace zord

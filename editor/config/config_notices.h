@@ -23,10 +23,13 @@ QString errorText(const StoreWriteError& error);
 QString errorText(const KeyError& error);
 
 // Logs a write that could not be saved (the window layer's log: qWarning), in the words above. The store
-// goes on as documented in xml_store.h; the user is not interrupted.
+// goes on as documented in xml_store.h.
 void logStoreWriteError(const StoreWriteError& error);
-// From now on every failed save of the store is logged (onWriteError).
-void logWriteErrors(XmlStore& store);
+// Logs a write that could not be saved and, the first time in a run, tells the user what could not be saved
+// and where (a message after the current event; a line in a batch run).
+void reportStoreWriteError(const StoreWriteError& error);
+// From now on every failed save of the store is reported so (onWriteError).
+void reportWriteErrors(XmlStore& store);
 
 // From now on, a stored password of `store` that cannot be unlocked (protected under another user account,
 // or its key lost) makes the editor say so once per run, through the message seam, after the current event:

@@ -23,7 +23,7 @@ void setupPasswordDatabaseFor(ConfigStore& config) {
     setup.file = config.paths().passwordsFile();
     setup.damagedCopy = config.paths().passwordsDamagedCopy();
     setup.protector = config.protector();
-    setup.onWriteError = logStoreWriteError;
+    setup.onWriteError = reportStoreWriteError;
     setup.onDamagedFile = [](const DamagedFileReport& report) {
         messages().messageBox(nullptr, tx("Error"), passDBDamagedText(report), MessageKind::Error, ButtonOk);
     };

@@ -108,13 +108,16 @@ TEST(ConfigNotices, StoreErrorsAreWordedAsBefore) {
               "the key file is damaged");
 }
 
-// A save that fails while the editor runs is not dropped: it reaches the log in those words.
-TEST(ConfigNotices, FailedSavesAreLogged) {
+// A save that fails while the editor runs is not dropped: every one reaches the log in those words, and the
+// user is told once a run what could not be saved and where.
+TEST(ConfigNotices, FailedSavesAreLoggedAndToldOnce) {
     zord::test::TempFolder temp;
     zord::test::writeAll(temp.path() / "blocker", "a file, not a folder");
+    std::vector<Shown> shown;
+    auto previousMessages = zord::installMessageService(std::make_unique<RecordingMessages>(shown));
     zord::XmlStore store("Configuration", zord::ReloadPolicy::EveryAccess);
     store.attach(temp.path() / "blocker" / "zord.xml");
-    zord::logWriteErrors(store);
+    zord::reportWriteErrors(store);
     static QStringList logged;
     logged.clear();
     const QtMessageHandler previous =
@@ -122,9 +125,16 @@ TEST(ConfigNotices, FailedSavesAreLogged) {
             if (type == QtWarningMsg) logged.push_back(text);
         });
     EXPECT_FALSE(store.writeString("A", "x"));
+    EXPECT_FALSE(store.writeString("B", "y"));
+    QCoreApplication::processEvents();
     qInstallMessageHandler(previous);
-    ASSERT_EQ(logged.size(), 1);
+    ASSERT_EQ(logged.size(), 2);
     EXPECT_TRUE(logged[0].startsWith("Cannot create the folder: ")) << logged[0].toStdString();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].instruction, "Your settings could not be saved");
+    EXPECT_TRUE(shown[0].content.contains(QString::fromStdString((temp.path() / "blocker").string())))
+        << shown[0].content.toStdString();
+    zord::installMessageService(std::move(previousMessages));
 }
 
 // A key file that cannot be read is the user's to mend (it is kept): the editor says so once, naming the file.
