@@ -140,18 +140,16 @@ void logStoreWriteError(const StoreWriteError& error) {
 
 void reportStoreWriteError(const StoreWriteError& error) {
     logStoreWriteError(error);
-    // Once a run, after the current event: a folder the user cannot write fails every later save the same way.
+    // Once a run (a folder the user cannot write fails every later save the same way), and at once: the last
+    // saves happen as the editor closes, when no later event would come.
     static bool told = false;
     if (told) return;
     told = true;
-    const QString content =
-        errorText(error) + QLatin1Char('\n') +
-        tx("Changes to the settings and the stored passwords last only until the editor closes. Make the folder "
-           "writable to keep them.");
-    QTimer::singleShot(0, [content] {
-        showTaskMessage(nullptr, tx("Warning"), tx("Your settings could not be saved"), content, TaskOk,
-                        TaskIconWarning);
-    });
+    showTaskMessage(nullptr, tx("Warning"), tx("Your settings could not be saved"),
+                    errorText(error) + QLatin1Char('\n') +
+                        tx("Changes to the settings and the stored passwords last only until the editor closes. Make "
+                           "the folder writable to keep them."),
+                    TaskOk, TaskIconWarning);
 }
 
 void reportWriteErrors(XmlStore& store) {

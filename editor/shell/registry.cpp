@@ -231,7 +231,8 @@ std::unique_ptr<Key> FileRegistryHive::load() const {
     if (filePath_.empty()) return top;
     std::string bytes;
     const std::error_code error = qx::readRegularFile(filePath_, bytes, kMaxHiveSize);
-    if (error == std::errc::no_such_file_or_directory) return top;
+    // No hive yet, or no folder for one: an empty hive (writes say whether the folder can be made).
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) return top;
     if (error) {
         setAside(error == std::errc::file_too_large ? HiveProblem::TooLarge
                  : error == std::errc::not_supported ? HiveProblem::NotAFile

@@ -196,6 +196,18 @@ TEST_F(RegistryTest, AFileThatCannotBeAHiveIsSetAsideAndReportedOnce) {
         EXPECT_EQ(hive.readValue(HKCR, ".gsr", ""), "fresh");
         EXPECT_EQ(reports.size(), 1u);
     }
+    // No hive, or no folder for one (a file in its place), is an empty hive, not a damaged one.
+    {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "sub") << "a file where the folder would be";
+        FileRegistryHive blocked(file);
+        bool told = false;
+        blocked.onSetAside = [&](const FileRegistryHive::SetAsideReport&) { told = true; };
+        EXPECT_FALSE(blocked.keyExists(HKCR, ".gsr"));
+        EXPECT_FALSE(told);
+        fs::remove_all(dir);
+    }
     // Keys are never written deeper than they are read.
     FileRegistryHive hive(file);
     EXPECT_TRUE(hive.createKey(HKCR, deepest.substr(0, deepest.size() - 1)));
