@@ -65,7 +65,8 @@ public:
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
 
-    // Creates the temporary file beside target (the target's folder is created when missing).
+    // Creates the temporary file beside target (the target's folder is created when missing). A device, FIFO or
+    // socket at the target is refused (std::errc::not_supported), here and again at commit(): it is never replaced.
     std::error_code open(const std::filesystem::path& target, FileAccess access = FileAccess::Private);
     bool isOpen() const { return descriptor_ >= 0; }
 

@@ -77,6 +77,13 @@ bool pathExists(const fs::path& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A device, FIFO or socket is never replaced: renaming a file over /dev/full would remove the device.
+bool isSpecialNode(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ||
+                                                 S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
 }  // namespace
 
 void syncFolder(const fs::path& folder) {
@@ -88,6 +95,7 @@ void syncFolder(const fs::path& folder) {
 
 std::error_code SafeFile::open(const fs::path& target, FileAccess access) {
     discard();
+    if (isSpecialNode(target)) return std::make_error_code(std::errc::not_supported);
     target_ = target;
     const fs::path folder = target.parent_path();
     std::error_code error;
@@ -137,6 +145,7 @@ std::error_code SafeFile::commit(ExistingTarget existing, Durability durability)
     if ((durability == Durability::Now || pathExists(target_)) && ::fsync(descriptor_) != 0) error = lastError();
     if (::close(descriptor_) != 0 && !error) error = lastError();
     descriptor_ = -1;
+    if (!error && isSpecialNode(target_)) error = std::make_error_code(std::errc::not_supported);
     if (!error) {
         if (existing == ExistingTarget::Replace) {
             if (::rename(temporary_.c_str(), target_.c_str()) != 0) error = lastError();

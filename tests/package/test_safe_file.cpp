@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -198,6 +199,31 @@ TEST_F(SafeFileTest, RewriteLockMakesASecondWriterWaitAndFollowsTheReplacement) 
     EXPECT_TRUE(second.acquire(deep, std::chrono::milliseconds(50)));
     EXPECT_TRUE(second.acquire(folder / "other.gsr", std::chrono::milliseconds(50)));
     EXPECT_FALSE(fs::exists(folder / "a"));
+}
+
+// A device, FIFO or socket where the new file would go is never replaced (a file renamed over /dev/full
+// would remove the device): refused at open, and at commit when it appeared meanwhile. Nothing is left behind.
+TEST_F(SafeFileTest, SpecialFilesAreNeverReplaced) {
+    const fs::path fifo = folder / "full";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    qx::SafeFile file;
+    EXPECT_EQ(file.open(fifo), std::make_error_code(std::errc::not_supported));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    const fs::path later = folder / "later";
+    ASSERT_FALSE(file.open(later));
+    ASSERT_FALSE(file.write("bytes"));
+    ASSERT_EQ(::mkfifo(later.c_str(), 0600), 0);
+    EXPECT_EQ(file.commit(qx::ExistingTarget::Replace, qx::Durability::FolderLater),
+              std::make_error_code(std::errc::not_supported));
+    EXPECT_TRUE(fs::is_fifo(later));
+    if (::geteuid() == 0) {
+        const fs::path device = folder / "device";
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);  // the numbers of /dev/full
+        EXPECT_EQ(file.open(device), std::make_error_code(std::errc::not_supported));
+        EXPECT_TRUE(fs::is_character_file(device));
+    }
+    EXPECT_EQ(entries(), ::geteuid() == 0 ? 3u : 2u) << "no temporary file left";
 }
 
 TEST_F(SafeFileTest, OnlyRegularFilesOpenForReading) {

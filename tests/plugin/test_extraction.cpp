@@ -2,6 +2,7 @@
 #include "plugin_harness.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace qxtest {
@@ -152,6 +153,20 @@ TEST_F(Extraction, ASymbolicLinkAtTheOutputPathIsNotFollowed) {
     fs::create_symlink(victim, out_dir / "readme.txt");
     EXPECT_EQ(code(QX_EXPORT(QX_extractone_)(p, S(out_dir.string()), S("readme.txt"))), -1);
     EXPECT_EQ(readFile(victim), "keep me");
+}
+
+// A device, FIFO or socket named like an entry is never replaced: -1 with the entry's line, the node kept.
+TEST_F(Extraction, ADeviceOrFifoAtTheOutputPathIsLeftAlone) {
+    const fs::path fifo = out_dir / "readme.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(code(QX_EXPORT(QX_extractone_)(p, S(out_dir.string()), S("readme.txt"))), -1);
+    EXPECT_EQ(take(), head("QX_extractone_ ") + kLine + "readme.txt is corrupted in " + package.string() + "\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    if (::geteuid() != 0) return;
+    const fs::path device = out_dir / "empty.dat";
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)), 0);  // the numbers of /dev/full
+    EXPECT_EQ(code(QX_EXPORT(QX_extractone_)(p, S(out_dir.string()), S("empty.dat"))), -1);
+    EXPECT_TRUE(fs::is_character_file(device));
 }
 
 TEST_F(Extraction, AWrongPasswordLeavesNoStoredTimeAndReportsTheEntry) {

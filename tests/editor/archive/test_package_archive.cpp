@@ -556,6 +556,25 @@ TEST_F(ArchiveTest, ExtractionStaysInsideTheDestination) {
     EXPECT_EQ(zm.successCount(), 5);
 }
 
+// A FIFO (or a device) named like an entry is never replaced: that entry fails with a write error, the others
+// are extracted.
+TEST_F(ArchiveTest, AFifoAtAnOutputPathIsLeftAlone) {
+    const fs::path plain = root / "plain.zip";
+    writeAll(plain, storedArchive({"a.txt", "b.txt"}));
+    fs::create_directories(out);
+    ASSERT_EQ(::mkfifo((out / "a.txt").c_str(), 0600), 0);
+    zm.setZipFileName(plain.string());
+    setPassword("");
+    extracting.destination = out.string();
+    extracting.options = ExtrOverWrite;
+    extracting.entries = {};
+    EXPECT_EQ(zm.extract(extracting), ZipError::WriteError);
+    EXPECT_TRUE(fs::is_fifo(out / "a.txt"));
+    EXPECT_EQ(readAll(out / "b.txt"), "evil");
+    ASSERT_EQ(events.messages.size(), 1u) << events.all();
+    EXPECT_EQ(events.messages[0].first, ZipError::WriteError);
+}
+
 TEST_F(ArchiveTest, ProgressReportsEveryEntryOnTheCallingThread) {
     writeAll(src / "a.txt", std::string(1000, 'a'));
     writeAll(src / "b.txt", "");
