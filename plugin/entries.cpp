@@ -138,9 +138,10 @@ std::int64_t unloadEntry(Walk& walk, const std::string& base, const EntryRecord&
     return kOk;
 }
 
-// Writes the entry as a new file beside its output path, renamed over it once complete: whatever stands at
-// that path (a special file, a file with other links) is replaced, never opened or written through. A
-// symbolic link there is refused, so a file always lands at the path that was built. A name that is not one
+// Writes the entry as a new file beside its output path, renamed over it once complete: a file standing at
+// that path (one with other links too) is replaced, never opened or written through. A symbolic link, a
+// device, a FIFO or a socket there is refused and left as it is, so a file always lands at the path that was
+// built and no device is ever removed. A name that is not one
 // file on every system (a control character, a drive or stream colon, a Windows device name) is refused, so
 // both builds write the same files.
 std::int64_t extractEntry(Walk& walk, const std::string& base, PendingEntry& pending) {

@@ -205,27 +205,28 @@ TEST_F(HostilePackages, OnlyARegularFileOpensAsAPackageAndNothingWaits) {
     }
 }
 
-TEST_F(HostilePackages, ExtractionReplacesWhatStandsAtTheOutputPathWithoutWritingThroughIt) {
+// A file linked from outside the destination is replaced, never written through; a pipe (or a device) is never
+// replaced: its entry fails with -1 and the node stays.
+TEST_F(HostilePackages, ExtractionReplacesAFileAtTheOutputPathButNeverAPipe) {
     const fs::path package = dir / "game.gsr";
-    writePackage(package, {{"level.dat", sampleData(5000, 3)}, {"notes.txt", "new notes"}}, "pw");
+    writePackage(package, {{"notes.txt", "new notes"}, {"level.dat", sampleData(5000, 3)}}, "pw");
     ASSERT_EQ(open(package, "pw"), 0);
     const fs::path out = dir / "out";
     fs::create_directory(out);
-    // A pipe nobody reads, and a file linked from outside the destination.
-    ASSERT_EQ(::mkfifo((out / "level.dat").c_str(), 0644), 0);
+    // A file linked from outside the destination, and a pipe nobody reads.
     const fs::path outside = dir / "outside.txt";
     writeFile(outside, "keep me");
     fs::create_hard_link(outside, out / "notes.txt");
+    ASSERT_EQ(::mkfifo((out / "level.dat").c_str(), 0644), 0);
     take();
 
     const ChildResult result = runInChild([&] { return extractall(package, out); });
     ASSERT_TRUE(result.finished) << result.ending;
-    EXPECT_EQ(result.code, 0);
-    EXPECT_TRUE(fs::is_regular_file(out / "level.dat"));
-    EXPECT_EQ(readFile(out / "level.dat"), sampleData(5000, 3));
+    EXPECT_EQ(result.code, -1);
     EXPECT_EQ(readFile(out / "notes.txt"), "new notes");
     EXPECT_EQ(readFile(outside), "keep me");
     EXPECT_EQ(fs::hard_link_count(outside), 1u);
+    EXPECT_TRUE(fs::is_fifo(out / "level.dat"));
     std::vector<fs::path> left;
     for (const auto& item : fs::directory_iterator(out)) left.push_back(item.path().filename());
     EXPECT_EQ(left.size(), 2u) << "no temporary file stays behind";
