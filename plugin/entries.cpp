@@ -392,6 +392,8 @@ void takeHeaderFields(const unz_file_info64& info, EntryRecord& entry) {
     entry.crc = static_cast<std::uint32_t>(info.crc);
     entry.method = static_cast<int>(info.compression_method);
     entry.encrypted = (info.flag & qx::zip::kFlagEncrypted) != 0;
+    entry.flags = static_cast<std::uint16_t>(info.flag);
+    entry.nameLength = info.size_filename;
 }
 
 }  // namespace
@@ -418,18 +420,25 @@ EntryRecord PackageFile::prepareCurrentEntry(bool withData, const char* password
 // The reader checks the local header and locates the data; the data itself is read here, raw. Leaves the
 // stream at the data, or the failure in entry.dataCode.
 bool PackageFile::openEntryData(EntryRecord& entry) {
-    int method = 0;
-    int level = 0;
-    entry.dataCode = unzOpenCurrentFile2(asZip(zip_), &method, &level, 1);
+    streamAtPosition_ = false;  // the reads that follow are the walk's own
+    std::uint64_t dataStart = 0;
+    const PackageLayout& layout = layout_->layout;
+    const std::uint64_t* localHeader =
+        layout.deferredOffsets.empty() ? nullptr : deferredLocalHeader(layout, unzGetOffset64(asZip(zip_)));
+    if (localHeader != nullptr) {
+        entry.dataCode = locateData(entry, *localHeader, dataStart);
+    } else {
+        int method = 0;
+        int level = 0;
+        entry.dataCode = unzOpenCurrentFile2(asZip(zip_), &method, &level, 1);
+        entry.opened = entry.dataCode == UNZ_OK;
+        dataStart = unzGetCurrentFileZStreamPos64(asZip(zip_));
+    }
     if (entry.dataCode != UNZ_OK) return false;
-    entry.opened = true;
-    if (method != 0 && method != Z_DEFLATED) {
+    if (entry.method != 0 && entry.method != Z_DEFLATED) {
         entry.dataCode = UNZ_BADZIPFILE;
         return false;
     }
-    entry.method = method;
-    const ZPOS64_T dataStart = unzGetCurrentFileZStreamPos64(asZip(zip_));
-    streamAtPosition_ = false;  // the reads that follow are the walk's own
     if (stream_ == nullptr || dataStart == 0 ||
         platform::seekFile(stream_, static_cast<std::int64_t>(dataStart), SEEK_SET) != 0) {
         entry.dataCode = UNZ_ERRNO;
@@ -443,6 +452,30 @@ bool PackageFile::openEntryData(EntryRecord& entry) {
     entry.remaining = entry.compressedSize;
     entry.dataStart = dataStart;
     return true;
+}
+
+// The reader does not find a local header whose offset the directory record leaves to its ZIP64 field: it
+// is checked here as the reader checks the others. Its signature, its method and the length of its name
+// are the directory record's, and so are its checksum and sizes unless a data descriptor holds them (a
+// size of 0xFFFFFFFF stands in a ZIP64 field). The data follows its name and extra field.
+int PackageFile::locateData(const EntryRecord& entry, std::uint64_t localHeader, std::uint64_t& dataStart) {
+    namespace zip = qx::zip;
+    std::uint8_t bytes[zip::kLocalHeaderSize];
+    if (stream_ == nullptr || localHeader > fileSize_ - std::min<std::uint64_t>(fileSize_, sizeof bytes) ||
+        platform::seekFile(stream_, static_cast<std::int64_t>(localHeader), SEEK_SET) != 0 ||
+        std::fread(bytes, 1, sizeof bytes, stream_) != sizeof bytes)
+        return UNZ_ERRNO;
+    const zip::LocalHeader header = zip::LocalHeader::read(bytes);
+    const bool describedAfter = (header.flags & zip::kFlagDescriptor) != 0;
+    const auto sameSize = [describedAfter](std::uint32_t local, std::uint64_t recorded) {
+        return describedAfter || local == zip::kMax32 || local == recorded;
+    };
+    if (zip::get32(bytes) != zip::kLocalSig || header.method != entry.method || header.nameLength != entry.nameLength ||
+        !(describedAfter || header.crc == entry.crc) || !sameSize(header.compressedSize, entry.compressedSize) ||
+        !sameSize(header.uncompressedSize, entry.size))
+        return UNZ_BADZIPFILE;
+    dataStart = localHeader + sizeof bytes + header.nameLength + header.extraLength;
+    return UNZ_OK;
 }
 
 // Deciphers the encryption header in front of the data, which primes the entry's decryptor for the data;

@@ -63,6 +63,7 @@ private:
     // The steps of prepareCurrentEntry that reach the entry's data; a failure is left in entry.dataCode (the
     // first two then return false).
     bool openEntryData(EntryRecord& entry);
+    int locateData(const EntryRecord& entry, std::uint64_t localHeader, std::uint64_t& dataStart);
     bool readEncryptionHeader(EntryRecord& entry);
     void readWholeData(EntryRecord& entry);
 

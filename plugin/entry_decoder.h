@@ -51,6 +51,8 @@ struct EntryRecord {
     std::uint32_t dosDate = 0;
     std::uint32_t crc = 0;
     int method = 0;
+    std::uint16_t flags = 0;
+    std::size_t nameLength = 0;  // as recorded, before the name is cut at a zero byte
 
     bool opened = false;  // the reader opened the entry's data
     int dataCode = 0;     // opening or reading the data failed

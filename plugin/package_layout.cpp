@@ -65,12 +65,17 @@ std::vector<CentralDirectory> candidateDirectories(std::FILE* file, std::uint64_
     return directories;
 }
 
-// The spans of the entries the central directory records, up to its first damaged record.
-std::vector<zip::EntrySpan> entrySpans(std::FILE* file, const CentralDirectory& directory) {
+// The spans of the entries the central directory records, up to its first damaged record; the records
+// whose offset is in their ZIP64 field are added to deferred.
+std::vector<zip::EntrySpan> entrySpans(std::FILE* file, const CentralDirectory& directory,
+                                       std::vector<PackageLayout::DeferredOffset>& deferred) {
     std::vector<zip::EntrySpan> spans;
     if (directory.size > directory.end) return spans;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(directory.size));
-    if (!readAt(file, directory.end - directory.size, bytes.data(), bytes.size())) return spans;
+    const std::uint64_t start = directory.end - directory.size;
+    if (!readAt(file, start, bytes.data(), bytes.size())) return spans;
+    // Bytes in front of the archive (a stub) shift every recorded offset, as the reader reckons them.
+    const std::uint64_t before = start >= directory.offset ? start - directory.offset : 0;
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < directory.count; ++i) {
         if (at + zip::kCentralHeaderSize > bytes.size() || zip::get32(bytes.data() + at) != zip::kCentralSig) break;
@@ -84,6 +89,8 @@ std::vector<zip::EntrySpan> entrySpans(std::FILE* file, const CentralDirectory& 
         const auto* extra =
             reinterpret_cast<const char*>(bytes.data() + at + zip::kCentralHeaderSize + header.nameLength);
         zip::applyZip64Extra(std::string_view(extra, header.extraLength), uncompressed, compressed, offset);
+        if (header.localHeaderOffset == zip::kMax32 && offset != zip::kMax32)
+            deferred.push_back({directory.offset + at, offset + before});
         spans.push_back(zip::entrySpan(offset, header.nameLength, compressed));
         at += length;
     }
@@ -134,8 +141,18 @@ PackageLayout readPackageLayout(std::FILE* file) {
         layout.directoryEnd = layout.endRecord;
     }
     for (const CentralDirectory& candidate : directories)
-        layout.overlapping = layout.overlapping || zip::entriesOverlap(entrySpans(file, candidate));
+        layout.overlapping =
+            layout.overlapping || zip::entriesOverlap(entrySpans(file, candidate, layout.deferredOffsets));
+    std::stable_sort(layout.deferredOffsets.begin(), layout.deferredOffsets.end(),
+                     [](const auto& a, const auto& b) { return a.record < b.record; });
     return layout;
+}
+
+const std::uint64_t* deferredLocalHeader(const PackageLayout& layout, std::uint64_t record) {
+    const auto& offsets = layout.deferredOffsets;
+    const auto found = std::lower_bound(offsets.begin(), offsets.end(), record,
+                                        [](const auto& deferred, std::uint64_t key) { return deferred.record < key; });
+    return found != offsets.end() && found->record == record ? &found->localHeader : nullptr;
 }
 
 namespace {

@@ -23,7 +23,19 @@ struct PackageLayout {
     // through from entry to entry (empty when the end record names none within the file).
     std::uint64_t directoryStart = 0;
     std::uint64_t directoryEnd = 0;
+    // The entries whose directory record leaves the local header's offset to its ZIP64 field, where the ZIP
+    // reader does not look for it: the record's position as the reader counts it (from the start of the
+    // archive, as unzGetOffset64 gives it) and where the local header is in the file. Sorted by record.
+    struct DeferredOffset {
+        std::uint64_t record = 0;
+        std::uint64_t localHeader = 0;
+    };
+    std::vector<DeferredOffset> deferredOffsets;
 };
+
+// The file position of the local header of the directory record at record (as the reader counts it) when
+// that record's offset is in its ZIP64 field; null otherwise.
+const std::uint64_t* deferredLocalHeader(const PackageLayout& layout, std::uint64_t record);
 
 // Reads the end record and the central directory of the open file. Records after the first damaged one are
 // left to the ZIP reader, which reports them in its own way. The file position is left anywhere.

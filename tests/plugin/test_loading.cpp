@@ -8,6 +8,8 @@
 namespace qxtest {
 namespace {
 
+namespace zip = qx::zip;
+
 const std::string kLine = "\nQX Engine: ";
 
 class Loading : public PluginTest {
@@ -233,6 +235,83 @@ TEST_F(Loading, ManyEntriesOfMixedKindsLoadAndExtractExactly) {
         EXPECT_EQ(registered(name), entries[static_cast<std::size_t>(i)].data) << name;
         EXPECT_EQ(readFile(out_dir / name), entries[static_cast<std::size_t>(i)].data) << name;
     }
+}
+
+// The package rewritten as ZIP64 writers may write any entry: every central record leaves both sizes and
+// the local header's offset at 0xFFFFFFFF and gives all three in a ZIP64 extra field. offsetOf gives the
+// offset written for the nth record from the true one (a damaged package when it lies).
+std::string deferredToZip64(const std::string& bytes,
+                            const std::function<std::uint64_t(std::size_t, std::uint64_t)>& offsetOf) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t end = zip::findEndRecord(data, bytes.size());
+    const std::size_t count = zip::get16(data + end + zip::end_field::kCount);
+    const std::size_t centralOffset = zip::get32(data + end + zip::end_field::kCentralOffset);
+    std::string out = bytes.substr(0, centralOffset);
+    std::size_t at = centralOffset;
+    for (std::size_t n = 0; n < count; ++n) {
+        zip::CentralHeader header = zip::CentralHeader::read(data + at);
+        const std::string name = bytes.substr(at + zip::kCentralHeaderSize, header.nameLength);
+        std::string extra;
+        zip::put16(extra, zip::kZip64ExtraId);
+        zip::put16(extra, 24);
+        zip::put64(extra, header.uncompressedSize);
+        zip::put64(extra, header.compressedSize);
+        zip::put64(extra, offsetOf(n, header.localHeaderOffset));
+        at += zip::kCentralHeaderSize + header.nameLength + header.extraLength + header.commentLength;
+        header.uncompressedSize = header.compressedSize = header.localHeaderOffset = zip::kMax32;
+        header.versionNeeded = 45;
+        header.extraLength = static_cast<std::uint16_t>(extra.size());
+        header.commentLength = 0;
+        header.appendTo(out);
+        out += name + extra;
+    }
+    zip::appendEnd(out, count, centralOffset, out.size() - centralOffset, out.size(), "");
+    return out;
+}
+
+TEST_F(Loading, OffsetsAndSizesInZip64ExtraFieldsAreReadEverywhere) {
+    std::vector<Entry> entries;
+    std::string expectedLines;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        entries.push_back({"d/" + name, sampleData(3000u * static_cast<unsigned>(i), static_cast<unsigned>(i)), i != 2});
+        expectedLines += kLine + "+ " + name;
+    }
+    const fs::path plain = dir / "plain.gsr";
+    writePackage(plain, entries, "pw");
+    const fs::path wide = dir / "wide.gsr";
+    writeFile(wide, deferredToZip64(readFile(plain), [](std::size_t, std::uint64_t offset) { return offset; }));
+    const ProcessResult tested = runProcess({"/usr/bin/unzip", "-tqq", "-P", cipherKeyOf("pw"), wide.string()}, dir.path());
+    ASSERT_EQ(tested.exitCode, 0) << "the reference reads the package: " << tested.out << tested.err;
+
+    ASSERT_EQ(open(wide, "pw"), 0);
+    take();
+    EXPECT_EQ(addall(wide), 0);
+    EXPECT_EQ(take(), kLine + "QX_addall_ " + wide.string() + expectedLines);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(registered("f" + std::to_string(i) + ".bin"), entries[static_cast<std::size_t>(i)].data) << i;
+    EXPECT_EQ(code(QX_EXPORT(QX_addn_)(S(wide.string()), 3 << 10)), 0);
+    EXPECT_EQ(take(), kLine + "QX_addn_ " + wide.string() + kLine + "+ f3.bin");
+
+    // Offsets that lie in the extra field damage the package as they would in the classic field: two records
+    // pointing at one entry's bytes are refused at open, a local header past the end fails its entry.
+    const fs::path shared = dir / "shared.gsr";
+    std::uint64_t first = 0;
+    writeFile(shared, deferredToZip64(readFile(plain), [&first](std::size_t n, std::uint64_t offset) {
+                  if (n == 0) first = offset;
+                  return n == 3 ? first : offset;
+              }));
+    EXPECT_EQ(open(shared, "pw"), -103);
+    EXPECT_EQ(take(), kLine + "QX_open_ " + shared.string() + kLine + "QX_open_ bad file or file does not exists\n");
+    const fs::path beyond = dir / "beyond.gsr";
+    writeFile(beyond, deferredToZip64(readFile(plain), [](std::size_t n, std::uint64_t offset) {
+                  return n == 4 ? offset + (std::uint64_t{1} << 32) : offset;
+              }));
+    ASSERT_EQ(open(beyond, "pw"), 0);
+    take();
+    EXPECT_LT(addall(beyond), 0);
+    EXPECT_EQ(take(), kLine + "QX_addall_ " + beyond.string() + kLine + "+ f0.bin" + kLine + "+ f1.bin" + kLine +
+                          "+ f2.bin" + kLine + "+ f3.bin" + kLine + "f4.bin is corrupted in " + beyond.string() + "\n");
 }
 
 TEST_F(Loading, AWholePackageWalkStopsAtTheFirstDamagedEntryAndRegistersNothingAfterIt) {
