@@ -202,16 +202,20 @@ fs::path templatesFolder(const fs::path& configHome, const fs::path& home) {
 }
 
 std::string desktopExecLine(std::string_view programPath) {
-    // Inside a quoted argument '"', '`', '$' and '\' take a backslash; '%' is doubled, being the field-code
-    // sign; the string escapes then apply to the whole value.
-    std::string quoted = "\"";
+    // '%' is doubled, being the field-code sign. A path with a reserved character is quoted, and inside
+    // the quotes '"', '`', '$' and '\' take a backslash; a path without one is written as it is, since
+    // simple readers of the line (xdg-open outside a known desktop) take quotes literally. The string
+    // escapes then apply to the whole value.
+    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    const bool needsQuotes = programPath.find_first_of(kReserved) != std::string_view::npos;
+    std::string argument = needsQuotes ? "\"" : "";
     for (char c : programPath) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += '%';
-        quoted += c;
+        if (needsQuotes && (c == '"' || c == '`' || c == '$' || c == '\\')) argument += '\\';
+        if (c == '%') argument += '%';
+        argument += c;
     }
-    quoted += "\"";
-    return escapeString(quoted) + " %f";
+    if (needsQuotes) argument += "\"";
+    return escapeString(argument) + " %f";
 }
 
 DesktopAssociation::DesktopAssociation(DesktopFolders folders, std::string editorPath)

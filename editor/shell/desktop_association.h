@@ -35,7 +35,8 @@ struct DesktopFolders {
 // ~/Templates. A folder that is the home folder itself means "no templates": the result is empty.
 std::filesystem::path templatesFolder(const std::filesystem::path& configHome, const std::filesystem::path& home);
 
-// The desktop entry's Exec line for a program: the path quoted by the desktop-entry rules, then " %f".
+// The desktop entry's Exec line for a program: the path, quoted only when the desktop-entry rules require
+// it, then " %f".
 std::string desktopExecLine(std::string_view programPath);
 
 // The MIME type of packages and the desktop entry's id.

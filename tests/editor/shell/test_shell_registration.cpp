@@ -330,7 +330,7 @@ TEST_F(AssociationTest, MissingOrStaleDesktopSideCountsAsNotRegisteredAndIsResto
     ASSERT_FALSE(association(moved).setPartRegistered(true, kOpen));
     EXPECT_TRUE(association(moved).isPartRegistered(kOpen));
     EXPECT_EQ(hive->readDefault(HKCR, "zord.3DGSQxPack\\Shell\\Open\\Command"), "\"/usr/local/bin/zord\" \"%1\"");
-    EXPECT_NE(readAll(desktopEntry()).find("\nExec=\"/usr/local/bin/zord\" %f\n"), std::string::npos);
+    EXPECT_NE(readAll(desktopEntry()).find("\nExec=/usr/local/bin/zord %f\n"), std::string::npos);
 }
 
 TEST_F(AssociationTest, ForeignFilesAreNeitherReplacedNorRemoved) {
@@ -509,12 +509,17 @@ TEST(DesktopEntryTest, ExecQuotesThePathByTheDesktopEntryRules) {
     const struct {
         std::string path, exec;
     } cases[] = {
-        {"/usr/bin/zord", "\"/usr/bin/zord\" %f"},
+        {"/usr/bin/zord", "/usr/bin/zord %f"},
+        {"/home/ann/.local/bin/zord-2.0_beta+1", "/home/ann/.local/bin/zord-2.0_beta+1 %f"},
         {"/opt/my tools/zord", "\"/opt/my tools/zord\" %f"},
+        {"/opt/it's/zord", "\"/opt/it's/zord\" %f"},
+        {"/opt/a;b/zord", "\"/opt/a;b/zord\" %f"},
+        {"/opt/~x(1)/zord", "\"/opt/~x(1)/zord\" %f"},
         {"/opt/a\"b/zord", "\"/opt/a\\\\\"b/zord\" %f"},
         {"/opt/$HOME`x`/zord", "\"/opt/\\\\$HOME\\\\`x\\\\`/zord\" %f"},
         {"/opt/back\\slash/zord", "\"/opt/back\\\\\\\\slash/zord\" %f"},
-        {"/opt/100%/zord", "\"/opt/100%%/zord\" %f"},
+        {"/opt/100%/zord", "/opt/100%%/zord %f"},
+        {"/opt/100% sure/zord", "\"/opt/100%% sure/zord\" %f"},
     };
     for (const auto& c : cases) EXPECT_EQ(desktopExecLine(c.path), c.exec) << c.path;
 }
@@ -568,6 +573,20 @@ TEST_F(AssociationTest, DesktopToolsResolvePackagesToTheEditor) {
         ASSERT_EQ(commandOutput("gio open '" + package.string() + "' 2>&1; echo $?"), "0");
         for (int wait = 0; wait < 100 && readAll(started).empty(); ++wait) ::usleep(100 * 1000);
         EXPECT_EQ(readAll(started), editor.string() + "\n" + package.string() + "\n");
+    }
+
+    // xdg-open outside a known desktop reads the Exec line itself, taking quotes literally: a program whose
+    // path needs none is written without them. It looks at desktop entries only when a display is named (the
+    // stand-in needs none).
+    const fs::path plainEditor = home.path() / "bin" / "zord";
+    fs::create_directories(plainEditor.parent_path());
+    fs::copy_file(editor, plainEditor);
+    ASSERT_FALSE(association(plainEditor.string()).setPartRegistered(true, kOpen));
+    if (toolPresent("xdg-open")) {
+        fs::remove(started);
+        ASSERT_EQ(commandOutput("DISPLAY=${DISPLAY:-:0} xdg-open '" + package.string() + "' 2>&1; echo $?"), "0");
+        for (int wait = 0; wait < 100 && readAll(started).empty(); ++wait) ::usleep(100 * 1000);
+        EXPECT_EQ(readAll(started), plainEditor.string() + "\n" + package.string() + "\n");
     }
 
     ASSERT_FALSE(association(editor.string()).setPartRegistered(false, kOpen));
