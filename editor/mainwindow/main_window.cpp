@@ -287,6 +287,7 @@ void MainWindow::createReportView() {
         if (c == ColRatio) width = std::max(width, metrics.horizontalAdvance(QStringLiteral("100%")) + 16);
         fileView_->setColumnWidth(c, width);
     }
+    giveFreeWidthTo(fileView_, ColName);
     QPalette palette = fileView_->palette();
     palette.setColor(QPalette::Base, QColor(0xF2, 0xF0, 0xF5));  // the list's light grey
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));

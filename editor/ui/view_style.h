@@ -3,6 +3,7 @@
 #pragma once
 
 class QListView;
+class QTreeView;
 
 namespace zord {
 
@@ -24,5 +25,10 @@ constexpr ViewStyle viewStyleOf(int value) {
 
 // Sets up the list view for one of the icon and list styles (not the report style, which another view shows).
 void applyViewStyle(QListView* view, ViewStyle style, const IconViewLayout& layout);
+
+// Gives a report view's column the width the other columns leave free, never less than the width it has
+// now: it follows the view's width and the other columns' widths. Once the user drags that column's edge
+// (or double-clicks it), the width the user set stays.
+void giveFreeWidthTo(QTreeView* view, int column);
 
 }  // namespace zord

@@ -195,6 +195,40 @@ TEST_F(MainWindowTest, ColumnsRatioAndTotals) {
     EXPECT_EQ(window->statusPanel(5)->text(), "Total: 5 Uncompressed: 40200 Compressed: 11055");
 }
 
+TEST_F(MainWindowTest, TheNameColumnTakesTheFreeWidthUntilTheUserSetsIt) {
+    open();
+    window->resize(800, 560);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTreeView* list = window->fileView();
+    QHeaderView* header = list->header();
+    const auto othersWidth = [&] {
+        int width = 0;
+        for (int c = 1; c < header->count(); ++c) width += header->sectionSize(c);
+        return width;
+    };
+    EXPECT_EQ(list->columnWidth(0), list->viewport()->width() - othersWidth());
+    EXPECT_GT(list->columnWidth(0), 100);
+    window->resize(1000, 560);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), list->viewport()->width() - othersWidth()) << "it follows the window";
+    list->setColumnWidth(1, 300);
+    EXPECT_EQ(list->columnWidth(0), list->viewport()->width() - othersWidth()) << "and the other columns";
+    window->resize(300, 560);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), 100) << "never narrower than its given width";
+
+    // A width the user drags stays whatever the window does.
+    window->resize(1000, 560);
+    QCoreApplication::processEvents();
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionSize(0) - 1, 5));
+    header->resizeSection(0, 150);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(149, 5));
+    window->resize(900, 560);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), 150);
+}
+
 TEST_F(MainWindowTest, HeaderClicksSortAndStateIsSaved) {
     open();
     QHeaderView* header = window->fileView()->header();
