@@ -80,14 +80,44 @@ const ActionInfo& actionInfo(ActionId id) {
 
 namespace {
 
-char upperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-bool isAsciiLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+// One character of a UTF-8 text: its first byte, its length and its code point (a stray byte stands alone).
+struct Character {
+    std::size_t at = 0;
+    std::size_t size = 1;
+    char32_t code = 0;
+};
+
+Character characterAt(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t size = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 1;
+    if (size == 1 || at + size > text.size()) return {at, 1, lead};
+    char32_t code = lead & (0x7F >> size);
+    for (std::size_t i = 1; i < size; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {at, 1, lead};
+        code = (code << 6) | (byte(at + i) & 0x3F);
+    }
+    return {at, size, code};
 }
 
-// The letter after the title's "&" ("&&" is a literal ampersand), or 0.
+// Letters an access key can take in the editor's languages: Latin (with Latin-1's accented letters) and
+// Cyrillic, compared without case.
+bool isKeyLetter(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) ||
+           (c >= 0x400 && c <= 0x45F);
+}
+char32_t upperKey(char32_t c) {
+    if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x430 && c <= 0x44F))
+        return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    return c;
+}
+
+// The byte position of the character after the title's "&" ("&&" is a literal ampersand), or npos.
 std::size_t accessKeyPosition(const std::string& title) {
     for (std::size_t i = 0; i + 1 < title.size(); ++i) {
         if (title[i] != '&') continue;
@@ -97,31 +127,39 @@ std::size_t accessKeyPosition(const std::string& title) {
     return std::string::npos;
 }
 
+// Puts the "&" before the first letter of the title not taken; a title without one has no access key.
+void moveAccessKey(std::string& title, std::size_t key, const std::u32string& taken) {
+    title.erase(key - 1, 1);
+    for (std::size_t i = 0; i < title.size();) {
+        if (title[i] == '&') {
+            i += 2;  // a literal "&&"
+            continue;
+        }
+        const Character c = characterAt(title, i);
+        if (isKeyLetter(c.code) && taken.find(upperKey(c.code)) == std::u32string::npos) {
+            title.insert(i, 1, '&');
+            return;
+        }
+        i += c.size;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> menuTitlesClearOfShortcuts(const std::vector<std::string>& titles) {
-    std::string taken;  // upper-case letters in use
+    std::u32string taken;  // upper-case letters in use
     for (const ActionInfo& info : kActions) {
         const std::string_view shortcut(info.shortcut);
-        if (shortcut.size() == 5 && shortcut.starts_with("Alt+")) taken += upperAscii(shortcut[4]);
+        if (shortcut.size() == 5 && shortcut.starts_with("Alt+"))
+            taken += upperKey(static_cast<unsigned char>(shortcut[4]));
     }
     std::vector<std::string> result;
     for (std::string title : titles) {
         const std::size_t key = accessKeyPosition(title);
-        if (key != std::string::npos && taken.find(upperAscii(title[key])) != std::string::npos) {
-            title.erase(key - 1, 1);
-            for (std::size_t i = 0; i < title.size(); ++i) {
-                if (title[i] == '&') {
-                    ++i;  // a literal "&&"
-                    continue;
-                }
-                if (isAsciiLetter(title[i]) && taken.find(upperAscii(title[i])) == std::string::npos) {
-                    title.insert(i, 1, '&');
-                    break;
-                }
-            }
-        }
-        if (const std::size_t now = accessKeyPosition(title); now != std::string::npos) taken += upperAscii(title[now]);
+        if (key != std::string::npos && taken.find(upperKey(characterAt(title, key).code)) != std::u32string::npos)
+            moveAccessKey(title, key, taken);
+        if (const std::size_t now = accessKeyPosition(title); now != std::string::npos)
+            taken += upperKey(characterAt(title, now).code);
         result.push_back(std::move(title));
     }
     return result;

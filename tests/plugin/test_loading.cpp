@@ -274,14 +274,16 @@ TEST_F(Loading, OffsetsAndSizesInZip64ExtraFieldsAreReadEverywhere) {
     std::string expectedLines;
     for (int i = 0; i < 5; ++i) {
         const std::string name = "f" + std::to_string(i) + ".bin";
-        entries.push_back({"d/" + name, sampleData(3000u * static_cast<unsigned>(i), static_cast<unsigned>(i)), i != 2});
+        entries.push_back(
+            {"d/" + name, sampleData(3000u * static_cast<unsigned>(i), static_cast<unsigned>(i)), i != 2});
         expectedLines += kLine + "+ " + name;
     }
     const fs::path plain = dir / "plain.gsr";
     writePackage(plain, entries, "pw");
     const fs::path wide = dir / "wide.gsr";
     writeFile(wide, deferredToZip64(readFile(plain), [](std::size_t, std::uint64_t offset) { return offset; }));
-    const ProcessResult tested = runProcess({"/usr/bin/unzip", "-tqq", "-P", cipherKeyOf("pw"), wide.string()}, dir.path());
+    const ProcessResult tested =
+        runProcess({"/usr/bin/unzip", "-tqq", "-P", cipherKeyOf("pw"), wide.string()}, dir.path());
     ASSERT_EQ(tested.exitCode, 0) << "the reference reads the package: " << tested.out << tested.err;
 
     ASSERT_EQ(open(wide, "pw"), 0);

@@ -26,6 +26,12 @@ TEST(MenuTitles, AccessKeysMoveOffTheAltShortcuts) {
     // A literal "&&" is no access key; a title with no free letter loses its key; other scripts keep theirs.
     EXPECT_EQ(menuTitlesClearOfShortcuts({"&R&&E", "&Tube", "&Файл", "Plain"}),
               (std::vector<std::string>{"R&&E", "T&ube", "&Файл", "Plain"}));
+    // Letters are characters, not bytes: Cyrillic titles keep their keys (most of them share a first byte in
+    // UTF-8), and clash only on the same letter in either case.
+    const std::vector<std::string> russian{"&Файл", "&Ресурсы", "&Вид", "&Избранное", "С&ервис", "&Справка"};
+    EXPECT_EQ(menuTitlesClearOfShortcuts(russian), russian);
+    EXPECT_EQ(menuTitlesClearOfShortcuts({"&файл", "&Фото", "&Ёж", "&ёлка", "&Über", "&über"}),
+              (std::vector<std::string>{"&файл", "Ф&ото", "&Ёж", "ё&лка", "&Über", "ü&ber"}));
 }
 
 TEST(ComputeEnabling, PackageStatesTable) {
