@@ -130,6 +130,9 @@ void HelpFile::readSystemBlock() {
         if (code == 3) title_ = value;
         at += length;
     }
+    // A file cut short or scrambled may keep its system block and lose its pages: without the page it opens
+    // with, it has nothing to show.
+    if (!defaultTopic_.empty() && !read(defaultTopic_)) return;
     status_ = HelpFileStatus::Ok;
     if (!contentsFile.empty())
         if (const auto text = read(contentsFile)) contents_ = parseSitemap(*text);

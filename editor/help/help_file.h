@@ -31,8 +31,8 @@ enum class HelpFileStatus { Ok, Missing, Damaged };
 
 class HelpFile {
 public:
-    // Opens the file; status() says whether that worked. A file that chmlib cannot open, or that lacks the
-    // system block every compiled help file has, is damaged.
+    // Opens the file; status() says whether that worked. A file that chmlib cannot open, that lacks the
+    // system block every compiled help file has, or whose default page cannot be read, is damaged.
     explicit HelpFile(const std::string& path);
     ~HelpFile();
     HelpFile(const HelpFile&) = delete;

@@ -4,8 +4,11 @@
 #include "help_file_choice.h"
 #include "help_window.h"
 #include "editor/ui/dialogs.h"
+#include "editor/ui/messages.h"
+#include "editor/ui/translate.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QWindow>
 
@@ -45,6 +48,9 @@ HelpWindow* HelpService::prepareWindow() {
     if (window_->loadedPath() != helpFile_ && !window_->load(helpFile_)) {
         window_->deleteLater();
         window_ = nullptr;
+        showError(QApplication::activeWindow(),
+                  tx("The help file %1 cannot be read: it is damaged. Installing the editor again restores it.")
+                      .arg(QDir::toNativeSeparators(helpFile_)));
         return nullptr;
     }
     return window_;
@@ -56,6 +62,7 @@ void HelpService::present(HelpWindow* window) {
     window->winId();
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window && modal->windowHandle())
         window->windowHandle()->setTransientParent(modal->windowHandle());
+    if (!window->isVisible()) fitOnScreen(window, QApplication::activeWindow());
     window->show();
     window->raise();
     window->activateWindow();

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QStyle>
@@ -126,10 +127,14 @@ void HelpWindow::createPanes() {
     // Long titles scroll sideways rather than being cut.
     contentsTree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     contentsTree_->header()->setStretchLastSection(false);
-    connect(contentsTree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        const QString topic = item->data(0, kTopicRole).toString();
+    // A click, Return or Space (eventFilter) on an entry shows its topic.
+    const auto showContentsItem = [this](QTreeWidgetItem* item) {
+        const QString topic = item ? item->data(0, kTopicRole).toString() : QString();
         if (!topic.isEmpty()) showTopic(topic);
-    });
+    };
+    connect(contentsTree_, &QTreeWidget::itemClicked, this, showContentsItem);
+    connect(contentsTree_, &QTreeWidget::itemActivated, this, showContentsItem);
+    contentsTree_->installEventFilter(this);
     panes_->addTab(paneWith(panes_, {contentsTree_}), QString());
 
     indexEdit_ = new QLineEdit(panes_);
@@ -198,6 +203,16 @@ void HelpWindow::retranslate() {
     backAction_->setText(tx("Back"));
     forwardAction_->setText(tx("Forward"));
     homeAction_->setText(tx("Home"));
+}
+
+// Space on an entry of the contents shows its topic, as Return does.
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == contentsTree_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && contentsTree_->currentItem()) {
+        emit contentsTree_->itemActivated(contentsTree_->currentItem(), 0);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void HelpWindow::changeEvent(QEvent* event) {

@@ -6,12 +6,14 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QVariant>
 #include <QWhatsThis>
 #include <QWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace zord {
@@ -113,6 +115,21 @@ void showGridLines(QAbstractItemView* view, bool on) {
                                             "QAbstractItemView::item:selected { background: palette(highlight); "
                                             "color: palette(highlighted-text); }")
                            : QString());
+}
+
+void fitOnScreen(QWidget* window, const QWidget* near) {
+    const QWidget* owner = near ? near->window() : nullptr;
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The frame is not known before the window shows: room for a title bar and borders.
+    constexpr int kFrameWidth = 16, kFrameHeight = 48;
+    const QRect area = screen->availableGeometry();
+    window->resize(window->size().boundedTo(QSize(area.width() - kFrameWidth, area.height() - kFrameHeight)));
+    QRect placed(QPoint(0, 0), window->size() + QSize(kFrameWidth, kFrameHeight));
+    placed.moveCenter(owner ? owner->frameGeometry().center() : area.center());
+    placed.moveLeft(std::clamp(placed.left(), area.left(), area.right() + 1 - placed.width()));
+    placed.moveTop(std::clamp(placed.top(), area.top(), area.bottom() + 1 - placed.height()));
+    window->move(placed.topLeft());
 }
 
 }  // namespace zord

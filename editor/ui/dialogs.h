@@ -27,12 +27,17 @@ using DialogHook = std::function<void(QWidget* dialog)>;
 void addDialogHook(DialogHook hook);
 void prepareDialog(QWidget* dialog, int helpContext);
 
-// The OK and Cancel buttons a dialog ends with ("okButton", the default button, and "cancelButton", never the
-// default), right-aligned in the returned row; their texts are set by the dialog's retranslate().
 // Grid lines between the cells of a list or tree view, on or off. The items are then drawn through a style
 // sheet, which gives the selected state its highlight colours too, so a selection stays visible.
 void showGridLines(QAbstractItemView* view, bool on);
 
+// The OK and Cancel buttons a dialog ends with ("okButton", the default button, and "cancelButton", never the
+// default), right-aligned in the returned row; their texts are set by the dialog's retranslate().
 QHBoxLayout* makeOkCancelRow(QWidget* dialog, QPushButton*& ok, QPushButton*& cancel);
+
+// Before a window first shows: shrinks it to the available area of the screen it will show on (that of near,
+// else the primary screen), leaving room for its frame, and places it in that area, centred on near's window
+// when there is one.
+void fitOnScreen(QWidget* window, const QWidget* near);
 
 }  // namespace zord

@@ -183,6 +183,7 @@ TEST(CompiledHelp, MissingAndDamagedFilesShowNothing) {
         {"text.chm", "this is not a help file\n"},
         {"header-only.chm", good.substr(0, 0x60)},
         {"half.chm", good.substr(0, good.size() / 2)},
+        {"fifth.chm", good.substr(0, good.size() / 5)},
         {"scrambled.chm", scrambled},
     };
     {
@@ -207,6 +208,8 @@ TEST(CompiledHelp, MissingAndDamagedFilesShowNothing) {
         damaged.topicForKeyword("masks");
     }
     EXPECT_EQ(HelpFile(tmp.str() + "/text.chm").status(), HelpFileStatus::Damaged);
+    // Cut short behind its system block: the pages are gone, so it is no help file to show.
+    EXPECT_EQ(HelpFile(tmp.str() + "/fifth.chm").status(), HelpFileStatus::Damaged);
     EXPECT_EQ(HelpFile(tmp.str() + "/empty.chm").status(), HelpFileStatus::Damaged);
 }
 

@@ -4,15 +4,18 @@
 #include "editor/help/help_window.h"
 #include "editor/ui/dialogs.h"
 
+#include "tests/support/scripted_messages.h"
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QScreen>
 #include <QWhatsThis>
 #include <QWindow>
 
@@ -103,6 +106,28 @@ TEST_F(HelpWindowTest, EveryRouteShowsTheContentsThenItsTopic) {
     }
 }
 
+TEST_F(HelpWindowTest, TheContentsWorkFromTheKeyboardInAWindowThatFitsTheScreen) {
+    ASSERT_TRUE(help.showContents());
+    HelpWindow* window = help.window();
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window->geometry())) << "the screen is smaller than the window's usual size";
+
+    auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("contentsTree"));
+    ASSERT_TRUE(tree);
+    tree->setFocus();
+    // Two pages of the contents, reached with the arrow keys' selection and opened with Return or Space.
+    const QList<QTreeWidgetItem*> items = tree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive);
+    ASSERT_GT(items.size(), 3);
+    for (const auto& [key, item] : {std::pair{Qt::Key_Return, items.last()}, std::pair{Qt::Key_Space, items[2]}}) {
+        SCOPED_TRACE(item->text(0).toStdString());
+        tree->setCurrentItem(item);
+        const QString before = window->currentTopic();
+        QTest::keyClick(tree, key);
+        EXPECT_NE(window->currentTopic(), before);
+        EXPECT_EQ(tree->currentItem(), item) << "the page shown is the entry chosen";
+    }
+}
+
 TEST_F(HelpWindowTest, BackForwardLinksIndexAndSearch) {
     ASSERT_TRUE(help.showContext(1010));
     HelpWindow* window = help.window();
@@ -153,16 +178,24 @@ TEST_F(HelpWindowTest, WithoutAUsableFileOrTopicNothingIsShown) {
     EXPECT_TRUE(!help.window() || !help.window()->isVisible());
 
     const QString damaged = QString::fromStdString(tmp.write("zord.chm", "ITSF but nothing else"));
-    for (const QString& file : {QString(), QString::fromStdString(tmp.str() + "/missing.chm"), damaged}) {
+    QFile whole(helpPath("zord.chm"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QString cut = QString::fromStdString(tmp.write("cut.chm", whole.read(whole.size() / 5).toStdString()));
+    for (const QString& file : {QString(), QString::fromStdString(tmp.str() + "/missing.chm"), damaged, cut}) {
         SCOPED_TRACE(file.toStdString());
+        test::ScopedMessages messages;
         help.setHelpFile(file);
         EXPECT_FALSE(help.showContents());
         EXPECT_FALSE(help.showIndex());
         EXPECT_FALSE(help.showContext(1060));
         showHelpContext(1060);  // the route of F1 and the title bar's button
         EXPECT_TRUE(!help.window() || !help.window()->isVisible());
+        // A file that is there but cannot be read is said so at each request; no file at all shows nothing.
+        EXPECT_EQ(help.helpFileExists(), file == damaged || file == cut);
+        const QString said = "Error|The help file " + file +
+                             " cannot be read: it is damaged. Installing the editor again restores it.";
+        EXPECT_EQ(messages.script->shown, help.helpFileExists() ? QStringList(4, said) : QStringList());
     }
-    EXPECT_FALSE(help.helpFileExists() && help.helpFile() != damaged);
 
     // A window open on a good file closes when the file it should switch to cannot be read.
     help.setHelpFile(helpPath("zord_de.chm"));
