@@ -117,6 +117,7 @@ PasswordManagerWindow::PasswordManagerWindow(PasswordDatabase& db, ConfigStore& 
     setSizeGripEnabled(true);
     setMinimumSize(300, 200);
     resize(680, 400);
+    widenForToolBar();
     if (parent) move(parent->geometry().center() - rect().center());
 }
 
@@ -228,6 +229,14 @@ void PasswordManagerWindow::retranslate() {
     okButton->setToolTip(tx("Save ALL changes  <b>Enter</b>"));
     cancelButton->setText(tx("Cancel"));
     cancelButton->setToolTip(tx("Discard ALL changes  <b>Esc</b>"));
+}
+
+// Every command of the toolbar shows as a button: the window is at least as wide as the toolbar's texts in
+// the language in force, none of them behind the overflow button.
+void PasswordManagerWindow::widenForToolBar() {
+    const QMargins margins = layout()->contentsMargins();
+    const int wanted = toolBar->sizeHint().width() + margins.left() + margins.right();
+    if (width() < wanted) resize(wanted, height());
 }
 
 void PasswordManagerWindow::fillList() {

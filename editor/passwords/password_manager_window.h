@@ -42,6 +42,7 @@ public:
     ~PasswordManagerWindow() override;
 
     void retranslate();
+    void widenForToolBar();
 
     QTreeWidget* packageList = nullptr;
     QToolBar* toolBar = nullptr;

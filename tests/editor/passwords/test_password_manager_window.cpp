@@ -4,6 +4,7 @@
 #include "tests/support/next_modal.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/temp_config.h"
+#include "editor/ui/localization.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -13,6 +14,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+#include <QToolBar>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +248,23 @@ TEST_F(PassManTest, MarkingStrikesOutMissingPackagesAndKeypadStarInverts) {
     EXPECT_EQ(ids(form->selectedRows()), (std::vector<std::string>{kB, kC}));
     QTest::keyClick(form->packageList, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(form->selectedRows().size(), 3u);
+}
+
+TEST_F(PassManTest, EveryToolBarCommandShowsInEachLanguage) {
+    const char* bin = std::getenv("QX_TEST_BIN");
+    ASSERT_TRUE(bin);
+    zord::LocalizeManager languages(QString::fromLocal8Bit(bin) + "/locale");
+    for (const char* language : {"en", "de", "ru"}) {
+        SCOPED_TRACE(language);
+        languages.setLanguage(language);
+        auto form = open();
+        for (QAction* command : form->toolBar->actions()) {
+            QWidget* button = form->toolBar->widgetForAction(command);
+            ASSERT_TRUE(button);
+            EXPECT_TRUE(button->isVisible()) << command->text().toStdString() << " is behind the overflow button";
+        }
+    }
+    languages.setLanguage("en");
 }
 
 TEST(PassDBDamagedBox, FourLinesWithTheDamagedCopyPath) {
