@@ -49,7 +49,7 @@ test-asan: asan-build
 test: test-main test-asan
 
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 deb: build
 	@scripts/bootstrap deb

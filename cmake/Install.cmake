@@ -43,10 +43,6 @@ if(ZORD_BUILD_EDITOR)
   install(TARGETS zord RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/locale ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/HELP
           DESTINATION ${ZORD_INSTALL_DATADIR})
-  # Skins beside the built-in one, where the editor looks for them.
-  if(EXISTS ${CMAKE_SOURCE_DIR}/skins)
-    install(DIRECTORY skins/ DESTINATION ${ZORD_INSTALL_DATADIR}/Skins)
-  endif()
 
   # What the desktop needs: the application entry, the ".gsr" type, the icons and the AppStream metainfo.
   install(FILES data/zord.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -55,6 +51,31 @@ if(ZORD_BUILD_EDITOR)
   install(FILES data/icons/application-x-3dgs-resource.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes)
   install(FILES data/org.varnok.zord.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+  # Installed for the user alone (the data folder is the user's own, $XDG_DATA_HOME or ~/.local/share), the
+  # desktop learns the new type and application only from its databases there, which a system package's
+  # triggers would update: they are updated here.
+  install(CODE [[
+    set(data_home "$ENV{XDG_DATA_HOME}")
+    if(data_home STREQUAL "")
+      set(data_home "$ENV{HOME}/.local/share")
+    endif()
+    get_filename_component(data_home "${data_home}" REALPATH)
+    get_filename_component(installed_data "${CMAKE_INSTALL_PREFIX}/share" REALPATH)
+    if("$ENV{DESTDIR}" STREQUAL "" AND installed_data STREQUAL data_home)
+      foreach(update "update-mime-database;mime" "update-desktop-database;applications")
+        list(GET update 0 tool)
+        list(GET update 1 folder)
+        find_program(path_of_${tool} ${tool})
+        if(path_of_${tool})
+          message(STATUS "Updating: ${data_home}/${folder}")
+          execute_process(COMMAND ${path_of_${tool}} "${data_home}/${folder}")
+        else()
+          message(STATUS "Not updated (${tool} is missing): ${data_home}/${folder}")
+        endif()
+      endforeach()
+    endif()
+  ]])
 endif()
 
 # What only the Debian package holds: its changelog (a native package's) and the link through which the

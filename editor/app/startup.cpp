@@ -88,7 +88,9 @@ private:
 // The News command shows the news reader; dialogs of the editor keep an open news window usable.
 void bindNewsCommand(MainWindow& mainWindow, EditorServices& services, StoreSettingsAccess& settings) {
     installNewsDialogHook();
-    const NewsWindowContext news{&settings, newsCacheFile(services.userDataFolder(), services.baseName())};
+    NewsWindowContext news;
+    news.settings = &settings;
+    news.cacheFile = newsCacheFile(services.userDataFolder(), services.baseName());
     mainWindow.setActionHandler(ActionId::News, [news] { showNewsWindow(news); });
 }
 

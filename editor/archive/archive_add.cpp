@@ -215,7 +215,7 @@ private:
         const SourceFile named = lookAt(path, ec);
         if (named.type == fs::file_type::directory) {
             folder = path;
-            mask = "*";
+            mask.assign(1, '*');
         } else if (hasWildcard(path.filename().string())) {
             folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
             mask = path.filename().string();

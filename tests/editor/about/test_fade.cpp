@@ -39,7 +39,9 @@ TEST(Fade, LongFadesEndExactlyAndNeverLeaveTheRange) {
             for (std::size_t i = 0; i < steps.size(); ++i) {
                 EXPECT_GE(steps[i], 0);
                 EXPECT_LE(steps[i], 255);
-                if (i > 0) EXPECT_TRUE(in ? steps[i] >= steps[i - 1] : steps[i] <= steps[i - 1]);
+                if (i > 0) {
+                    EXPECT_TRUE(in ? steps[i] >= steps[i - 1] : steps[i] <= steps[i - 1]);
+                }
             }
         }
     }

@@ -234,7 +234,9 @@ TEST_F(ArchiveTest, DamagedEntriesAmongManyFailAloneInTestAndExtraction) {
     EXPECT_FALSE(fs::exists(out / "f57.txt"));
     EXPECT_FALSE(fs::exists(out / "f81.txt"));
     for (const std::string& name : all)
-        if (name != "f57.txt" && name != "f81.txt") EXPECT_EQ(readAll(out / name), readAll(src / name)) << name;
+        if (name != "f57.txt" && name != "f81.txt") {
+            EXPECT_EQ(readAll(out / name), readAll(src / name)) << name;
+        }
 }
 
 TEST_F(ArchiveTest, WrongPasswordFailsTheTestAndAsksOnExtract) {

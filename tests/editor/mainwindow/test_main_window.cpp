@@ -180,10 +180,11 @@ TEST_F(MainWindowTest, ColumnsRatioAndTotals) {
     const int widths[] = {100, 130, 100, 100, 100, 40};
     for (int c = 0; c < 6; ++c) {
         EXPECT_EQ(list->model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
-        if (c < 4)
+        if (c < 4) {
             EXPECT_EQ(list->columnWidth(c), widths[c]);
-        else
+        } else {
             EXPECT_GE(list->columnWidth(c), widths[c]);  // time and ratio grow to fit their texts
+        }
     }
     const int grown = modelRowOf("grown.dat");
     EXPECT_EQ(list->model()->index(grown, 5).data().toString(), "120%");

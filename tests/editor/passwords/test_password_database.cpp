@@ -209,7 +209,7 @@ TEST_F(PassDBTest, PasswordSealedUnderAnotherKeyIsUnusableAndKeptUntilStoredAgai
 }
 
 TEST_F(PassDBTest, GlobalAccessorCreatesOnFirstUseAndReleases) {
-    zord::setupPasswordDatabase({file(), damaged(), protector.get(), {}});
+    zord::setupPasswordDatabase({file(), damaged(), protector.get(), {}, {}});
     EXPECT_FALSE(zord::passDBCreated());
     zord::passwordDatabase().storePackage(kId1, "pw", "", "", "", "", "");
     EXPECT_TRUE(zord::passDBCreated());

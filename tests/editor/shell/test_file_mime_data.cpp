@@ -105,6 +105,8 @@ TEST(FileDragTest, ReleaseRendersOnceAndEscapeRendersNothing) {
         QTimer::singleShot(100, &source, [&] { c.end(source.windowHandle()); });
         runFileDrag(&source, kFiles, log.render());
         ASSERT_EQ(log.calls.size(), c.renders) << c.what;
-        if (c.renders) EXPECT_EQ(log.calls[0], std::make_pair(kFiles, true)) << c.what;
+        if (c.renders) {
+            EXPECT_EQ(log.calls[0], std::make_pair(kFiles, true)) << c.what;
+        }
     }
 }

@@ -593,8 +593,9 @@ TEST_F(AssociationTest, DesktopToolsResolvePackagesToTheEditor) {
     EXPECT_EQ(commandOutput(filetype), before);
     EXPECT_NE(before, "application/x-3dgs-resource");
     EXPECT_EQ(commandOutput("xdg-mime query default application/x-3dgs-resource 2>/dev/null"), "");
-    if (toolPresent("gio"))
+    if (toolPresent("gio")) {
         EXPECT_EQ(commandOutput("gio mime application/x-3dgs-resource 2>&1").find("zord.desktop"), std::string::npos);
+    }
 }
 
 }  // namespace
