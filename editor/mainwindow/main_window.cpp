@@ -845,11 +845,13 @@ void MainWindow::updateStatusBar() {
 // --- package state, settings, events ---------------------------------------------------------------
 
 void MainWindow::setPackage(const QString& fileName, bool editable) {
+    const bool changed = fileName != packageFile_;
     packageFile_ = fileName;
     editable_ = editable;
     if (fileName.isEmpty()) model_->clear();
     updateTotalsPanel();
     scheduleActionUpdate();
+    if (changed) emit packageChanged(fileName);
 }
 
 void MainWindow::setSettings(SettingsAccess* settings) {

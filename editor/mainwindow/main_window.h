@@ -151,6 +151,10 @@ public:
     std::function<bool()> isOnline;
     bool online() const { return online_; }
 
+signals:
+    // Another package is open now, or none (fileName empty).
+    void packageChanged(const QString& fileName);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

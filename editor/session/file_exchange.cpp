@@ -93,6 +93,7 @@ FileExchange::FileExchange(MainWindow& window, PackageSession& session, PackageA
     window_.setActionHandler(ActionId::CopyToClipboard, [this] { copyToClipboard(); });
     window_.setActionHandler(ActionId::InsertFromClipboard, [this] { insertFromClipboard(); });
     window_.setActionHandler(ActionId::ExtractAndOpen, [this] { extractAndOpen(); });
+    connect(&window_, &MainWindow::packageChanged, this, &FileExchange::withdrawClipboardOffer);
     acceptor_.onAccept = [this](const FilePaths& files, bool& accept) {
         accept = accept && acceptDroppedFiles(files, dropContext());
     };
@@ -240,7 +241,16 @@ void FileExchange::copyToClipboard() {
     if (!session_.packageOpen() || window_.selectedCount() == 0) return;
     const auto targets = selectionTargets();
     if (!targets) return;
-    QApplication::clipboard()->setMimeData(new FileListMimeData(*targets, renderFromOpenPackage()));
+    offered_ = new FileListMimeData(*targets, renderFromOpenPackage());
+    QApplication::clipboard()->setMimeData(offered_);
+}
+
+// Files copied from a package are made from that package when a file manager pastes them; once another
+// package is open (or none), the offer is withdrawn rather than left to list files that never come.
+void FileExchange::withdrawClipboardOffer() {
+    QClipboard* clipboard = QApplication::clipboard();
+    if (offered_ && clipboard->mimeData() == offered_) clipboard->clear();
+    offered_.clear();
 }
 
 void FileExchange::dragOut() {

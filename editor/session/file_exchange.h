@@ -9,7 +9,9 @@
 #include "editor/session/file_exchange_core.h"
 #include "editor/shell/file_transfer.h"
 
+#include <QMimeData>
 #include <QObject>
+#include <QPointer>
 #include <QPoint>
 #include <QString>
 
@@ -67,6 +69,7 @@ private:
     std::optional<FilePaths> selectionTargets(QString* folder = nullptr);
     // Renders targets by extracting them from the package that is open now, while it is still that package.
     RenderFiles renderFromOpenPackage();
+    void withdrawClipboardOffer();
     // Both show a message and return true when the files cannot be taken as they are.
     bool refuseMissing(const FilePaths& files);
     bool refuseUnstorable(const FilePaths& files);
@@ -78,6 +81,8 @@ private:
     ConfigStore& config_;
     QString transferBase_;
     FileDropAcceptor acceptor_;
+    // The files last offered on the clipboard, withdrawn when their package is no longer the open one.
+    QPointer<QMimeData> offered_;
     bool draggingOut_ = false;
     std::optional<QPoint> mouseDown_;
 };

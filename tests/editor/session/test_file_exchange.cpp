@@ -353,15 +353,24 @@ TEST_F(FileExchangeTest, CopyToClipboardRendersWhenTheListIsAskedFor) {
     EXPECT_EQ(readAll(folder / "a.txt"), "changed by the consumer");
 }
 
-TEST_F(FileExchangeTest, CopyFromAnotherPackageRendersNothingAfterTheSwitch) {
+TEST_F(FileExchangeTest, OpeningAnotherPackageWithdrawsTheCopiedFiles) {
     const fs::path own = makeOwn("own.gsr");
     open(own);
     select("a.txt");
     ASSERT_TRUE(trigger(ActionId::CopyToClipboard));
+    const fs::path folder = fs::directory_iterator(transfer())->path();
     open(makeOwn("second.gsr"));  // holds an a.txt too
-    const QList<QUrl> urls = QApplication::clipboard()->mimeData()->urls();
-    ASSERT_EQ(urls.size(), 1);
-    EXPECT_FALSE(fs::exists(urls[0].toLocalFile().toStdString()));
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!data || (!data->hasUrls() && !data->hasFormat("x-special/gnome-copied-files")))
+        << "a paste would list files that never come";
+    EXPECT_FALSE(fs::exists(folder / "a.txt"));
+
+    // What another program put on the clipboard since is not the editor's to withdraw.
+    select("a.txt");
+    ASSERT_TRUE(trigger(ActionId::CopyToClipboard));
+    QApplication::clipboard()->setText(QStringLiteral("from another program"));
+    open(own);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("from another program"));
 }
 
 TEST_F(FileExchangeTest, AnEntryNameThatWouldEscapeIsRefused) {
