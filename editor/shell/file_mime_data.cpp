@@ -60,12 +60,11 @@ QVariant FileListMimeData::retrieveData(const QString& mimeType, QMetaType type)
     return uriListBytes(files);
 }
 
+// The list's own bytes, not Qt's URLs: those decode escapes as UTF-8 and lose a name in another encoding.
 std::optional<FilePaths> localFilesOf(const QMimeData* data) {
     if (!data || !data->hasUrls()) return std::nullopt;
-    FilePaths files;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-    return files;
+    const QByteArray list = data->data(kUriList);
+    return localFilesOfUriList(std::string_view(list.constData(), static_cast<std::size_t>(list.size())));
 }
 
 bool holdsLocalFiles(const QMimeData* data) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zord {
@@ -68,5 +69,11 @@ private:
     RenderFiles render_;
     bool first_ = true;
 };
+
+// The local files of a "text/uri-list" (lines of URIs, "#" comment lines, CR LF or LF between them) as the
+// file system names them: "file:" URIs of this computer (no host, or "localhost"), their percent escapes
+// decoded to the bytes they stand for, whatever their encoding (a name that is not UTF-8 stays the name of
+// its file). Other URIs are left out.
+FilePaths localFilesOfUriList(std::string_view uriList);
 
 }  // namespace zord

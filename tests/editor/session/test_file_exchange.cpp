@@ -248,10 +248,13 @@ TEST_F(FileExchangeTest, BadDropsAndPastesLeaveThePackageAsItWas) {
     EXPECT_EQ(readAll(own), before);
 
     shown().clear();
-    auto raw = std::make_unique<QMimeData>();
+    const auto rawUriList = [](const QByteArray& list) {
+        auto raw = std::make_unique<QMimeData>();
+        raw->setData(QStringLiteral("text/uri-list"), list);
+        return raw;
+    };
     const QByteArray folder = QUrl::fromLocalFile(q(scratch.path() / "in")).toEncoded();
-    raw->setData(QStringLiteral("text/uri-list"), folder + "/%FF%FEbad.txt\r\n");
-    QApplication::clipboard()->setMimeData(raw.release());
+    QApplication::clipboard()->setMimeData(rawUriList(folder + "/%FF%FEbad.txt\r\n").release());
     ASSERT_TRUE(trigger(ActionId::InsertFromClipboard));
     ASSERT_EQ(shown().size(), 1);
     EXPECT_TRUE(shown().front().startsWith("Error|These files no longer exist, so nothing was added:"))
@@ -283,6 +286,15 @@ TEST_F(FileExchangeTest, BadDropsAndPastesLeaveThePackageAsItWas) {
                                    q(scratch.path() / "in" / "line\nbreak.txt") + "\n" +
                                    q(scratch.path() / "in" / "star*.txt"));
     EXPECT_EQ(readAll(own), before);
+
+    // The name that is no UTF-8 when the file is there: it is found (its name is the list's bytes, not text
+    // decoded from them) and added.
+    shown().clear();
+    writeAll(scratch.path() / "in" / "\xff\xfe" "bad.txt", "not UTF-8");
+    QApplication::clipboard()->setMimeData(rawUriList(folder + "/%FF%FEbad.txt\r\n").release());
+    ASSERT_TRUE(trigger(ActionId::InsertFromClipboard));
+    EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
+    EXPECT_NE(readAll(own), before);
 }
 
 // --- pasting --------------------------------------------------------------------------------------------------

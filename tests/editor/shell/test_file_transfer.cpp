@@ -25,6 +25,20 @@ struct RenderLog {
     }
 };
 
+TEST(UriListTest, LocalFilesKeepTheBytesOfTheirNames) {
+    const struct {
+        const char* list;
+        FilePaths files;
+    } cases[] = {
+        {"file:///home/u/b%20c.txt\r\nfile:///tmp/caf%E9.txt\r\n", {"/home/u/b c.txt", "/tmp/caf\xe9.txt"}},
+        {"# a comment\nFILE://localhost/a%2fb\n\nhttps://example.org/x\nfile://other-host/etc/passwd\n",
+         {"/a/b"}},
+        {"file:///100%25%zz%4\r\nfile:///a%00b\r\nfile:relative\r\nfile:///last", {"/100%%zz%4", "/last"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(localFilesOfUriList(c.list), c.files) << c.list;
+}
+
 }  // namespace
 
 TEST(DropFilesBlockTest, TwoTenCharacterNamesMakeFortyThreeBytes) {
