@@ -295,7 +295,6 @@ void MainWindow::createReportView() {
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     fileView_->setPalette(palette);
     connect(fileView_->header(), &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
-
 }
 
 void MainWindow::connectFileList() {
@@ -601,7 +600,8 @@ void MainWindow::createMenus() {
     createFileListMenu();
     quickActionMenu_ = new QMenu(this);
     quickActionMenu_->setObjectName(QStringLiteral("quickActionMenu"));
-    addMenuActions(quickActionMenu_, {ActionId::Extract, ActionId::ExtractTo, ActionId::ExtractAndOpen, ActionId::TestPackage});
+    addMenuActions(quickActionMenu_,
+                   {ActionId::Extract, ActionId::ExtractTo, ActionId::ExtractAndOpen, ActionId::TestPackage});
     languageMenu_ = new QMenu(this);
     languageMenu_->setObjectName(QStringLiteral("languageMenu"));
     connect(languageMenu_, &QMenu::aboutToShow, this, [this] {
@@ -621,7 +621,7 @@ void MainWindow::createFileMenu() {
     recentSeparator_ = recentMenu_->addSeparator();
     recentSeparator_->setEnabled(false);
     addMenuActions(fileMenu_, {ActionId::ClosePackage, ActionId::SetDefaultPassword, ActionId::TestPackage,
-                           ActionId::RepairPackage, ActionId::Properties});
+                               ActionId::RepairPackage, ActionId::Properties});
     fileMenu_->addSeparator();
     fileMenu_->addAction(action(ActionId::MoveToTrash));
     fileMenu_->addSeparator();
@@ -636,7 +636,7 @@ void MainWindow::createPackageMenus() {
     addMenuActions(resourceMenu_, {ActionId::AddFiles, ActionId::InsertFromClipboard});
     resourceMenu_->addSeparator();
     addMenuActions(resourceMenu_, {ActionId::Extract, ActionId::ExtractTo, ActionId::ExtractAndOpen,
-                               ActionId::CopyToClipboard, ActionId::CopyReportToClipboard});
+                                   ActionId::CopyToClipboard, ActionId::CopyReportToClipboard});
     resourceMenu_->addSeparator();
     addMenuActions(resourceMenu_, {ActionId::Rename, ActionId::Delete});
 
@@ -656,7 +656,8 @@ void MainWindow::createToolsAndHelpMenus() {
     addMenuActions(toolsMenu_, {ActionId::AutomatePasswords, ActionId::PasswordManager, ActionId::GeneratePassword});
 
     helpMenu_ = addBarMenu("helpMenu");
-    addMenuActions(helpMenu_, {ActionId::HelpContents, ActionId::HelpTutorial, ActionId::HelpFaq, ActionId::HelpSearch});
+    addMenuActions(helpMenu_,
+                   {ActionId::HelpContents, ActionId::HelpTutorial, ActionId::HelpFaq, ActionId::HelpSearch});
     helpMenu_->addSeparator();
     helpMenu_->addAction(action(ActionId::News));
     helpMenu_->addSeparator();
@@ -690,7 +691,7 @@ void MainWindow::createFileListMenu() {
     fileListMenu_->addSeparator();
     packageMenu_ = fileListMenu_->addMenu(editorIcon("package"), QString());
     addMenuActions(packageMenu_, {ActionId::NewPackage, ActionId::OpenPackage, ActionId::TestPackage,
-                              ActionId::RepairPackage, ActionId::Properties, ActionId::SetDefaultPassword});
+                                  ActionId::RepairPackage, ActionId::Properties, ActionId::SetDefaultPassword});
     packageMenu_->addSeparator();
     packageMenu_->addAction(action(ActionId::MoveToTrash));
 }

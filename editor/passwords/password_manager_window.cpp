@@ -140,7 +140,6 @@ void PasswordManagerWindow::createPackageList() {
     for (int c : {zp::ColPassword, zp::ColProject, zp::ColPackage, zp::ColDate, zp::ColPath})
         packageList->setColumnWidth(c, 100);
     packageList->installEventFilter(this);
-
 }
 
 void PasswordManagerWindow::createActions() {
@@ -160,7 +159,6 @@ void PasswordManagerWindow::createActions() {
     deleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(deleteAction);
     clearAction = makeAction("clearAction");
-
 }
 
 // The same commands in the same groups on the toolbar and in the list's popup menu.
@@ -190,7 +188,6 @@ void PasswordManagerWindow::connectControls() {
     connect(packageList->header(), &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
     connect(packageList, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { popupMenu->popup(packageList->viewport()->mapToGlobal(pos)); });
-
 }
 
 // The settings of the window and of the main file list.
@@ -203,7 +200,6 @@ void PasswordManagerWindow::loadSettings() {
         projectWidth_ = packageList->columnWidth(zp::ColProject);
         packageList->setColumnWidth(zp::ColProject, 0);
     }
-
 }
 
 PasswordManagerWindow::~PasswordManagerWindow() = default;

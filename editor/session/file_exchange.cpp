@@ -323,18 +323,27 @@ void FileExchange::runExternalEditor(const QString& folder, const QString& entry
         removeFolder(folder);
         return;
     }
-    const auto command = resolveEditor ? resolveEditor(file)
-                                       : editorCommand(config_.value(keys::ExternalEditorCommand), mimeTypesOf(file),
-                                                       XdgDirs::fromEnvironment(), toLocal(file));
-    if (!command) {
+    const std::string configured = config_.value(keys::ExternalEditorCommand);
+    EditorCommand command;
+    if (resolveEditor) {
+        if (auto arguments = resolveEditor(file)) command.arguments = std::move(*arguments);
+    } else {
+        command = editorCommand(configured, mimeTypesOf(file), XdgDirs::fromEnvironment(), toLocal(file));
+    }
+    const QString refusal =
+        tx("The external editor command set in the options cannot open a file: ") + QString::fromStdString(configured);
+    if (command.arguments.empty()) {
         removeFolder(folder);
-        showError(&window_, tx("No application is set to open this file: ") + entryName);
+        showError(&window_, (command.configuredRefused ? refusal + QLatin1Char('\n') : QString()) +
+                                tx("No application is set to open this file: ") + entryName);
         return;
     }
+    if (command.configuredRefused)
+        showWarning(&window_, refusal + QLatin1Char('\n') + tx("The desktop's default application opens it instead."));
     QProcess process;
-    process.setProgram(fromLocal(command->front()));
+    process.setProgram(fromLocal(command.arguments.front()));
     QStringList arguments;
-    for (std::size_t i = 1; i < command->size(); ++i) arguments << fromLocal((*command)[i]);
+    for (std::size_t i = 1; i < command.arguments.size(); ++i) arguments << fromLocal(command.arguments[i]);
     process.setArguments(arguments);
     const FileStamp before = stampOf(toLocal(file));
     QElapsedTimer clock;

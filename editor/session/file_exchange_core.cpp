@@ -257,8 +257,7 @@ constexpr const char* kTransferMark = ".zord-transfer";
 
 bool hasTransferMark(const fs::path& folder) {
     struct stat info {};
-    return ::lstat((folder / kTransferMark).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid == ::geteuid();
+    return ::lstat((folder / kTransferMark).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 }  // namespace
@@ -383,15 +382,20 @@ std::optional<std::string> desktopEntryExec(const std::string& desktopFile) {
     return exec->second;
 }
 
-std::optional<std::vector<std::string>> editorCommand(const std::string& configured,
-                                                      const std::vector<std::string>& mimeTypes, const XdgDirs& dirs,
-                                                      const std::string& file) {
-    if (!trimmed(configured).empty()) return commandForFile(configured, file);
+EditorCommand editorCommand(const std::string& configured, const std::vector<std::string>& mimeTypes,
+                            const XdgDirs& dirs, const std::string& file) {
+    EditorCommand command;
+    if (!trimmed(configured).empty()) {
+        if (auto arguments = commandForFile(configured, file)) {
+            command.arguments = std::move(*arguments);
+            return command;
+        }
+        command.configuredRefused = true;
+    }
     const auto entry = defaultDesktopEntry(mimeTypes, dirs);
-    if (!entry) return std::nullopt;
-    const auto exec = desktopEntryExec(*entry);
-    if (!exec) return std::nullopt;
-    return commandForFile(*exec, file);
+    const auto exec = entry ? desktopEntryExec(*entry) : std::nullopt;
+    if (auto arguments = exec ? commandForFile(*exec, file) : std::nullopt) command.arguments = std::move(*arguments);
+    return command;
 }
 
 FileStamp stampOf(const std::string& path) {

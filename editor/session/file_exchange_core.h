@@ -97,11 +97,15 @@ std::optional<std::string> defaultDesktopEntry(const std::vector<std::string>& m
 // The Exec value of a desktop entry's [Desktop Entry] group.
 std::optional<std::string> desktopEntryExec(const std::string& desktopFile);
 
-// The program and arguments that edit `file`: the configured command line when there is one, else the desktop's
-// default application for the file's MIME types.
-std::optional<std::vector<std::string>> editorCommand(const std::string& configured,
-                                                      const std::vector<std::string>& mimeTypes, const XdgDirs& dirs,
-                                                      const std::string& file);
+// The program and arguments that edit `file` (empty: nothing can): the configured command line when there is
+// one it can run, else the desktop's default application for the file's MIME types. A configured line that
+// cannot run (no program, only the file: "%f") is refused and said so.
+struct EditorCommand {
+    std::vector<std::string> arguments;
+    bool configuredRefused = false;
+};
+EditorCommand editorCommand(const std::string& configured, const std::vector<std::string>& mimeTypes,
+                            const XdgDirs& dirs, const std::string& file);
 
 // What a file looked like at one moment, to tell whether a program changed it.
 struct FileStamp {

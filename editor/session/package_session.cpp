@@ -223,9 +223,10 @@ void PackageSession::openPackage(const QString& fileName, bool open) {
 void PackageSession::checkOpenedPackage() {
     const PackageMarkCheck check = checkPackageMark(archive_, infoBlock_, identity_.creatorId, [this] {
         if (!announceRecreatedMark) return;
-        showTaskMessage(&window_, tx("Information"), tx("ZORD mark not found in the package."),
-                        tx("ZORD mark was recreated.") + QLatin1Char('\n') + tx("Goto 'Properties' and review changes."),
-                        TaskOk, TaskIconInformation);
+        showTaskMessage(
+            &window_, tx("Information"), tx("ZORD mark not found in the package."),
+            tx("ZORD mark was recreated.") + QLatin1Char('\n') + tx("Goto 'Properties' and review changes."), TaskOk,
+            TaskIconInformation);
     });
     editable_ = check.editable;
     if (check.readable && !editable_) {

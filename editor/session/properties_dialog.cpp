@@ -158,7 +158,6 @@ QWidget* PropertiesDialog::createPropertiesPage() {
     commentsEdit->installEventFilter(this);
     addCaptionedRow(form, commentsEdit);
     return page;
-
 }
 
 // A field of a form under a caption that retranslate() fills; `layout` holds the field when it has company.
@@ -210,7 +209,6 @@ QWidget* PropertiesDialog::createInformationPage() {
     infoLayout->addLayout(gaugeLayout);
     infoLayout->addLayout(groups, 1);
     return info;
-
 }
 
 // A value shown right-aligned and selectable, under a caption that retranslate() fills.
@@ -234,7 +232,6 @@ void PropertiesDialog::connectControls() {
     connect(generate, &QShortcut::activated, this, [this] { generatePassword(); });
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-
 }
 
 QLineEdit* PropertiesDialog::historyEdit(const char* name, QStringList* history) {

@@ -192,8 +192,8 @@ TEST_F(HelpWindowTest, WithoutAUsableFileOrTopicNothingIsShown) {
         EXPECT_TRUE(!help.window() || !help.window()->isVisible());
         // A file that is there but cannot be read is said so at each request; no file at all shows nothing.
         EXPECT_EQ(help.helpFileExists(), file == damaged || file == cut);
-        const QString said = "Error|The help file " + file +
-                             " cannot be read: it is damaged. Installing the editor again restores it.";
+        const QString said =
+            "Error|The help file " + file + " cannot be read: it is damaged. Installing the editor again restores it.";
         EXPECT_EQ(messages.script->shown, help.helpFileExists() ? QStringList(4, said) : QStringList());
     }
 

@@ -290,7 +290,10 @@ TEST_F(FileExchangeTest, BadDropsAndPastesLeaveThePackageAsItWas) {
     // The name that is no UTF-8 when the file is there: it is found (its name is the list's bytes, not text
     // decoded from them) and added.
     shown().clear();
-    writeAll(scratch.path() / "in" / "\xff\xfe" "bad.txt", "not UTF-8");
+    writeAll(scratch.path() / "in" /
+                 "\xff\xfe"
+                 "bad.txt",
+             "not UTF-8");
     QApplication::clipboard()->setMimeData(rawUriList(folder + "/%FF%FEbad.txt\r\n").release());
     ASSERT_TRUE(trigger(ActionId::InsertFromClipboard));
     EXPECT_TRUE(shown().isEmpty()) << shown().join('|').toStdString();
@@ -570,6 +573,31 @@ TEST_F(FileExchangeTest, NoEditorToRunRemovesTheExtractedCopy) {
     EXPECT_TRUE(shown().front().startsWith("Error|The application could not be started: "));
     EXPECT_TRUE(transferEmpty());
     EXPECT_EQ(entry("a.txt"), "alpha");
+
+    // A configured line that names no program is refused as such, not taken for a missing default.
+    shown().clear();
+    config.setValue(keys::ExternalEditorCommand, std::string("%f"));
+    const fs::path desktop = scratch.path() / "empty-desktop";  // no default application for any type
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved;
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"}) {
+        saved.emplace_back(variable,
+                           qEnvironmentVariableIsSet(variable) ? std::optional(qgetenv(variable)) : std::nullopt);
+        qputenv(variable, QByteArray::fromStdString((desktop / variable).string()));
+    }
+    const bool triggered = trigger(ActionId::ExtractAndOpen);
+    for (const auto& [variable, value] : saved) {
+        if (value) {
+            qputenv(variable, *value);
+        } else {
+            qunsetenv(variable);
+        }
+    }
+    ASSERT_TRUE(triggered);
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_EQ(shown().front(),
+              "Error|The external editor command set in the options cannot open a file: %f\n"
+              "No application is set to open this file: a.txt");
+    EXPECT_TRUE(transferEmpty());
 }
 
 TEST_F(FileExchangeTest, StaleTransferFoldersGoAtStart) {

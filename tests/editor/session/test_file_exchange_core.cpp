@@ -232,11 +232,25 @@ TEST(EditorCommandTest, DefaultApplicationFromTheDesktopsAssociations) {
     EXPECT_EQ(entry({"image/png"}), "org.example.Viewer.desktop");      // the system's cache
     EXPECT_EQ(entry({"application/x-unknown"}), "-");
 
-    EXPECT_EQ(editorCommand("", {"text/markdown"}, dirs, "/f/n.md"),
-              (std::vector<std::string>{"notes", "/f/n.md"}));  // the entry's own group, not an action's
-    EXPECT_EQ(editorCommand("  my-editor --wait ", {"text/markdown"}, dirs, "/f/n.md"),
-              (std::vector<std::string>{"my-editor", "--wait", "/f/n.md"}));
-    EXPECT_FALSE(editorCommand("", {"application/x-unknown"}, dirs, "/f/n.bin"));
+    const struct {
+        const char* configured;
+        const char* type;
+        std::vector<std::string> arguments;
+        bool refused;
+    } commands[] = {
+        {"", "text/markdown", {"notes", "/f/n.md"}, false},  // the entry's own group, not an action's
+        {"  my-editor --wait ", "text/markdown", {"my-editor", "--wait", "/f/n.md"}, false},
+        {"", "application/x-unknown", {}, false},
+        // A configured line that cannot run is refused, and the desktop's default opens the file if it has one.
+        {"%f", "text/markdown", {"notes", "/f/n.md"}, true},
+        {" %f ", "application/x-unknown", {}, true},
+    };
+    for (const auto& c : commands) {
+        const EditorCommand command =
+            editorCommand(c.configured, {c.type}, dirs, c.type[0] == 't' ? "/f/n.md" : "/f/n.bin");
+        EXPECT_EQ(command.arguments, c.arguments) << c.configured << " " << c.type;
+        EXPECT_EQ(command.configuredRefused, c.refused) << c.configured << " " << c.type;
+    }
 }
 
 TEST(EditorCommandTest, QuickEndWithTheFileUntouchedIsAHandOver) {

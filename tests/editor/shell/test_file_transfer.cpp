@@ -31,8 +31,7 @@ TEST(UriListTest, LocalFilesKeepTheBytesOfTheirNames) {
         FilePaths files;
     } cases[] = {
         {"file:///home/u/b%20c.txt\r\nfile:///tmp/caf%E9.txt\r\n", {"/home/u/b c.txt", "/tmp/caf\xe9.txt"}},
-        {"# a comment\nFILE://localhost/a%2fb\n\nhttps://example.org/x\nfile://other-host/etc/passwd\n",
-         {"/a/b"}},
+        {"# a comment\nFILE://localhost/a%2fb\n\nhttps://example.org/x\nfile://other-host/etc/passwd\n", {"/a/b"}},
         {"file:///100%25%zz%4\r\nfile:///a%00b\r\nfile:relative\r\nfile:///last", {"/100%%zz%4", "/last"}},
         {"", {}},
     };
