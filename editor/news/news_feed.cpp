@@ -1,6 +1,7 @@
 #include "news_feed.h"
 
 #include <QStringList>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -67,10 +68,23 @@ private:
     QString pendingText_;
 };
 
+// The XML reader knows version 1.0 only. A version 1.1 document in the single-byte Latin encoding, which a
+// feed may be, is read as 1.0: the version in its declaration is all that changes.
+QByteArray readableVersion(const QByteArray& document) {
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^<\?xml\s+version\s*=\s*(["'])1\.1\1\s+encoding\s*=\s*(["'])iso-8859-1\2[^>]*\?>)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const qsizetype end = document.indexOf("?>");
+    if (end < 0 || !declaration.match(QString::fromLatin1(document.left(end + 2))).hasMatch()) return document;
+    QByteArray readable = document;
+    readable.replace(readable.indexOf("1.1"), 3, "1.0");
+    return readable;
+}
+
 bool FeedScanner::run(const QByteArray& document) {
     if (document.size() > limits_.maxBytes) return false;
     current_ = parse_.root.get();
-    QXmlStreamReader reader(document);
+    QXmlStreamReader reader(readableVersion(document));
     reader.setNamespaceProcessing(false);
     while (!reader.atEnd()) {
         const auto token = reader.readNext();

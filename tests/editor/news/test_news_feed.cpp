@@ -134,6 +134,12 @@ TEST(NewsFeed, AFeedPastTheSizeCapIsBadThoughItWouldReadOtherwise) {
 
 TEST(NewsFeed, AnotherVersionIsReadInTheLatinEncodingOnlyAndCommentsOrDeclaredTypesAreHarmless) {
     EXPECT_TRUE(readFeed(goodFeed(R"(<?xml version="1.0" encoding="ISO-8859-1"?>)", "<!DOCTYPE rss>")).good());
+    for (const char* prolog : {R"(<?xml version="1.1" encoding="iso-8859-1"?>)",
+                               R"(<?xml version='1.1' encoding='ISO-8859-1' standalone='yes'?>)"}) {
+        const FeedParse feed = readFeed(goodFeed(prolog));
+        EXPECT_TRUE(feed.good()) << prolog;
+        EXPECT_FALSE(feed.root->children.empty()) << prolog;
+    }
     EXPECT_TRUE(readFeed(goodFeed({}, "<!-- a comment -->")).good());
 }
 
