@@ -68,6 +68,12 @@ bool NewsDownload::start(const QUrl& address) {
     reply_ = network_->get(feedRequest(address));
     connect(reply_, &QNetworkReply::readyRead, this, &NewsDownload::readArrived);
     connect(reply_, &QNetworkReply::downloadProgress, this, &NewsDownload::reportProgress);
+    // The answer's head has come: the download is under way even while no data follows.
+    connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
+        if (!onProgress || !reply_ || tooLarge_ || !data_.isEmpty()) return;
+        const qint64 announced = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        onProgress({DownloadStage::Downloading, 0, announced > 0 ? announced : -1, -1});
+    });
     connect(reply_, &QNetworkReply::finished, this, &NewsDownload::finish);
     if (onProgress) onProgress({DownloadStage::Connecting, 0, -1, -1});
     return true;

@@ -23,15 +23,19 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 // The window's own images (refresh, browser) beside the editor's icon set.
 static void registerNewsIconResources() {
@@ -101,12 +105,20 @@ QString outcomeText(const DownloadResult& result) {
     return tx("The news download failed.") + QLatin1Char(' ') + result.detail;
 }
 
+// The box is as wide as the text it holds (a long address shows whole), within the screen.
 std::optional<QString> askWithInputDialog(QWidget* owner, const QString& title, const QString& prompt,
                                           const QString& text) {
-    bool accepted = false;
-    const QString typed = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, text, &accepted);
-    if (!accepted) return std::nullopt;
-    return typed;
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(text);
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    const int widest = screen ? screen->availableGeometry().width() * 4 / 5 : 800;
+    const int wanted = dialog.fontMetrics().horizontalAdvance(text) + 80;
+    dialog.resize(std::clamp(wanted, dialog.sizeHint().width(), std::max(widest, dialog.sizeHint().width())),
+                  dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue();
 }
 
 }  // namespace
@@ -124,6 +136,10 @@ NewsWindow::NewsWindow(NewsWindowContext context) : QMainWindow(nullptr, Qt::Win
     model_->setDecoration(FeedNodeKind::Channel, icon("news"));
     model_->setDecoration(FeedNodeKind::Headline, icon("file"));
     model_->setDecoration(FeedNodeKind::Description, icon("report"));
+    // Rows without a picture of their own keep its room, so their text lines up with their siblings'.
+    QPixmap blank(16, 16);
+    blank.fill(Qt::transparent);
+    model_->setDecoration(FeedNodeKind::Plain, QIcon(blank));
     download_ = new NewsDownload(this);
     download_->onProgress = [this](const DownloadProgress& progress) { showDownloadProgress(progress); };
     download_->onFinished = [this](const DownloadResult& result) { finishDownload(result); };
@@ -375,9 +391,31 @@ void NewsWindow::showNodeUnderMouse(const QPoint& position) {
     setStatusText(!node ? QString() : node->link.isEmpty() ? node->text : node->link);
 }
 
+QString NewsWindow::cutTextAt(const QPoint& position) const {
+    const QModelIndex index = tree_->indexAt(position);
+    if (!index.isValid()) return {};
+    const QString text = index.data().toString();
+    const QRect row = tree_->visualRect(index);
+    const int iconRoom = tree_->iconSize().isValid() ? tree_->iconSize().width() : 16;
+    const int room = std::min(row.right(), tree_->viewport()->width()) - row.left() - iconRoom - 8;
+    return tree_->fontMetrics().horizontalAdvance(text) > room ? text : QString();
+}
+
 bool NewsWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tree_->viewport() && event->type() == QEvent::MouseMove)
         showNodeUnderMouse(static_cast<QMouseEvent*>(event)->position().toPoint());
+    // A row cut at the window's edge shows its whole text, wrapped, in its hint.
+    if (watched == tree_->viewport() && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = cutTextAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()),
+                               tree_->viewport(), tree_->visualRect(tree_->indexAt(help->pos())));
+        }
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -68,6 +68,9 @@ public:
     void loadCache();
     // Runs every enabling rule now (the window also runs them while the application is idle).
     void updateActions();
+    // The whole text of the row at a point of the tree when the row shows it cut (its hint then shows it);
+    // empty otherwise.
+    QString cutTextAt(const QPoint& position) const;
 
 protected:
     void showEvent(QShowEvent* event) override;

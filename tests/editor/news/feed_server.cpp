@@ -52,6 +52,10 @@ void FeedServer::respond(QTcpSocket* socket, const QByteArray& head) {
         feedEndlessly(socket);
         return;
     }
+    if (response.stallAfterHead) {
+        socket->write(answer + "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n");
+        return;
+    }
     socket->setProperty("answered", true);
     socket->write(answer + "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n" + response.body);
     socket->disconnectFromHost();

@@ -18,9 +18,10 @@ struct Response {
     int status = 200;
     QByteArray reason = "OK";
     QByteArray body;
-    QByteArray location;   // a redirect's target
-    bool silent = false;   // reads the request and never answers
-    bool endless = false;  // sends data until the client goes away
+    QByteArray location;          // a redirect's target
+    bool silent = false;          // reads the request and never answers
+    bool endless = false;         // sends data until the client goes away
+    bool stallAfterHead = false;  // sends the head, announcing the body, and then nothing
 };
 
 class FeedServer : public QObject {

@@ -6,6 +6,7 @@
 #include "editor/ui/dialogs.h"
 #include "feed_fixture.h"
 #include "feed_server.h"
+#include "tests/support/next_modal.h"
 #include "tests/support/scripted_messages.h"
 #include "tests/support/temp_folder.h"
 
@@ -15,8 +16,11 @@
 #include <QMenu>
 #include <QDialog>
 #include <QFile>
+#include <QIcon>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTest>
@@ -128,6 +132,65 @@ TEST_F(NewsWindowTest, RefreshDownloadsTheFeedThroughARedirectIntoTheCacheAndThe
     EXPECT_TRUE(server.requests[1].contains("User-Agent: Mozilla/4.0 (compatible; MSIE 7.0b; Win32)"));
 }
 
+TEST_F(NewsWindowTest, ALongDescriptionShowsWholeInItsHintAndEveryRowKeepsThePicturesRoom) {
+    QString longText;
+    while (longText.size() < 249) longText += QStringLiteral("Every level of the new campaign ships in one package. ");
+    longText.truncate(249);
+    server.answer(
+        "/backend.php",
+        {.body =
+             goodFeed({}, {}, "<item><title>Long</title><description>" + longText.toUtf8() + "</description></item>")});
+    useProvider("/backend.php");
+    NewsWindow* window = show();
+    window->resize(560, 460);
+    refresh(window);
+    window->tree()->expandAll();
+    QApplication::processEvents();
+
+    std::vector<QModelIndex> rows;
+    const std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+        for (int row = 0; row < window->model()->rowCount(parent); ++row) {
+            rows.push_back(window->model()->index(row, 0, parent));
+            collect(rows.back());
+        }
+    };
+    collect({});
+    int longRows = 0;
+    for (const QModelIndex& index : rows) {
+        SCOPED_TRACE(text(index).toStdString());
+        EXPECT_FALSE(index.data(Qt::DecorationRole).value<QIcon>().isNull())
+            << "the text would start left of its siblings'";
+        window->tree()->scrollTo(index);
+        const QPoint inside = window->tree()->visualRect(index).center();
+        if (text(index).contains(longText.left(200))) {  // the reader keeps 248 characters and "..."
+            ++longRows;
+            EXPECT_EQ(window->cutTextAt(inside), text(index));
+        } else if (text(index) == "Varnok news") {
+            EXPECT_EQ(window->cutTextAt(inside), QString()) << "a row shown whole has no hint";
+        }
+    }
+    EXPECT_EQ(longRows, 1);
+}
+
+TEST_F(NewsWindowTest, TheSetupBoxShowsALongAddressWhole) {
+    const QString address = QStringLiteral("https://news.example.org/feeds/") + QString(36, QLatin1Char('a')) + ".php";
+    settings.setValue(keys::NewsProviderUrl, address.toStdString());
+    context.askText = nullptr;  // the window's own box
+    NewsWindow* window = show();
+    int boxWidth = 0, textWidth = 0;
+    zord::test::onNextModal([&](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->text(), address);
+        boxWidth = edit->width();
+        textWidth = edit->fontMetrics().horizontalAdvance(address);
+        EXPECT_TRUE(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
+    });
+    window->setupAction()->trigger();
+    EXPECT_GT(boxWidth, textWidth);
+    EXPECT_EQ(window->providerAddress(), address) << "dismissed: the address stays";
+}
+
 TEST_F(NewsWindowTest, AnErrorStatusIsReportedAndKeepsTheCacheAndTheTree) {
     ASSERT_FALSE(writeFeedCache(context.cacheFile, goodFeed()));
     server.answer("/backend.php", {.status = 503, .reason = "Service Unavailable", .body = "later"});
@@ -214,6 +277,18 @@ TEST_F(NewsWindowTest, ASilentServerLeavesTheWindowUsableAndCloseCancelsTheDownl
     EXPECT_FALSE(newsWindowExists());
     ASSERT_TRUE(waitFor([&] { return window.isNull() && server.closedByClient == 1; }));
     EXPECT_FALSE(QFile::exists(context.cacheFile));
+}
+
+TEST_F(NewsWindowTest, AServerThatStallsAfterItsHeadIsNoLongerConnecting) {
+    server.answer("/backend.php", {.body = QByteArray(1000, 'x'), .stallAfterHead = true});
+    useProvider("/backend.php");
+    QPointer<NewsWindow> window = show();
+    window->refreshAction()->trigger();
+    ASSERT_TRUE(waitFor([&] { return window->statusText().startsWith("Downloading data"); }))
+        << window->statusText().toStdString();
+    EXPECT_TRUE(window->statusText().startsWith("Downloading data (0/1000) ")) << window->statusText().toStdString();
+    window->findChild<QPushButton*>("cancelButton")->click();
+    ASSERT_TRUE(waitFor([&] { return window.isNull(); }));
 }
 
 TEST_F(NewsWindowTest, AnEndlessResponseStopsAtTheCapAndIsNotCached) {
