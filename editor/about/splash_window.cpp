@@ -15,6 +15,9 @@
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 // The picture lives in this static library's resources, which the linker keeps only when they are named.
 static void registerSplashResources() {
@@ -59,7 +62,11 @@ void SplashWindow::applyOpacity(int alpha) {
     // Platforms without window transparency (the offscreen one of tests) simply show the window.
     static const bool transparency = QGuiApplication::platformName() != QLatin1String("offscreen") &&
                                      QGuiApplication::platformName() != QLatin1String("minimal");
-    if (transparency) setWindowOpacity(alpha / 255.0);
+    if (!transparency) return;
+    setWindowOpacity(alpha / 255.0);
+    // The X connection sends its requests when it next reads events; a fade whose event loop has none to read
+    // would reach the server all at once. Each step is sent as it is made.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) xcb_flush(x11->connection());
 }
 
 SplashWindow::~SplashWindow() = default;
