@@ -48,8 +48,7 @@ void setPageControlsEnabled(QWidget* page, bool enabled) {
 
 }  // namespace
 
-ShellPages::ShellPages(OptionsPageSite& site, ShellAssociation* association, bool extensionPresent,
-                       QObject* parent)
+ShellPages::ShellPages(OptionsPageSite& site, ShellAssociation* association, bool extensionPresent, QObject* parent)
     : OptionsPageGroup(site, parent), association_(association), extensionPresent_(extensionPresent) {
     buildShellIntegrationPage();
     buildExtensionPages();
@@ -127,9 +126,13 @@ void ShellPages::save(ConfigStore& store) {
     OptionsPageGroup::save(store);
 }
 
+// The dialog's settings go back to the factory values; the association boxes show again what is registered,
+// since the desktop changes only when the user ticks or unticks one of them.
 void ShellPages::restoreDefaults() {
     extensionsChoice->button(0)->setChecked(true);
     chooseAllShellBoxes(0);
+    for (std::size_t part = 0; part < associationBoxes.size(); ++part)
+        if (association_) associationBoxes[part]->setChecked(registeredAtLoad_[part]);
     manualModeBox->setChecked(false);
     applyShellState();
     OptionsPageGroup::restoreDefaults();

@@ -246,8 +246,8 @@ std::vector<KeyCase> keyCases() {
     return {
         {"Confirmation\\Exit", storeText("Confirmation\\Exit", "TRUE"),
          [](D& d) { return checkText(d.general->confirmationList->item(5)->checkState() == Qt::Checked); }, "checked",
-         [](D& d) { d.general->confirmationList->item(5)->setCheckState(Qt::Unchecked); }, rawText("Confirmation\\Exit"), "TRUE",
-         "FALSE"},
+         [](D& d) { d.general->confirmationList->item(5)->setCheckState(Qt::Unchecked); },
+         rawText("Confirmation\\Exit"), "TRUE", "FALSE"},
         {"ShellExtensions\\DragAndDrop\\DropFilesIn", storeText("ShellExtensions\\DragAndDrop\\DropFilesIn", "no"),
          [](D& d) { return checkText(d.shell->dropInBox->isChecked()); }, "unchecked",
          [](D& d) { d.shell->dropInBox->setChecked(true); }, rawText("ShellExtensions\\DragAndDrop\\DropFilesIn"), "no",
@@ -257,23 +257,26 @@ std::vector<KeyCase> keyCases() {
          [](D& d) { d.general->pauseHintSpin->setValue(1200); }, rawText("Visual\\PauseHint"), "500", "1200"},
         {"Managers\\Favorites\\Capacity", storeText("Managers\\Favorites\\Capacity", "80"),
          [](D& d) { return QString::number(d.managers->favoritesCapacitySpin->value()); }, "50",
-         [](D& d) { d.managers->favoritesCapacitySpin->setValue(20); }, rawText("Managers\\Favorites\\Capacity"), "80", "20"},
+         [](D& d) { d.managers->favoritesCapacitySpin->setValue(20); }, rawText("Managers\\Favorites\\Capacity"), "80",
+         "20"},
         {"Managers\\RecentDocs\\Capacity", storeText("Managers\\RecentDocs\\Capacity", "-5"),
          [](D& d) { return QString::number(d.managers->recentCapacitySpin->value()); }, "1",
-         [](D& d) { d.managers->recentCapacitySpin->setValue(3); }, rawText("Managers\\RecentDocs\\Capacity"), "-5", "3"},
+         [](D& d) { d.managers->recentCapacitySpin->setValue(3); }, rawText("Managers\\RecentDocs\\Capacity"), "-5",
+         "3"},
         {"Compression\\Add\\Level", storeText("Compression\\Add\\Level", "12"),
-         [](D& d) { return QString::number(d.compression->levelSlider->value()); }, "9", [](D& d) { d.compression->levelSlider->setValue(4); },
-         rawText("Compression\\Add\\Level"), "12", "4"},
+         [](D& d) { return QString::number(d.compression->levelSlider->value()); }, "9",
+         [](D& d) { d.compression->levelSlider->setValue(4); }, rawText("Compression\\Add\\Level"), "12", "4"},
         {"Visual\\FileList\\ViewStyle", storeText("Visual\\FileList\\ViewStyle", "7"),
          [](D& d) { return d.general->viewStyleCombo->currentText(); }, "Report",
          [](D& d) { d.general->viewStyleCombo->setCurrentIndex(1); }, rawText("Visual\\FileList\\ViewStyle"), "7", "1"},
         {"Compression\\Extract\\Mode", storeText("Compression\\Extract\\Mode", "2"),
          [](D& d) { return QString::number(d.compression->extractModeChoice->checkedId()); }, "2",
-         [](D& d) { d.compression->extractModeChoice->button(1)->click(); }, rawText("Compression\\Extract\\Mode"), "2", "1"},
+         [](D& d) { d.compression->extractModeChoice->button(1)->click(); }, rawText("Compression\\Extract\\Mode"), "2",
+         "1"},
         {"Tools\\PasswordGenerator\\PasswordLength", storeText("Tools\\PasswordGenerator\\PasswordLength", "31.0"),
          [](D& d) { return QString::number(d.generator->passwordLengthSpin->value()); }, "31",
-         [](D& d) { d.generator->passwordLengthSpin->setValue(40); }, rawText("Tools\\PasswordGenerator\\PasswordLength"), "31.0",
-         "40"},
+         [](D& d) { d.generator->passwordLengthSpin->setValue(40); },
+         rawText("Tools\\PasswordGenerator\\PasswordLength"), "31.0", "40"},
         {"Managers\\News\\ProviderURL", storeText("Managers\\News\\ProviderURL", "http://news.example/feed"),
          [](D& d) { return d.managers->newsUrlEdit->text(); }, "http://news.example/feed",
          [](D& d) { d.managers->newsUrlEdit->setText("https://other.example/backend.php"); },
@@ -371,7 +374,8 @@ TEST_F(OptionsDialogTest, DefaultsSetTheFactoryValues) {
     EXPECT_EQ(skin.saturation_, 0);
     const bool confirmations[] = {false, false, true, true, true, false, false, false, false};
     for (int item = 0; item < 9; ++item)
-        EXPECT_EQ(dialog.general->confirmationList->item(item)->checkState() == Qt::Checked, confirmations[item]) << item;
+        EXPECT_EQ(dialog.general->confirmationList->item(item)->checkState() == Qt::Checked, confirmations[item])
+            << item;
     EXPECT_EQ(dialog.managers->recentCapacitySpin->value(), 10);
     EXPECT_EQ(dialog.managers->favoritesCapacitySpin->value(), 50);
     const bool sets[] = {true, true, true, false, false};
@@ -491,6 +495,20 @@ TEST_F(OptionsDialogTest, AnUnchangedOkChangesNothingOnTheDesktop) {
     again.okButton->click();
     const std::vector<std::pair<zord::AssociationPart, bool>> expected = {{zord::AssociationPart::Icon, false}};
     EXPECT_EQ(association.calls, expected);
+
+    // Defaults resets the dialog's settings, not the desktop: the boxes show what is registered, and OK
+    // registers nothing.
+    association.calls.clear();
+    zord::OptionsDialog reset(store, withAssociation);
+    reset.show();
+    std::array<bool, 3> shown{};
+    for (std::size_t part = 0; part < shown.size(); ++part)
+        shown[part] = reset.shell->associationBoxes[part]->isChecked();
+    reset.defaultsButton->click();
+    for (std::size_t part = 0; part < shown.size(); ++part)
+        EXPECT_EQ(reset.shell->associationBoxes[part]->isChecked(), shown[part]) << part;
+    reset.okButton->click();
+    EXPECT_TRUE(association.calls.empty());
 }
 
 // With the module present: the manual-mode rule and the whole-module choice.
@@ -582,7 +600,8 @@ TEST_F(OptionsDialogTest, ManagerButtonsFollowTheMainWindowsActions) {
 TEST_F(OptionsDialogTest, GeneratorPageKeepsOneSetAndFollowsTheEstimate) {
     store.writeString("Tools\\PasswordGenerator\\Dictionary\\LowCase", "FALSE");
     zord::OptionsDialog dialog(store, context());
-    EXPECT_EQ(dialog.generator->dictionaryList->item(0)->checkState(), Qt::Checked) << "no set stored checked: lower case";
+    EXPECT_EQ(dialog.generator->dictionaryList->item(0)->checkState(), Qt::Checked)
+        << "no set stored checked: lower case";
     const QString twelveLower = dialog.generator->estimateLabel->text();
     EXPECT_NE(twelveLower.indexOf("cycles to crack"), -1);
     dialog.generator->passwordLengthSpin->setValue(13);
@@ -592,6 +611,7 @@ TEST_F(OptionsDialogTest, GeneratorPageKeepsOneSetAndFollowsTheEstimate) {
     EXPECT_NE(dialog.generator->estimateLabel->text(), thirteenLower);
     dialog.generator->dictionaryList->item(2)->setCheckState(Qt::Unchecked);
     dialog.generator->dictionaryList->item(0)->setCheckState(Qt::Unchecked);
-    EXPECT_EQ(dialog.generator->dictionaryList->item(0)->checkState(), Qt::Checked) << "the last set cannot be unchecked";
+    EXPECT_EQ(dialog.generator->dictionaryList->item(0)->checkState(), Qt::Checked)
+        << "the last set cannot be unchecked";
     EXPECT_EQ(dialog.generator->estimateLabel->text(), thirteenLower);
 }
