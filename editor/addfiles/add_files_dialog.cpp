@@ -363,7 +363,7 @@ void AddFilesDialog::retranslate() {
     customLabel_->setText(tx("Custom"));
     static_cast<QGroupBox*>(excludedGroup_)->setTitle(tx("Do not place in a QX Package files with extensions"));
     excludeLabel_->setText(tx("Exclude files"));
-    recurseFoldersCheck->setText(tx("Process folders recursevely"));
+    recurseFoldersCheck->setText(tx("Process folders recursively"));
     saveFolderCheck->setText(tx("Save last visited folder as default"));
     okButton->setText(tx("OK"));
     cancelButton->setText(tx("Cancel"));

@@ -60,7 +60,7 @@ void MaskDialog::retranslate() {
     maskLabel_->setText(tx("File name mask"));
     maskCombo->setToolTip(
         tx("Enter mask to match filenames<br>\r\n<b><i>Example:</b> *.*<br>\r\n"
-           "You can provide more than one filemask, just separete them with commas<br>\r\n"
+           "You can provide more than one filemask, just separate them with commas<br>\r\n"
            "<b><i>Example:</b> *.fx,*.mdl,*.wmb<br>"));
     okButton->setText(tx("OK"));
     cancelButton->setText(tx("Cancel"));

@@ -89,7 +89,7 @@ void CompressionPages::buildAddPage() {
     bindings_.bind(addModeChoice, keys::AddMode);
     buildStoredKinds();
     buildExclusions();
-    recurseBox = addCheckBox(options::PageAdd, txNoop("Process folders recursevely"));
+    recurseBox = addCheckBox(options::PageAdd, txNoop("Process folders recursively"));
     bindings_.bind(recurseBox, keys::AddRecurseDirs);
     translated([this] {
         recurseBox->setToolTip(

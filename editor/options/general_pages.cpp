@@ -141,7 +141,7 @@ void GeneralPages::buildFileListPage() {
     groupByTypeBox = addCheckBox(options::PageFileList, txNoop("Group files by file type"));
     translated([=, this] {
         icons->setTitle(tx("Icons"));
-        arrangementLabel->setText(tx("Arrangament"));
+        arrangementLabel->setText(tx("Arrangement"));
         setItemTexts(arrangementCombo, kArrangements);
         autoArrangeBox->setText(tx("Autoarrange"));
         wordWrapBox->setText(tx("Word wrap"));

@@ -72,9 +72,9 @@ void ShellPages::buildShellIntegrationPage() {
     addToPage(shell, extensionsGroup);
     manualModeBox = addCheckBox(shell, txNoop("Configure shell extensions manually"));
     translated([=, this] {
-        intro->setText(tx("Select desired extension by name in the left pane to tweak it settings individualy.") +
+        intro->setText(tx("Select desired extension by name in the left pane to tweak its settings individually.") +
                        QStringLiteral("\n") + tx("Or you can (de)activate all shell extensions at once here."));
-        extensionsGroup->setTitle(tx("Shell exstensions"));
+        extensionsGroup->setTitle(tx("Shell extensions"));
         extensionsGroup->setToolTip(joinedHint(kExtensionsHint));
     });
 }

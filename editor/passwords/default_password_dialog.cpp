@@ -83,7 +83,7 @@ void DefaultPasswordDialog::retranslate() {
     passwordLabel_->setText(tx("Password"));
     passwordEdit->setToolTip(
         tx("Enter your password to use with all QX Packages<br><i>You can call Password Generator tool here</i>"));
-    useDefaultCheck->setText(tx("Allways use this password"));
+    useDefaultCheck->setText(tx("Always use this password"));
     useDefaultCheck->setToolTip(tx("Check this to input default password and use it"));
     generatorButton->setToolTip(tx("Password Generator   <b>Ctrl G</b>"));
     okButton->setText(tx("OK"));

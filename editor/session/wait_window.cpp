@@ -111,7 +111,7 @@ void WaitForEditorDialog::retranslate() {
                    tx("Close that application to return to ZORD and automatically place edited file back to the "
                       "package.") +
                    QLatin1Char('\n') +
-                   tx("Therefore, you can abort external application. You will loose ALL your changes in this case."));
+                   tx("Therefore, you can abort external application. You will lose ALL your changes in this case."));
     // Each sentence on a line of its own where the screen allows, rather than a word left alone on a line.
     int widest = 0;
     for (const QString& line : text_->text().split(QLatin1Char('\n')))

@@ -519,7 +519,7 @@ TEST_F(FileExchangeTest, AbortEndsTheEditorAndKeepsTheEntry) {
     EXPECT_EQ(text,
               "You are editing file c.txt in an external application.\nClose that application to return to ZORD and "
               "automatically place edited file back to the package.\nTherefore, you can abort external application. "
-              "You will loose ALL your changes in this case.");
+              "You will lose ALL your changes in this case.");
     EXPECT_EQ(hint, "Abort external application. <b>You will lost your changes!</b>");
     EXPECT_TRUE(onTop);
     const pid_t pid = std::stoi(readAll(pidFile));
