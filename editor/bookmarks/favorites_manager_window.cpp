@@ -36,12 +36,12 @@ struct CommandInfo {
     const char* icon;
 };
 const CommandInfo kCommands[] = {
-    {"moveUpAction", "Move up", "Move item up", "Ctrl+Up", "up"},
-    {"moveDownAction", "Move down", "Move item down", "Ctrl+Down", "down"},
-    {"sortAction", "Sort", "Sort items alphabetically", "Ctrl+S", "viewlist"},
-    {"fixAction", "Fix items", "Remove non existing on disk items", "Ctrl+F", "favfix"},
-    {"deleteAction", "Delete", "Delete selected item", "Ctrl+Del", "delete"},
-    {"clearAction", "Clear", "Clear entire list", "Ctrl+X", "clear"},
+    {"moveUpAction", txNoop("Move up"), txNoop("Move item up"), "Ctrl+Up", "up"},
+    {"moveDownAction", txNoop("Move down"), txNoop("Move item down"), "Ctrl+Down", "down"},
+    {"sortAction", txNoop("Sort"), txNoop("Sort items alphabetically"), "Ctrl+S", "viewlist"},
+    {"fixAction", txNoop("Fix items"), txNoop("Remove non existing on disk items"), "Ctrl+F", "favfix"},
+    {"deleteAction", txNoop("Delete"), txNoop("Delete selected item"), "Ctrl+Del", "delete"},
+    {"clearAction", txNoop("Clear"), txNoop("Clear entire list"), "Ctrl+X", "clear"},
 };
 
 // The editor's icon of that name; "down" is the "up" arrow turned upside down.

@@ -49,6 +49,19 @@
 namespace zord {
 namespace {
 
+// The keyboard's language as the window's language names it: the editor's own languages from the catalog,
+// any other in its own name. The POSIX "C" locale is plain English text input.
+QString keyboardLanguageName(QLocale::Language language) {
+    static const std::pair<QLocale::Language, const char*> kNamed[] = {{QLocale::English, txNoop("English")},
+                                                                       {QLocale::German, txNoop("German")},
+                                                                       {QLocale::Russian, txNoop("Russian")}};
+    if (language == QLocale::C) language = QLocale::English;
+    for (const auto& [named, text] : kNamed)
+        if (named == language) return tx(text);
+    const QString own = QLocale(language).nativeLanguageName();
+    return own.isEmpty() ? QLocale::languageToString(language) : own;
+}
+
 constexpr int kMainHelpContext = 1010;
 constexpr int kPanelInitialWidths[6] = {100, 50, 50, 50, 50, 200};
 
@@ -817,10 +830,8 @@ void MainWindow::updateStatusBar() {
                                      << currentExceptionText();
             onlineProbeFailing_ = true;
         }
-        QLocale keyboard = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale() : QLocale();
-        // The POSIX "C" locale is plain English text input.
-        const QString language =
-            QLocale::languageToString(keyboard.language() == QLocale::C ? QLocale::English : keyboard.language());
+        const QLocale keyboard = QGuiApplication::inputMethod() ? QGuiApplication::inputMethod()->locale() : QLocale();
+        const QString language = keyboardLanguageName(keyboard.language());
         // Ten times a second: only what changed is set, so the bar is not laid out again for nothing.
         const auto setPanel = [](QLabel* panel, const QString& text) {
             if (panel->text() != text) panel->setText(text);

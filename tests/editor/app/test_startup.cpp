@@ -18,6 +18,7 @@
 #include "editor/ui/translate.h"
 #include "package/install_settings.h"
 
+#include "tests/support/next_modal.h"
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -696,7 +698,7 @@ TEST_F(StartupTest, TheLanguageMenuSwitchesTheRunningWindowAndTheChoiceIsKeptAtE
     QStringList helpChosenFor;
     startupHooks().selectHelpFile = [&helpChosenFor](EditorServices& dm) { helpChosenFor << dm.language(); };
     QStringList itemsBefore, itemsAfter;
-    QString fileMenuTitle, caption;
+    QString fileMenuTitle, caption, keyboardPanel;
     whileRunning = [&](MainWindow& window) {
         const auto showMenu = [&window](QStringList* items) {
             emit window.languageMenu()->aboutToShow();
@@ -709,6 +711,8 @@ TEST_F(StartupTest, TheLanguageMenuSwitchesTheRunningWindowAndTheChoiceIsKeptAtE
         showMenu(&itemsAfter);
         fileMenuTitle = window.menuBar()->actions().value(0)->text().remove('&');
         caption = window.windowTitle();
+        window.updateStatusBar();
+        keyboardPanel = window.statusPanel(4)->text();
         window.action(ActionId::Exit)->trigger();  // the question, in German; not answered Yes
     };
     int exitCode = -1;
@@ -723,6 +727,7 @@ TEST_F(StartupTest, TheLanguageMenuSwitchesTheRunningWindowAndTheChoiceIsKeptAtE
     // The main window speaks German at once.
     EXPECT_EQ(fileMenuTitle, "Datei");
     EXPECT_EQ(caption, "ZORD: <keins>");
+    EXPECT_EQ(keyboardPanel, "Englisch") << "the keyboard's language, named in the window's language";
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back().caption, "Bestätigen");
     EXPECT_EQ(shown.back().text, "Möchten Sie ZORD wirklich beenden?");
@@ -832,9 +837,16 @@ std::set<std::string> templateTexts() {
     return texts;
 }
 
-TEST_F(StartupTest, EveryTextTheMainWindowShowsIsInTheCatalogTemplate) {
+// Every text the program's windows ask tx() for, the main window's and those of the dialogs its commands
+// open (a text passed through a variable included), is in the template, so every catalog can translate it.
+TEST_F(StartupTest, EveryTextTheWindowsShowIsInTheCatalogTemplate) {
     const std::set<std::string> known = templateTexts();
     ASSERT_GT(known.size(), 100u);
+    {
+        ConfigStore store;
+        store.open(UserDataPaths{userData, "zord"});
+        store.writeNumberedItems(keys::MainWndFavoritesList.path, {userData + "zord.xml"});  // a favorite to organize
+    }
     std::set<std::string> asked;
     whileRunning = [&](MainWindow& window) {
         setCatalogLookup({[&](const char* text) {
@@ -849,10 +861,21 @@ TEST_F(StartupTest, EveryTextTheMainWindowShowsIsInTheCatalogTemplate) {
         for (QAction* menu : window.menuBar()->actions())
             if (menu->menu()) emit menu->menu()->aboutToShow();
         window.updateStatusBar();
+        // The dialogs of the commands, each closed as soon as it shows.
+        for (ActionId command : {ActionId::Options, ActionId::OrganizeFavorites, ActionId::GeneratePassword}) {
+            window.updateActions();
+            ASSERT_TRUE(window.action(command)->isEnabled()) << actionInfo(command).name;
+            const std::size_t before = asked.size();
+            test::onNextModal([](QWidget*) {});
+            window.action(command)->trigger();
+            EXPECT_GT(asked.size(), before + 3) << actionInfo(command).name << " asked for no text of its own";
+        }
     };
     int exitCode = -1;
     run(&exitCode);
     ASSERT_GT(asked.size(), 50u);
+    for (const char* organizerText : {"Move up", "Remove non existing on disk items"})
+        EXPECT_TRUE(asked.count(organizerText)) << organizerText;
     for (const std::string& text : asked) EXPECT_TRUE(known.count(text)) << "not in the template: " << text;
 }
 
