@@ -73,6 +73,7 @@ QString FileListModel::typeName(const std::string& name) {
     }
     if (type.isEmpty()) type = extension.isEmpty() ? tx("File") : tx("%1 File").arg(extension.toUpper());
     typeNames_.insert(extension, type);
+    emit typeNameAdded(type);
     return type;
 }
 

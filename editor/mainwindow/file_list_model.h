@@ -56,6 +56,10 @@ public:
     // Runs when the in-place edit of an entry ends with a text; the list itself never changes the caption.
     std::function<void(const QString& oldName, const QString& typed)> onRenameEdited;
 
+signals:
+    // A file type's name shown for the first time since the list's texts were set (typeNames_ holds each once).
+    void typeNameAdded(const QString& name);
+
 private:
     void rebuildDisplay();
     QString typeName(const std::string& name);

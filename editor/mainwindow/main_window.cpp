@@ -301,6 +301,9 @@ void MainWindow::createReportView() {
         fileView_->setColumnWidth(c, width);
     }
     giveFreeWidthTo(fileView_, ColName);
+    // The Type column grows to the longest type name the list shows, in the language in force. Names are
+    // found while rows are drawn, so the column is widened after the drawing.
+    connect(model_, &FileListModel::typeNameAdded, this, &MainWindow::fitTypeColumn, Qt::QueuedConnection);
     QPalette palette = fileView_->palette();
     palette.setColor(QPalette::Base, QColor(0xF2, 0xF0, 0xF5));  // the list's light grey
     palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
@@ -308,6 +311,12 @@ void MainWindow::createReportView() {
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     fileView_->setPalette(palette);
     connect(fileView_->header(), &QHeaderView::sectionClicked, this, [this](int column) { sortByColumn(column); });
+}
+
+void MainWindow::fitTypeColumn(const QString& typeName) {
+    constexpr int kWidestType = 320;
+    const int wanted = std::min(kWidestType, fileView_->fontMetrics().horizontalAdvance(typeName) + 16);
+    if (wanted > fileView_->columnWidth(ColType)) fileView_->setColumnWidth(ColType, wanted);
 }
 
 void MainWindow::connectFileList() {

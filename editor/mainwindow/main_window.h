@@ -163,6 +163,7 @@ private:
     void createActions();
     void createReportView();
     void connectFileList();
+    void fitTypeColumn(const QString& typeName);
     void createMenus();
     void createFileMenu();
     void createPackageMenus();

@@ -114,6 +114,12 @@ void LocalizeManager::setLanguage(const QString& code) {
         {[catalog](const char* text) { return translated(catalog->text(text)); },
          [catalog](const char* singular, unsigned long long n) { return translated(catalog->plural(singular, n)); }});
 
+    // Dates, numbers and the names of file types follow the language in force: the system's own conventions
+    // when it speaks that language (its country's kept), else the language's.
+    const QLocale system = QLocale::system();
+    const QLocale chosen(code);
+    QLocale::setDefault(system.language() == chosen.language() ? system : chosen);
+
     if (!QCoreApplication::instance()) return;
     if (qtTranslator_) QCoreApplication::removeTranslator(qtTranslator_.get());
     qtTranslator_.reset();

@@ -60,6 +60,7 @@ public:
     void buildLanguageList();
     // Puts a language in force: tx() and txn() read its catalog (the English texts where it has none or
     // cannot be read) and Qt's standard texts follow it where Qt has a translation.
+    // Dates, numbers and file type names follow it too (the default locale).
     void setLanguage(const QString& code);
 
     const QString& currentLanguage() const { return currentLanguage_; }

@@ -230,6 +230,28 @@ TEST_F(MainWindowTest, TheNameColumnTakesTheFreeWidthUntilTheUserSetsIt) {
     EXPECT_EQ(list->columnWidth(0), 150);
 }
 
+TEST_F(MainWindowTest, TheTypeColumnFitsTheLongestTypeNameShown) {
+    window->resize(1000, 560);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->setPackage(package, true);
+    window->refreshFileList({entry("a.dds", 1, 1), entry("b.verylongextensionofagame", 1, 1)});
+    QTreeView* list = window->fileView();
+    const QString longType = list->model()->index(1, 1).data().toString();
+    ASSERT_TRUE(longType.startsWith("VERYLONGEXTENSIONOFAGAME")) << longType.toStdString();
+    const int needed = list->fontMetrics().horizontalAdvance(longType);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->columnWidth(1) > needed; }, 2000)) << list->columnWidth(1);
+    EXPECT_EQ(
+        list->columnWidth(0), list->viewport()->width() -
+                                  [&] {
+                                      int others = 0;
+                                      for (int c = 1; c < list->header()->count(); ++c)
+                                          others += list->header()->sectionSize(c);
+                                      return others;
+                                  }())
+        << "the Name column gives the room";
+}
+
 TEST_F(MainWindowTest, HeaderClicksSortAndStateIsSaved) {
     open();
     QHeaderView* header = window->fileView()->header();

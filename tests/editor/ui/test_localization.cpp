@@ -6,6 +6,9 @@
 #include "tests/support/temp_folder.h"
 
 #include <QCoreApplication>
+#include <QDate>
+#include <QLocale>
+#include <QMimeDatabase>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +130,33 @@ TEST_F(LocalizationTest, TheLanguageInForceTranslatesTextsPluralsAndQtsOwnTexts)
         EXPECT_EQ(txn(one, one, c.n), QString::fromUtf8(c.expected)) << c.language << " " << c.n;
     }
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+}
+
+// Dates, numbers and the names of file types follow the chosen language, not the system's locale.
+TEST_F(LocalizationTest, DatesNumbersAndTypeNamesFollowTheLanguage) {
+    copyLanguage("de");
+    copyLanguage("ru");
+    LocalizeManager manager(folder());
+    const QDate day(2026, 12, 17);
+    const QMimeType text = QMimeDatabase().mimeTypeForName(QStringLiteral("text/plain"));
+    const struct {
+        const char* language;
+        const char* number;
+        const char* month;
+        const char* type;
+    } cases[] = {
+        {"de", "1.040", "Dezember", "Einfaches Textdokument"},
+        {"ru", "1\u00a0040", "декабря", "Текстовый документ"},
+        {"en", "1,040", "December", "plain text document"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        manager.setLanguage(c.language);
+        EXPECT_EQ(QLocale().toString(1040), QString::fromUtf8(c.number));
+        EXPECT_TRUE(QLocale().toString(day, QLocale::LongFormat).contains(QString::fromUtf8(c.month)))
+            << QLocale().toString(day, QLocale::LongFormat).toStdString();
+        EXPECT_EQ(text.comment(), QString::fromUtf8(c.type));
+    }
 }
 
 TEST_F(LocalizationTest, MissingEmptyOrDamagedCatalogsLeaveTheTextsInEnglish) {
