@@ -1,5 +1,7 @@
 #include "localization.h"
 
+#include "message_catalog.h"
+
 #include "translate.h"
 
 #include <QAction>
@@ -19,11 +21,27 @@ namespace zord {
 namespace {
 
 constexpr const char* kDefaultDomain = "default";
+constexpr const char* kQtDomain = "qt";
 constexpr const char* kLanguagesDomain = "languages";
 
 std::string translated(const char* text) {
     return text ? std::string(text) : std::string();
 }
+
+// Qt's own texts that Qt's catalog for the language lacks, from the editor's "qt" catalog, whose contexts are
+// Qt's. Installed after Qt's catalog, it is asked first; a text it does not have goes on to Qt's.
+class QtTextTranslator final : public QTranslator {
+public:
+    explicit QtTextTranslator(MessageCatalog catalog) : catalog_(std::move(catalog)) {}
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        const char* text = catalog_.textIn(context, sourceText);
+        return text ? QString::fromUtf8(text) : QString();
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    MessageCatalog catalog_;
+};
 
 }  // namespace
 
@@ -85,7 +103,9 @@ LocalizeManager::LocalizeManager(QString localeFolder) : localeFolder_(std::move
 
 LocalizeManager::~LocalizeManager() {
     setCatalogLookup({});
-    if (qtTranslator_ && QCoreApplication::instance()) QCoreApplication::removeTranslator(qtTranslator_.get());
+    if (!QCoreApplication::instance()) return;
+    for (const auto& translator : {qtTranslator_.get(), qtTextTranslator_.get()})
+        if (translator) QCoreApplication::removeTranslator(translator);
 }
 
 void LocalizeManager::buildLanguageList() {
@@ -128,6 +148,10 @@ void LocalizeManager::setLanguage(const QString& code) {
         QCoreApplication::installTranslator(qtTranslator.get());
         qtTranslator_ = std::move(qtTranslator);
     }
+    if (qtTextTranslator_) QCoreApplication::removeTranslator(qtTextTranslator_.get());
+    qtTextTranslator_ = std::make_unique<QtTextTranslator>(
+        MessageCatalog::load(localeFolder_.toStdString(), kQtDomain, code.toStdString()));
+    QCoreApplication::installTranslator(qtTextTranslator_.get());
 }
 
 QString environmentLanguage() {

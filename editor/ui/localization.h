@@ -74,6 +74,7 @@ private:
     QStringList displayNames_;
     QStringList codes_;
     std::unique_ptr<QTranslator> qtTranslator_;
+    std::unique_ptr<QTranslator> qtTextTranslator_;  // the editor's own translations of Qt's texts
 };
 
 // The language code the environment asks for (LC_ALL, LC_MESSAGES, LANG: "de_DE.UTF-8" gives "de_DE";

@@ -66,6 +66,11 @@ const char* MessageCatalog::text(const char* id) const {
     return impl_->messages->get(impl_->domainId, nullptr, id);
 }
 
+const char* MessageCatalog::textIn(const char* context, const char* id) const {
+    if (!impl_ || !id) return nullptr;
+    return impl_->messages->get(impl_->domainId, context, id);
+}
+
 const char* MessageCatalog::plural(const char* singularId, unsigned long long n) const {
     if (!impl_ || !singularId) return nullptr;
     // The catalog's rule takes an int: a larger number keeps its last six digits above a million, which

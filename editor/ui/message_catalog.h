@@ -28,6 +28,8 @@ public:
 
     // The translation of a text, or null when the catalog has none.
     const char* text(const char* id) const;
+    // The translation of a text in a context (the catalog's msgctxt), or null when the catalog has none.
+    const char* textIn(const char* context, const char* id) const;
     // The translation of a text with a plural form, in the form the catalog's rule picks for n, or null.
     const char* plural(const char* singularId, unsigned long long n) const;
 

@@ -15,6 +15,7 @@
 #include "editor/shell/shell_registration.h"
 #include "editor/ui/dialogs.h"
 #include "editor/ui/messages.h"
+#include "editor/ui/message_catalog.h"
 #include "editor/ui/translate.h"
 #include "package/install_settings.h"
 
@@ -30,6 +31,9 @@
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QTest>
+#include <QTranslator>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -877,6 +881,56 @@ TEST_F(StartupTest, EveryTextTheWindowsShowIsInTheCatalogTemplate) {
     for (const char* organizerText : {"Move up", "Remove non existing on disk items"})
         EXPECT_TRUE(asked.count(organizerText)) << organizerText;
     for (const std::string& text : asked) EXPECT_TRUE(known.count(text)) << "not in the template: " << text;
+}
+
+// Records the texts of Qt's own classes that the windows ask for, passing every request on.
+class QtTextRecorder final : public QTranslator {
+public:
+    mutable std::set<std::pair<std::string, std::string>> asked;
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+        if (context && context[0] == 'Q' && sourceText && *sourceText) asked.insert({context, sourceText});
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+
+// Every text of Qt's own that the main window, the open dialog and the add dialog show has a German and a
+// Russian translation, in Qt's catalog or in the editor's own "qt" catalog.
+TEST_F(StartupTest, EveryQtTextTheWindowsShowIsTranslatedInGermanAndRussian) {
+    const std::string package = tmp.write("pkg.gsr", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    setParameters({"O", package.c_str()});
+    QtTextRecorder recorder;
+    whileRunning = [&](MainWindow& window) {
+        QCoreApplication::installTranslator(&recorder);
+        window.retranslate();
+        for (QAction* menu : window.menuBar()->actions())
+            if (menu->menu()) emit menu->menu()->aboutToShow();
+        for (ActionId command : {ActionId::OpenPackage, ActionId::AddFiles}) {
+            window.updateActions();
+            ASSERT_TRUE(window.action(command)->isEnabled()) << actionInfo(command).name;
+            test::onNextModal([](QWidget* dialog) {
+                QTest::qWait(300);  // the folder views fill in
+                for (QWidget* child : dialog->findChildren<QWidget*>()) child->repaint();
+            });
+            window.action(command)->trigger();
+        }
+        QCoreApplication::removeTranslator(&recorder);
+    };
+    int exitCode = -1;
+    run(&exitCode);
+    ASSERT_GT(recorder.asked.size(), 20u);
+    const char* bin = std::getenv("QX_TEST_BIN");
+    ASSERT_NE(bin, nullptr);
+    for (const char* language : {"de", "ru"}) {
+        QTranslator qt;
+        ASSERT_TRUE(qt.load(QStringLiteral("qtbase_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        const MessageCatalog own = MessageCatalog::load(fs::path(bin) / "locale", "qt", language);
+        for (const auto& [context, text] : recorder.asked) {
+            const bool translated =
+                !qt.translate(context.c_str(), text.c_str()).isEmpty() || own.textIn(context.c_str(), text.c_str());
+            EXPECT_TRUE(translated) << language << ": msgctxt \"" << context << "\" msgid \"" << text << "\"";
+        }
+    }
 }
 
 TEST_F(StartupTest, ProgramEndsInOrderOnTermination) {

@@ -129,6 +129,11 @@ TEST_F(LocalizationTest, TheLanguageInForceTranslatesTextsPluralsAndQtsOwnTexts)
         manager.setLanguage(c.language);
         EXPECT_EQ(txn(one, one, c.n), QString::fromUtf8(c.expected)) << c.language << " " << c.n;
     }
+    // Qt's texts that Qt's Russian catalog lacks come from the editor's own.
+    manager.setLanguage("ru");
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QString::fromUtf8("Папка"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("Отмена"));
+    manager.setLanguage("en");
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
