@@ -15,21 +15,21 @@ namespace zord {
 
 namespace {
 
-// The five pages of the shell extensions, and the four of them that belong to the extension module alone.
+// The five pages of the shell extensions; three of them belong to the extension module alone, the context
+// menu page registers the editor's commands with the file managers like an association part.
 constexpr int kExtensionPages[] = {options::PageDragAndDrop, options::PageTooltips, options::PageAdditionalColumns,
                                    options::PagePropertyDialog, options::PageContextMenu};
-constexpr int kHandlerPages[] = {options::PageTooltips, options::PageAdditionalColumns, options::PagePropertyDialog,
-                                 options::PageContextMenu};
+constexpr int kHandlerPages[] = {options::PageTooltips, options::PageAdditionalColumns, options::PagePropertyDialog};
 
 constexpr AssociationPart kAssociationParts[] = {AssociationPart::Open, AssociationPart::Icon,
-                                                 AssociationPart::ShellNew};
-const char* const kAssociationTexts[] = {txNoop("Open QX Packages on double click in the Windows shell"),
+                                                 AssociationPart::ShellNew, AssociationPart::ContextMenu};
+const char* const kAssociationTexts[] = {txNoop("Open QX Packages on double click in the file manager"),
                                          txNoop("Show customized icon for QX Packages"),
-                                         txNoop("Make 'New QX Package' item in the shell context menu")};
-const char* const kHandlerTexts[] = {txNoop("Show tooltips in the Windows explorer"),
-                                     txNoop("Enable additional columns in the Windows shell"),
-                                     txNoop("Show additional page in the file 'Properties' dialog"),
-                                     txNoop("Make special context menu for QX Packages")};
+                                         txNoop("Make 'New QX Package' item in the file manager's New Document menu"),
+                                         txNoop("Show ZORD's commands in the file managers' context menus")};
+const char* const kHandlerTexts[] = {txNoop("Show tooltips for QX Packages in the file manager"),
+                                     txNoop("Show additional columns for QX Packages in the file manager"),
+                                     txNoop("Show additional page in the file 'Properties' dialog")};
 
 const char* const kExtensionsHint[] = {
     txNoop("<b>Register</b> is the recommended option.<br>"),
@@ -61,7 +61,7 @@ void ShellPages::buildShellIntegrationPage() {
     auto* intro = new QLabel(page(shell));
     intro->setWordWrap(true);
     addToPage(shell, intro);
-    for (std::size_t part = 0; part < associationBoxes.size(); ++part)
+    for (std::size_t part = 0; part < kShellPageParts; ++part)
         associationBoxes[part] = addCheckBox(shell, kAssociationTexts[part]);
     extensionsGroup = new QGroupBox(page(shell));
     extensionsGroup->setObjectName(QStringLiteral("shellExtensionsChoice"));
@@ -91,6 +91,17 @@ void ShellPages::buildExtensionPages() {
         addToPage(kHandlerPages[handler], image);
         handlerBoxes[handler] = addCheckBox(kHandlerPages[handler], kHandlerTexts[handler]);
     }
+    const int menus = options::PageContextMenu;
+    auto* where = new QLabel(page(menus));
+    where->setWordWrap(true);
+    addToPage(menus, where);
+    associationBoxes[kShellPageParts] = addCheckBox(menus, kAssociationTexts[kShellPageParts]);
+    translated([where] {
+        where->setText(
+            tx("On a package: Open with ZORD, Extract here, Extract to folder... On any file: Add to "
+               "package... In Dolphin and other KDE file managers in the context menu, in GNOME Files "
+               "under Scripts."));
+    });
 }
 
 void ShellPages::load(ConfigStore& store) {
@@ -160,14 +171,16 @@ void ShellPages::applyManualModeRule() {
     setExtensionPagesEnabled(manual, hint);
 }
 
-// The extension module is missing: its five nodes greyed, the manual mode and the whole-module choice out of
-// reach, the four handler pages disabled with the reason; the drag-and-drop switches stay usable.
+// The extension module is not there (it is none of this platform's): the manual mode and the whole-module
+// choice are out of reach, and the three pages of handlers no file manager here takes are disabled and say so.
+// Drag and drop and the context menu, which this desktop has, stay usable.
 void ShellPages::enterMissingExtensionState() {
-    for (int index : kExtensionPages) setNodeGreyed(index, true);
+    for (int index : kHandlerPages) setNodeGreyed(index, true);
     manualModeBox->setEnabled(false);
     extensionsGroup->setEnabled(false);
-    const QString hint = QStringLiteral("<b>") + tx("File QXSE.DLL not found.") + QStringLiteral("</b><br>") +
-                         tx("Reinstall ZORD tool with shell extensions support enabled.");
+    const QString hint =
+        tx("The file managers of this desktop (GNOME Files, Dolphin) take no such extension from "
+           "other programs, so there is nothing to set here.");
     for (int index : kHandlerPages) {
         setPageControlsEnabled(page(index), false);
         page(index)->setToolTip(hint);

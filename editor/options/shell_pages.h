@@ -26,16 +26,18 @@ public:
     // What the last save could not register, one line per part; empty when all went well.
     const QString& associationError() const { return associationError_; }
 
-    // The association parts in AssociationPart order.
-    std::array<QCheckBox*, 3> associationBoxes{};
+    // The association parts: open, icon and "New" item on the Shell Integration page, then the context menu
+    // on its own page.
+    static constexpr std::size_t kShellPageParts = 3;
+    std::array<QCheckBox*, kShellPageParts + 1> associationBoxes{};
     // The whole-module radio group (button ids: 0 Register, 1 Unregister) and the manual-mode switch.
     QGroupBox* extensionsGroup = nullptr;
     QButtonGroup* extensionsChoice = nullptr;
     QCheckBox* manualModeBox = nullptr;
     QCheckBox* dragOutBox = nullptr;
     QCheckBox* dropInBox = nullptr;
-    // The check boxes of the Tooltips, Additional columns, Property dialog and Context menu pages.
-    std::array<QCheckBox*, 4> handlerBoxes{};
+    // The check boxes of the Tooltips, Additional columns and Property dialog pages.
+    std::array<QCheckBox*, 3> handlerBoxes{};
 
 private:
     void buildShellIntegrationPage();
@@ -47,7 +49,7 @@ private:
     void chooseAllShellBoxes(int choice);
 
     ShellAssociation* association_;
-    std::array<bool, 3> registeredAtLoad_{};  // what each part was when the page was loaded
+    std::array<bool, kShellPageParts + 1> registeredAtLoad_{};  // what each part was when the page was loaded
     bool extensionPresent_;
     QString associationError_;
 };

@@ -94,15 +94,31 @@ std::string escapeString(std::string_view text) {
 }
 
 // The entry as the project ships it, with Exec and TryExec naming this editor.
-std::string desktopEntryFor(const std::string& editorPath) {
-    std::istringstream in{std::string(desktop_data::desktopEntry())};
+// A desktop file of the project with its program made this editor: "Exec=zord ARGUMENTS" starts editorPath
+// with the same arguments, "TryExec=" names it.
+std::string desktopFileFor(std::string_view data, const std::string& editorPath) {
+    std::istringstream in{std::string(data)};
     std::string out, line;
     while (std::getline(in, line)) {
-        if (line.rfind("Exec=", 0) == 0) line = "Exec=" + desktopExecLine(editorPath);
+        if (line.rfind("Exec=zord ", 0) == 0) line = "Exec=" + desktopExecLine(editorPath, line.substr(10));
         if (line.rfind("TryExec=", 0) == 0) line = "TryExec=" + escapeString(editorPath);
         out += line + "\n";
     }
     return out;
+}
+
+// A script of GNOME Files' Scripts menu: it gets the selected files as its arguments and runs one editor
+// command for each (or one for all).
+std::string fileManagerScript(const std::string& editorPath, std::string_view command, bool eachFile) {
+    std::string quoted = "'";
+    for (char c : editorPath) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    std::string script = "#!/bin/sh\n# zord-owned: a command of the ZORD package editor\n";
+    if (eachFile)
+        script += "for file in \"$@\"; do " + quoted + " " + std::string(command) + " \"$file\"; done\n";
+    else
+        script += "exec " + quoted + " " + std::string(command) + " \"$@\"\n";
+    return script;
 }
 
 // An empty package: the end record of a ZIP archive with no entries and no comment. The editor gives it its
@@ -133,7 +149,13 @@ std::string_view markOf(const fs::path& path) {
     const auto extension = path.extension();
     if (extension == ".desktop") return "X-Zord-Owned=true";
     if (extension == ".xml" || extension == ".svg") return "zord-owned";
+    if (extension.empty()) return "# zord-owned";  // a script
     return {};
+}
+
+bool isExecutable(const fs::path& path) {
+    std::error_code error;
+    return (fs::status(path, error).permissions() & fs::perms::owner_exec) != fs::perms::none;
 }
 
 bool isOurs(const DesktopAssociation::File& file) {
@@ -201,7 +223,7 @@ fs::path templatesFolder(const fs::path& configHome, const fs::path& home) {
     return sameFolder(folder, home) ? fs::path() : folder;
 }
 
-std::string desktopExecLine(std::string_view programPath) {
+std::string desktopExecLine(std::string_view programPath, std::string_view arguments) {
     // '%' is doubled, being the field-code sign. A path with a reserved character is quoted, and inside
     // the quotes '"', '`', '$' and '\' take a backslash; a path without one is written as it is, since
     // simple readers of the line (xdg-open outside a known desktop) take quotes literally. The string
@@ -215,7 +237,7 @@ std::string desktopExecLine(std::string_view programPath) {
         argument += c;
     }
     if (needsQuotes) argument += "\"";
-    return escapeString(argument) + " %f";
+    return escapeString(argument) + " " + std::string(arguments);
 }
 
 DesktopAssociation::DesktopAssociation(DesktopFolders folders, std::string editorPath)
@@ -229,10 +251,26 @@ std::vector<DesktopAssociation::File> DesktopAssociation::files(AssociationPart 
                     {icons / "mimetypes" / kPackageIconName, std::string(desktop_data::packageIcon())}};
         case AssociationPart::Open:
             return {{folders_.dataHome / "mime" / "packages" / kMimeFileName, std::string(desktop_data::mimeType())},
-                    {folders_.dataHome / "applications" / kDesktopEntryId, desktopEntryFor(editorPath_)}};
+                    {folders_.dataHome / "applications" / kDesktopEntryId,
+                     desktopFileFor(desktop_data::desktopEntry(), editorPath_)}};
         case AssociationPart::ShellNew:
             if (folders_.templates.empty()) return {};
             return {{folders_.templates / kTemplateFileName, emptyPackage()}};
+        case AssociationPart::ContextMenu: {
+            const std::string packageMenu = desktopFileFor(desktop_data::packageActions(), editorPath_);
+            const std::string fileMenu = desktopFileFor(desktop_data::fileActions(), editorPath_);
+            const fs::path scripts = folders_.dataHome / "nautilus" / "scripts";
+            std::vector<File> all;
+            for (const fs::path& menus :
+                 {folders_.dataHome / "kio" / "servicemenus", folders_.dataHome / "kservices5" / "ServiceMenus"}) {
+                all.push_back({menus / "zord-package-actions.desktop", packageMenu, true});
+                all.push_back({menus / "zord-files-actions.desktop", fileMenu, true});
+            }
+            all.push_back({scripts / "ZORD - Extract here", fileManagerScript(editorPath_, "E", true), true});
+            all.push_back({scripts / "ZORD - Extract to folder", fileManagerScript(editorPath_, "X", true), true});
+            all.push_back({scripts / "ZORD - Add to package", fileManagerScript(editorPath_, "A", false), true});
+            return all;
+        }
     }
     return {};
 }
@@ -241,7 +279,7 @@ bool DesktopAssociation::isInstalled(AssociationPart part) const {
     const auto all = files(part);
     if (all.empty()) return false;
     for (const auto& file : all) {
-        if (readFile(file.path) != file.contents) return false;
+        if (readFile(file.path) != file.contents || (file.executable && !isExecutable(file.path))) return false;
     }
     if (part != AssociationPart::Open) return true;
     const auto mimeapps = readFile(folders_.configHome / "mimeapps.list");
@@ -279,13 +317,21 @@ ShellError DesktopAssociation::install(AssociationPart part) {
         for (const auto& path : made) fs::remove(path, ignored);
     };
     for (const auto& file : all) {
-        if (readFile(file.path) == file.contents) continue;
+        if (readFile(file.path) == file.contents && (!file.executable || isExecutable(file.path))) continue;
         const bool isNew = !present(file.path);
         if (auto error = qx::replaceFile(file.path, file.contents, qx::FileAccess::KeepOrShared)) {
             undo();
             return shellError(ShellErrorKind::FileWrite, file.path.string(), error);
         }
         if (isNew) made.push_back(file.path);
+        std::error_code error;
+        if (file.executable)
+            fs::permissions(file.path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, error);
+        if (error) {
+            undo();
+            return shellError(ShellErrorKind::FileWrite, file.path.string(), error);
+        }
     }
     if (part != AssociationPart::Open) return {};
     const std::string before = readFile(mimeapps).value_or("");

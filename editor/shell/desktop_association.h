@@ -5,6 +5,10 @@
 //     that entry as the default application of the type in <config>/mimeapps.list;
 //   - icon: the editor's and the package's icon in <data>/icons/hicolor/scalable/{apps,mimetypes}/;
 //   - new: an empty package in the user's templates folder.
+//   - context menu: the editor's commands in the file managers' context menus: KDE's service menus (Dolphin,
+//     in <data>/kio/servicemenus/ and, for KDE 5, <data>/kservices5/ServiceMenus/) and scripts of GNOME
+//     Files (<data>/nautilus/scripts/, its Scripts submenu): open, extract here and extract to a folder on a
+//     package, add to a package on any file. Each runs the editor's own command line.
 // Our files carry a mark (or are byte for byte what we write); a file without it at one of our paths belongs to
 // someone else and is never replaced or removed. Each step checks every target first, so a step that cannot be
 // done changes nothing.
@@ -19,8 +23,9 @@
 
 namespace zord {
 
-// The three parts of the file association, numbered as the configuration and the dialog know them.
-enum class AssociationPart { Icon = 0, Open = 1, ShellNew = 2 };
+// The parts of the file association, numbered as the configuration and the dialog know them; the context
+// menu has no place in the registry, only on the desktop.
+enum class AssociationPart { Icon = 0, Open = 1, ShellNew = 2, ContextMenu = 3 };
 
 // The user's folders, from the XDG base-directory variables.
 struct DesktopFolders {
@@ -36,8 +41,8 @@ struct DesktopFolders {
 std::filesystem::path templatesFolder(const std::filesystem::path& configHome, const std::filesystem::path& home);
 
 // The desktop entry's Exec line for a program: the path, quoted only when the desktop-entry rules require
-// it, then " %f".
-std::string desktopExecLine(std::string_view programPath);
+// it, then the arguments (field codes as they stand).
+std::string desktopExecLine(std::string_view programPath, std::string_view arguments = "%f");
 
 // The MIME type of packages and the desktop entry's id.
 inline constexpr const char* kPackageMimeType = "application/x-3dgs-resource";
@@ -61,6 +66,7 @@ public:
     struct File {
         std::filesystem::path path;
         std::string contents;
+        bool executable = false;  // a script, or a service menu, which KDE runs only when executable
     };
     std::vector<File> files(AssociationPart part) const;
 

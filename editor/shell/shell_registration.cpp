@@ -153,6 +153,7 @@ FileAssociation::FileAssociation(RegistryHive& hive, std::string editorPath, std
 }
 
 bool FileAssociation::hivePartRegistered(AssociationPart part) {
+    if (part == AssociationPart::ContextMenu) return true;  // the registry holds nothing of it
     if (!hive_.keyExists(kClassesRoot, kExtensionKey) || !hive_.keyExists(kClassesRoot, progId_)) return false;
     switch (part) {
         case AssociationPart::Icon:
@@ -161,15 +162,19 @@ bool FileAssociation::hivePartRegistered(AssociationPart part) {
             return hive_.keyExists(kClassesRoot, progId_ + "\\Shell\\Open\\Command");
         case AssociationPart::ShellNew:
             return hive_.keyExists(kClassesRoot, kShellNewKey);
+        case AssociationPart::ContextMenu:
+            break;
     }
     return false;
 }
 
 bool FileAssociation::isPartRegistered(AssociationPart part) {
+    if (part == AssociationPart::ContextMenu) return desktop_ && desktop_->isInstalled(part);
     return hivePartRegistered(part) && (!desktop_ || desktop_->isInstalled(part));
 }
 
 ShellError FileAssociation::writeHivePart(AssociationPart part) {
+    if (part == AssociationPart::ContextMenu) return {};
     if (auto error = writeString(hive_, kClassesRoot, kExtensionKey, "", progId_)) return error;
     if (auto error = writeString(hive_, kClassesRoot, progId_, "", kAssociationDescription)) return error;
     const std::string quotedEditor = "\"" + editorPath_ + "\"";
@@ -180,11 +185,14 @@ ShellError FileAssociation::writeHivePart(AssociationPart part) {
             return writeString(hive_, kClassesRoot, progId_ + "\\Shell\\Open\\Command", "", quotedEditor + " \"%1\"");
         case AssociationPart::ShellNew:
             return writeString(hive_, kClassesRoot, kShellNewKey, "Command", quotedEditor + "  /N \"%1\"");
+        case AssociationPart::ContextMenu:
+            break;
     }
     return {};
 }
 
 void FileAssociation::removeHivePart(AssociationPart part) {
+    if (part == AssociationPart::ContextMenu) return;
     switch (part) {
         case AssociationPart::Icon:
             hive_.deleteTree(kClassesRoot, progId_ + "\\DefaultIcon");
@@ -194,6 +202,8 @@ void FileAssociation::removeHivePart(AssociationPart part) {
             break;
         case AssociationPart::ShellNew:
             hive_.deleteTree(kClassesRoot, kShellNewKey);
+            break;
+        case AssociationPart::ContextMenu:
             break;
     }
     // The association itself goes with its last part, unless something else (a shell handler) hangs on it.
@@ -221,7 +231,7 @@ ShellError FileAssociation::setPartRegistered(bool registered, AssociationPart p
         // Someone else's file is left and reported; anything else stops before the registry changes.
         if (desktopError && desktopError.kind != ShellErrorKind::ForeignFile) return desktopError;
     }
-    if (hivePartRegistered(part)) removeHivePart(part);
+    if (part != AssociationPart::ContextMenu && hivePartRegistered(part)) removeHivePart(part);
     return desktopError;
 }
 

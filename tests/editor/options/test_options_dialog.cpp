@@ -84,7 +84,8 @@ public:
 
     std::map<zord::AssociationPart, bool> registered = {{zord::AssociationPart::Open, false},
                                                         {zord::AssociationPart::Icon, true},
-                                                        {zord::AssociationPart::ShellNew, false}};
+                                                        {zord::AssociationPart::ShellNew, false},
+                                                        {zord::AssociationPart::ContextMenu, false}};
     std::vector<std::pair<zord::AssociationPart, bool>> calls;
     std::optional<zord::AssociationPart> failing;
 };
@@ -446,12 +447,13 @@ TEST_F(OptionsDialogTest, MissingExtensionModuleLeavesTheAssociationUsable) {
     auto withAssociation = context();
     withAssociation.association = &association;
     zord::OptionsDialog dialog(store, withAssociation);
-    for (int page : {zo::PageDragAndDrop, zo::PageTooltips, zo::PageAdditionalColumns, zo::PagePropertyDialog,
-                     zo::PageContextMenu})
+    for (int page : {zo::PageTooltips, zo::PageAdditionalColumns, zo::PagePropertyDialog})
         EXPECT_TRUE(dialog.isNodeGreyed(page)) << page;
-    EXPECT_FALSE(dialog.isNodeGreyed(zo::PageShellIntegration));
+    for (int page : {zo::PageShellIntegration, zo::PageDragAndDrop, zo::PageContextMenu})
+        EXPECT_FALSE(dialog.isNodeGreyed(page)) << page;
     for (QCheckBox* box : dialog.shell->handlerBoxes) EXPECT_FALSE(box->isEnabled());
-    EXPECT_NE(dialog.page(zo::PageTooltips)->toolTip().indexOf("File QXSE.DLL not found."), -1);
+    EXPECT_NE(dialog.page(zo::PageTooltips)->toolTip().indexOf("take no such extension"), -1)
+        << "the page says why in plain words";
     EXPECT_TRUE(dialog.shell->manualModeBox->isChecked());
     EXPECT_FALSE(dialog.shell->manualModeBox->isEnabled());
     EXPECT_FALSE(dialog.shell->extensionsGroup->isEnabled());
@@ -462,13 +464,15 @@ TEST_F(OptionsDialogTest, MissingExtensionModuleLeavesTheAssociationUsable) {
 
     dialog.shell->associationBoxes[0]->setChecked(true);
     dialog.shell->associationBoxes[2]->setChecked(true);
+    dialog.shell->associationBoxes[3]->setChecked(true);  // the context menu page
     dialog.managers->favoritesCapacitySpin->setValue(5);
     zord::test::ScopedMessages answers;
     dialog.show();
     dialog.okButton->click();
     // Only the parts whose boxes changed: the icon, registered and left checked, is not touched.
     const std::vector<std::pair<zord::AssociationPart, bool>> expected = {{zord::AssociationPart::Open, true},
-                                                                          {zord::AssociationPart::ShellNew, true}};
+                                                                          {zord::AssociationPart::ShellNew, true},
+                                                                          {zord::AssociationPart::ContextMenu, true}};
     EXPECT_EQ(association.calls, expected);
     EXPECT_TRUE(association.registered[zord::AssociationPart::ShellNew]) << "a failing part does not stop the others";
     ASSERT_EQ(answers.script->shown.size(), 1u);

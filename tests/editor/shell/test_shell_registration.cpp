@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -216,6 +218,9 @@ protected:
                 return {mimeFile(), desktopEntry()};
             case AssociationPart::ShellNew:
                 return {templateFile()};
+            case AssociationPart::ContextMenu:
+                return {data / "kio/servicemenus/zord-package-actions.desktop",
+                        data / "nautilus/scripts/ZORD - Add to package"};
         }
         return {};
     }
@@ -268,6 +273,50 @@ TEST_F(AssociationTest, OpenPartStartsThisEditorAsTheTypesDefault) {
     EXPECT_NE(entry.find("\nMimeType=application/x-3dgs-resource;\n"), std::string::npos) << entry;
     EXPECT_EQ(readAll(mimeapps()), "[Default Applications]\napplication/x-3dgs-resource=zord.desktop;\n");
     EXPECT_NE(readAll(mimeFile()).find("<glob pattern=\"*.gsr\""), std::string::npos);
+}
+
+// The context menu: KDE's service menus and GNOME Files' scripts, executable, each running this editor's
+// command line; nothing of it in the registry. A script run as the file manager runs it starts the editor's
+// command for every selected file.
+TEST_F(AssociationTest, TheContextMenuPartPutsTheEditorsCommandsInTheFileManagers) {
+    const fs::path editor = home.path() / "bin" / "zord";
+    const fs::path started = home.path() / "started.txt";
+    writeAll(editor, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + started.string() + "'\n");
+    fs::permissions(editor, fs::perms::owner_all);
+    EXPECT_FALSE(association(editor.string()).isPartRegistered(AssociationPart::ContextMenu));
+    ASSERT_FALSE(association(editor.string()).setPartRegistered(true, AssociationPart::ContextMenu));
+    EXPECT_TRUE(association(editor.string()).isPartRegistered(AssociationPart::ContextMenu));
+    EXPECT_TRUE(keysOf(*hive, HKCR).empty()) << "the registry holds nothing of the context menu";
+    for (const fs::path& serviceMenus : {data / "kio/servicemenus", data / "kservices5/ServiceMenus"}) {
+        const std::string packageMenu = readAll(serviceMenus / "zord-package-actions.desktop");
+        EXPECT_NE(packageMenu.find("\nMimeType=application/x-3dgs-resource;\n"), std::string::npos);
+        for (const std::string exec : {" %f\n", " E %f\n", " X %f\n"})
+            EXPECT_NE(packageMenu.find("\nExec=" + editor.string() + exec), std::string::npos) << exec << packageMenu;
+        EXPECT_NE(readAll(serviceMenus / "zord-files-actions.desktop").find("\nExec=" + editor.string() + " A %F\n"),
+                  std::string::npos);
+    }
+    const fs::path scripts = data / "nautilus/scripts";
+    for (const char* script : {"ZORD - Extract here", "ZORD - Extract to folder", "ZORD - Add to package"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((scripts / script).c_str(), &info), 0) << script;
+        EXPECT_TRUE(info.st_mode & S_IXUSR) << script;
+    }
+    const fs::path folder = home.path() / "my levels";
+    fs::create_directories(folder);
+    ASSERT_EQ(std::system(("cd '" + folder.string() + "' && '" + (scripts / "ZORD - Extract here").string() +
+                           "' 'a b.gsr' c.gsr")
+                              .c_str()),
+              0);
+    EXPECT_EQ(readAll(started), "E\na b.gsr\nE\nc.gsr\n");
+
+    // Someone else's service menu at our path is neither replaced nor removed.
+    ASSERT_FALSE(association(editor.string()).setPartRegistered(false, AssociationPart::ContextMenu));
+    EXPECT_FALSE(association(editor.string()).isPartRegistered(AssociationPart::ContextMenu));
+    EXPECT_FALSE(fs::exists(scripts / "ZORD - Extract here"));
+    writeAll(data / "kio/servicemenus/zord-package-actions.desktop", "[Desktop Entry]\nType=Service\n");
+    EXPECT_TRUE(association(editor.string()).setPartRegistered(true, AssociationPart::ContextMenu));
+    EXPECT_EQ(readAll(data / "kio/servicemenus/zord-package-actions.desktop"), "[Desktop Entry]\nType=Service\n");
+    EXPECT_FALSE(fs::exists(scripts / "ZORD - Extract here")) << "a step that cannot be done changes nothing";
 }
 
 TEST_F(AssociationTest, IconOffWhileOpenStaysRemovesOnlyTheIcon) {
