@@ -90,6 +90,10 @@ void ShellPages::buildExtensionPages() {
         image->setPixmap(picture);
         addToPage(kHandlerPages[handler], image);
         handlerBoxes[handler] = addCheckBox(kHandlerPages[handler], kHandlerTexts[handler]);
+        reasons_[handler] = new QLabel(page(kHandlerPages[handler]));
+        reasons_[handler]->setWordWrap(true);
+        reasons_[handler]->hide();
+        addToPage(kHandlerPages[handler], reasons_[handler]);
     }
     const int menus = options::PageContextMenu;
     auto* where = new QLabel(page(menus));
@@ -181,9 +185,14 @@ void ShellPages::enterMissingExtensionState() {
     const QString hint =
         tx("The file managers of this desktop (GNOME Files, Dolphin) take no such extension from "
            "other programs, so there is nothing to set here.");
-    for (int index : kHandlerPages) {
-        setPageControlsEnabled(page(index), false);
-        page(index)->setToolTip(hint);
+    for (std::size_t handler = 0; handler < reasons_.size(); ++handler) {
+        QWidget* handlerPage = page(kHandlerPages[handler]);
+        setPageControlsEnabled(handlerPage, false);
+        handlerPage->setToolTip(hint);
+        // Said on the page itself, not only in its hint.
+        reasons_[handler]->setText(hint);
+        reasons_[handler]->setEnabled(true);
+        reasons_[handler]->show();
     }
 }
 

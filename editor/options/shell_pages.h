@@ -10,6 +10,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 
 namespace zord {
 
@@ -49,6 +50,7 @@ private:
     void chooseAllShellBoxes(int choice);
 
     ShellAssociation* association_;
+    std::array<QLabel*, 3> reasons_{};                          // why a handler page has nothing to set, shown on it
     std::array<bool, kShellPageParts + 1> registeredAtLoad_{};  // what each part was when the page was loaded
     bool extensionPresent_;
     QString associationError_;

@@ -452,8 +452,11 @@ TEST_F(OptionsDialogTest, MissingExtensionModuleLeavesTheAssociationUsable) {
     for (int page : {zo::PageShellIntegration, zo::PageDragAndDrop, zo::PageContextMenu})
         EXPECT_FALSE(dialog.isNodeGreyed(page)) << page;
     for (QCheckBox* box : dialog.shell->handlerBoxes) EXPECT_FALSE(box->isEnabled());
-    EXPECT_NE(dialog.page(zo::PageTooltips)->toolTip().indexOf("take no such extension"), -1)
-        << "the page says why in plain words";
+    EXPECT_NE(dialog.page(zo::PageTooltips)->toolTip().indexOf("take no such extension"), -1);
+    bool said = false;
+    for (const QLabel* label : dialog.page(zo::PageTooltips)->findChildren<QLabel*>())
+        said = said || (label->isEnabled() && !label->isHidden() && label->text().contains("take no such extension"));
+    EXPECT_TRUE(said) << "the page itself says why, in plain words";
     EXPECT_TRUE(dialog.shell->manualModeBox->isChecked());
     EXPECT_FALSE(dialog.shell->manualModeBox->isEnabled());
     EXPECT_FALSE(dialog.shell->extensionsGroup->isEnabled());
