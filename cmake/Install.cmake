@@ -51,6 +51,7 @@ if(ZORD_BUILD_EDITOR)
   install(FILES data/icons/application-x-3dgs-resource.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes)
   install(FILES data/org.varnok.zord.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES data/zord.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers)
 
   # Installed for the user alone (the data folder is the user's own, $XDG_DATA_HOME or ~/.local/share), the
   # desktop learns the new type and application only from its databases there, which a system package's

@@ -7,6 +7,7 @@
 #include "program_information.h"
 #include "startup.h"
 #include "termination.h"
+#include "editor/shell/package_thumbnail.h"
 
 #include <cstdio>
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
         std::fputs(zord::informationText(request).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    // The file managers' thumbnailer: a picture of the package, never a window.
+    if (zord::isThumbnailCommand(argc, argv)) return zord::runThumbnailCommand(argc, argv);
     // A batch command without a display runs on the offscreen platform, a command that needs a window ends
     // here without one; the choice precedes the application.
     if (const auto status = zord::prepareRun(argc, argv)) return *status;

@@ -147,7 +147,7 @@ bool present(const fs::path& path) {
 // The mark by which we know our own files in their earlier or damaged forms.
 std::string_view markOf(const fs::path& path) {
     const auto extension = path.extension();
-    if (extension == ".desktop") return "X-Zord-Owned=true";
+    if (extension == ".desktop" || extension == ".thumbnailer") return "X-Zord-Owned=true";
     if (extension == ".xml" || extension == ".svg") return "zord-owned";
     if (extension.empty()) return "# zord-owned";  // a script
     return {};
@@ -248,7 +248,9 @@ std::vector<DesktopAssociation::File> DesktopAssociation::files(AssociationPart 
     switch (part) {
         case AssociationPart::Icon:
             return {{icons / "apps" / kEditorIconName, std::string(desktop_data::editorIcon())},
-                    {icons / "mimetypes" / kPackageIconName, std::string(desktop_data::packageIcon())}};
+                    {icons / "mimetypes" / kPackageIconName, std::string(desktop_data::packageIcon())},
+                    {folders_.dataHome / "thumbnailers" / "zord.thumbnailer",
+                     desktopFileFor(desktop_data::thumbnailer(), editorPath_)}};
         case AssociationPart::Open:
             return {{folders_.dataHome / "mime" / "packages" / kMimeFileName, std::string(desktop_data::mimeType())},
                     {folders_.dataHome / "applications" / kDesktopEntryId,

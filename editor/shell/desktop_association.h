@@ -3,7 +3,8 @@
 //   - open: the MIME type of packages in <data>/mime/packages/ (the MIME database updated), the editor's
 //     desktop entry in <data>/applications/ starting this editor (the folder's application list updated), and
 //     that entry as the default application of the type in <config>/mimeapps.list;
-//   - icon: the editor's and the package's icon in <data>/icons/hicolor/scalable/{apps,mimetypes}/;
+//   - icon: the editor's and the package's icon in <data>/icons/hicolor/scalable/{apps,mimetypes}/, and the
+//     thumbnailer that draws a package's picture with its number of entries (<data>/thumbnailers/);
 //   - new: an empty package in the user's templates folder.
 //   - context menu: the editor's commands in the file managers' context menus: KDE's service menus (Dolphin,
 //     in <data>/kio/servicemenus/ and, for KDE 5, <data>/kservices5/ServiceMenus/) and scripts of GNOME

@@ -12,5 +12,6 @@ std::string_view packageIcon();   // data/icons/application-x-3dgs-resource.svg
 // The file managers' context menus (KDE's service menus): on packages, and on any file.
 std::string_view packageActions();  // data/file-manager/zord-package-actions.desktop
 std::string_view fileActions();     // data/file-manager/zord-files-actions.desktop
+std::string_view thumbnailer();     // data/zord.thumbnailer
 
 }  // namespace zord::desktop_data

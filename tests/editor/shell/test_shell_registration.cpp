@@ -213,7 +213,7 @@ protected:
     std::vector<fs::path> filesOf(AssociationPart part) const {
         switch (part) {
             case AssociationPart::Icon:
-                return {editorIcon(), packageIcon()};
+                return {editorIcon(), packageIcon(), data / "thumbnailers/zord.thumbnailer"};
             case AssociationPart::Open:
                 return {mimeFile(), desktopEntry()};
             case AssociationPart::ShellNew:
@@ -263,6 +263,14 @@ TEST_F(AssociationTest, EachPartRegistersReadsBackAndUnregisters) {
         for (const auto& file : filesOf(c.part)) EXPECT_FALSE(fs::exists(file)) << file;
         EXPECT_FALSE(fs::exists(mimeapps()));
     }
+}
+
+TEST_F(AssociationTest, TheIconPartsThumbnailerRunsThisEditor) {
+    ASSERT_FALSE(association().setPartRegistered(true, kIcon));
+    const std::string thumbnailer = readAll(data / "thumbnailers/zord.thumbnailer");
+    EXPECT_NE(thumbnailer.find("\nExec=\"/opt/zord tools/bin/zord\" --thumbnail %i %o %s\n"), std::string::npos)
+        << thumbnailer;
+    EXPECT_NE(thumbnailer.find("\nMimeType=application/x-3dgs-resource;\n"), std::string::npos);
 }
 
 TEST_F(AssociationTest, OpenPartStartsThisEditorAsTheTypesDefault) {
