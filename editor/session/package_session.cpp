@@ -9,6 +9,7 @@
 #include "editor/passwords/password_actions.h"
 #include "editor/passwords/password_windows.h"
 #include "editor/repair/repair_window.h"
+#include "editor/shell/file_comment.h"
 #include "editor/ui/path_text.h"
 #include "editor/session/properties_dialog.h"
 #include "editor/ui/dialogs.h"
@@ -171,6 +172,17 @@ void PackageSession::packageOpenedFromRecent(const QString& path) {
 
 void PackageSession::refreshList() {
     window_.refreshFileList(archive_.entries());
+    showNamesInFileManagers();
+}
+
+// File managers that show a file's comment show the package's project and package names. Only a package this
+// installation may change gets one; a package without names gets none.
+void PackageSession::showNamesInFileManagers() {
+    if (!packageOpen() || !editable_ || !archive_.isValidArchive()) return;
+    const std::string path = toStd(packageFileName());
+    const std::string comment =
+        packageComment(infoBlock_.field(qx::kFieldProject), infoBlock_.field(qx::kFieldPackage));
+    if (fileComment(path).value_or(std::string()) != comment) setFileComment(path, comment);
 }
 
 void PackageSession::rereadIfChanged() {
@@ -185,6 +197,7 @@ void PackageSession::rereadIfChanged() {
 
 void PackageSession::writeInfoBlock() {
     archive_.setComment(infoBlock_.toComment());
+    showNamesInFileManagers();  // the rewritten file has none of the old one's attributes
 }
 
 void PackageSession::runWithoutProgress(const std::function<void()>& operation) {

@@ -147,6 +147,7 @@ private:
     // Another program rewrote the open package since it was read: the list and the info block are read again,
     // so the next command builds on that change instead of writing over it.
     void rereadIfChanged();
+    void showNamesInFileManagers();
     void checkOpenedPackage();
     void runWithoutProgress(const std::function<void()>& operation);
     // Extracts the entries (empty: every entry) to extractDestination_ with the configured options.

@@ -1,6 +1,7 @@
 // The package session driven through the real main window's actions, on packages in a scratch folder.
 #include "tests/support/next_modal.h"
 #include "editor/session/package_session.h"
+#include "editor/shell/file_comment.h"
 #include "editor/bookmarks/bookmark_list.h"
 
 #include "tests/support/scripted_messages.h"
@@ -339,6 +340,12 @@ TEST_F(SessionTest, PropertiesDialogSetsPasswordAndWritesTheMarkIntoThePackage) 
     EXPECT_EQ(PasswordDatabase::plainPassword(*db.findPackage(id)), "props pw");
     EXPECT_EQ(db.findPackage(id)->project, "Project X");
     session->setPasswordActions(nullptr);
+    // File managers that show a file's comment show the names (where the file system keeps user attributes).
+    const std::string probe = (scratch.path() / "probe").string();
+    std::ofstream(probe) << "x";
+    if (setFileComment(probe, "probe")) {
+        EXPECT_EQ(fileComment(package.string()), std::optional<std::string>("Project X \u2013 Levels"));
+    }
 }
 
 // --- new, destroy, exit ----------------------------------------------------------------------------------
