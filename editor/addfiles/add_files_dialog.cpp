@@ -86,6 +86,9 @@ public:
             if (role == Qt::DisplayRole) return fileInfo(index).isWritable() ? QString() : QStringLiteral("R");
             return {};
         }
+        // The time in the language in force, as the package list shows it (Qt's model takes the system's).
+        if (index.column() == 3 && role == Qt::DisplayRole)
+            return QLocale().toString(lastModified(index), QLocale::ShortFormat);
         return QFileSystemModel::data(index, role);
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -238,7 +241,6 @@ QWidget* AddFilesDialog::createOptionsPage() {
     opt->addWidget(recurseFoldersCheck);
     opt->addStretch(1);
     return options;
-
 }
 
 QWidget* AddFilesDialog::createStoredKindsBox(QWidget* options) {
@@ -279,7 +281,6 @@ QHBoxLayout* AddFilesDialog::createButtonRow() {
     bottom->addWidget(okButton);
     bottom->addWidget(cancelButton);
     return bottom;
-
 }
 
 void AddFilesDialog::createViewStyleMenu() {
@@ -297,7 +298,6 @@ void AddFilesDialog::createViewStyleMenu() {
             item->setChecked(item->data().toInt() == static_cast<int>(viewStyle_));
     });
     viewStyleButton->setMenu(viewStyleMenu);
-
 }
 
 // The buttons and boxes that change the folder shown, and OK and Cancel.

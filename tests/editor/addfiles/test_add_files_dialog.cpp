@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QHeaderView>
+#include <QLocale>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -167,6 +168,20 @@ TEST_F(AddDialogTest, DefaultSizeShowsEveryColumnAndNineStoredKindsARow) {
         EXPECT_NE(kinds->visualItemRect(kinds->item(9)).top(), firstRow);
         dialog->cancelButton->click();
     });
+}
+
+// The Modified column shows the time in the locale of the language in force, not the system's.
+TEST_F(AddDialogTest, TheModifiedColumnFollowsTheLanguagesLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    run([](AddFilesDialog* dialog) {
+        ASSERT_TRUE(waitForListing(dialog, 3));
+        const QModelIndex first = dialog->fileModel()->index(0, 3, dialog->folderView->rootIndex());
+        const QDateTime modified = dialog->fileModel()->lastModified(first);
+        EXPECT_EQ(first.data().toString(), QLocale(QLocale::German).toString(modified, QLocale::ShortFormat));
+        dialog->cancelButton->click();
+    });
+    QLocale::setDefault(before);
 }
 
 TEST_F(AddDialogTest, UncheckingExtDisablesAndEmptiesTheCustomField) {
