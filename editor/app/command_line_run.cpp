@@ -207,6 +207,24 @@ private:
             block.setField(qx::kFieldPackage, r_.parser.switchValue(CommandSwitch::Package));
     }
 
+    // The entry names the command line's files stand for: their base names.
+    static std::vector<std::string> entryNames(const std::vector<std::string>& files) {
+        std::vector<std::string> names;
+        for (const std::string& file : files) names.push_back(QFileInfo(fromStd(file)).fileName().toStdString());
+        return names;
+    }
+
+    // Runs an operation on the named entries (all of them when none is named), one line per entry with
+    // `verb`: the names that match are done all the same, and one that matches nothing fails the command.
+    int runOnEntries(const std::vector<std::string>& names, const char* verb, const std::function<ZipError()>& run,
+                     const QString& failure) {
+        const QString unmatched = unmatchedName(names);
+        OperationWatch watch(r_.archive, r_.batch, verb);
+        const int status = watch.status(run(), failure);
+        if (!unmatched.isEmpty()) return fail(tx("No file in the package matches: %1").arg(unmatched));
+        return status;
+    }
+
     // The first of the names that no entry of the package matches; empty when each matches one.
     QString unmatchedName(const std::vector<std::string>& names) const {
         for (const std::string& name : names) {
@@ -284,7 +302,7 @@ int CommandRunner::add() {
     // Stopped from outside: the package stays exactly as it was.
     if (terminationRequested().load()) return kFailure;
     writeInfoSwitches();
-    r_.archive.setComment(r_.session.infoBlock().toComment());
+    r_.session.writeInfoBlock();
     return status;
 }
 
@@ -309,14 +327,11 @@ int CommandRunner::extract(bool chooseFolder) {
     ExtractRequest request;
     request.options = loadArchiveOptions(r_.config).extractOptions;
     request.password = r_.session.currentPassword();
-    for (const std::string& file : files) request.entries.push_back(QFileInfo(fromStd(file)).fileName().toStdString());
+    request.entries = entryNames(files);
     request.destination = destination.toStdString();
-    // The names that match go out all the same; one that matches nothing fails the command.
-    const QString unmatched = unmatchedName(request.entries);
-    OperationWatch watch(r_.archive, r_.batch, "extracting");
-    const int status = watch.status(r_.archive.extract(request), tx("Extracting from %1 failed").arg(package));
-    if (!unmatched.isEmpty()) return fail(tx("No file in the package matches: %1").arg(unmatched));
-    return status;
+    return runOnEntries(
+        request.entries, "extracting", [&] { return r_.archive.extract(request); },
+        tx("Extracting from %1 failed").arg(package));
 }
 
 // Tests every entry (or the entries named); each damaged entry is one line.
@@ -325,12 +340,9 @@ int CommandRunner::test() {
     if (const std::optional<int> failed = openExisting(package)) return *failed;
     TestRequest request;
     request.password = r_.session.currentPassword();
-    for (const std::string& file : collected()) request.entries.push_back(QFileInfo(fromStd(file)).fileName().toStdString());
-    const QString unmatched = unmatchedName(request.entries);
-    OperationWatch watch(r_.archive, r_.batch, "testing");
-    const int status = watch.status(r_.archive.test(request), tx("Testing %1 failed").arg(package));
-    if (!unmatched.isEmpty()) return fail(tx("No file in the package matches: %1").arg(unmatched));
-    return status;
+    request.entries = entryNames(collected());
+    return runOnEntries(
+        request.entries, "testing", [&] { return r_.archive.test(request); }, tx("Testing %1 failed").arg(package));
 }
 
 // One line per entry on standard output: name, size, packed size and time, separated by tabs.
@@ -338,8 +350,7 @@ int CommandRunner::list() {
     const QString package = packageArgument();
     if (const std::optional<int> failed = openExisting(package)) return *failed;
     for (const ArchiveEntry& entry : r_.archive.entries())
-        std::printf("%s\t%llu\t%llu\t%s\n", entry.name.c_str(),
-                    static_cast<unsigned long long>(entry.uncompressedSize),
+        std::printf("%s\t%llu\t%llu\t%s\n", entry.name.c_str(), static_cast<unsigned long long>(entry.uncompressedSize),
                     static_cast<unsigned long long>(entry.compressedSize), entryTimeText(entry).c_str());
     return std::fflush(stdout) == 0 ? kSuccess : fail(tx("The list could not be written."));
 }
@@ -357,7 +368,7 @@ std::optional<int> CommandRunner::createPackage() {
         r_.session.setCurrentPassword(fromStd(settings.userPassword));
     writeInfoSwitches();
     if (!r_.session.confirmNewPackage()) return kFailure;
-    r_.archive.setComment(r_.session.infoBlock().toComment());
+    r_.session.writeInfoBlock();
     return std::nullopt;
 }
 
