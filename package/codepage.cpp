@@ -24,9 +24,8 @@ constexpr std::array<Cp1251Letter, 30> kCp1251Letters = {
      {0xA8, 0x0401}, {0xAA, 0x0404}, {0xAF, 0x0407}, {0xB2, 0x0406}, {0xB3, 0x0456}, {0xB4, 0x0491},
      {0xB8, 0x0451}, {0xBA, 0x0454}, {0xBC, 0x0458}, {0xBD, 0x0405}, {0xBE, 0x0455}, {0xBF, 0x0457}}};
 
-constexpr char32_t kInvalid = 0xFFFFFFFF;
+}  // namespace
 
-// Decodes one UTF-8 sequence at text[pos]; advances pos. Malformed input yields kInvalid and advances by one.
 char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(pos);
@@ -45,27 +44,29 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
         extra = 3, code = lead & 0x07, minimum = 0x10000;
     } else {
         ++pos;
-        return kInvalid;
+        return kInvalidCodePoint;
     }
     if (pos + static_cast<std::size_t>(extra) >= text.size()) {
         ++pos;
-        return kInvalid;
+        return kInvalidCodePoint;
     }
     for (int i = 1; i <= extra; ++i) {
         const unsigned char next = byte(pos + i);
         if ((next & 0xC0) != 0x80) {
             ++pos;
-            return kInvalid;
+            return kInvalidCodePoint;
         }
         code = (code << 6) | (next & 0x3F);
     }
     if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         ++pos;
-        return kInvalid;
+        return kInvalidCodePoint;
     }
     pos += static_cast<std::size_t>(extra) + 1;
     return code;
 }
+
+namespace {
 
 int cp1252Byte(char32_t code) {
     if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<int>(code);
@@ -90,7 +91,7 @@ std::string encode(std::string_view utf8, bool* lossless, ToByte toByte) {
     bool exact = true;
     for (std::size_t pos = 0; pos < utf8.size();) {
         const char32_t code = nextCodePoint(utf8, pos);
-        const int byte = code == kInvalid ? -1 : toByte(code);
+        const int byte = code == kInvalidCodePoint ? -1 : toByte(code);
         if (byte < 0) {
             exact = false;
             out.push_back('?');
@@ -145,7 +146,7 @@ std::string fromCodePage(std::string_view bytes) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t pos = 0; pos < bytes.size();) {
-        if (nextCodePoint(bytes, pos) == kInvalid) return false;
+        if (nextCodePoint(bytes, pos) == kInvalidCodePoint) return false;
     }
     return true;
 }
@@ -155,7 +156,7 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
         char32_t code = nextCodePoint(utf8, pos);
-        if (code == kInvalid) code = 0xFFFD;
+        if (code == kInvalidCodePoint) code = 0xFFFD;
         if (code >= 0x10000) {
             code -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));

@@ -33,6 +33,12 @@ std::string passwordBytes(std::string_view utf8, bool* lossless = nullptr);
 // Appends the UTF-8 form of one code point.
 void appendUtf8(std::string& out, char32_t code);
 
+// What nextCodePoint gives for a malformed sequence.
+inline constexpr char32_t kInvalidCodePoint = 0xFFFFFFFF;
+// Decodes the UTF-8 sequence at text[pos] and moves pos past it; a malformed sequence gives
+// kInvalidCodePoint and moves pos by one byte. pos must lie within text.
+char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 

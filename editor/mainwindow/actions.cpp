@@ -1,6 +1,7 @@
 #include "actions.h"
 
 #include "editor/ui/translatable.h"
+#include "package/codepage.h"
 #include <string_view>
 
 namespace zord {
@@ -80,28 +81,9 @@ const ActionInfo& actionInfo(ActionId id) {
 
 namespace {
 
-// One character of a UTF-8 text: its first byte, its length and its code point (a stray byte stands alone).
-struct Character {
-    std::size_t at = 0;
-    std::size_t size = 1;
-    char32_t code = 0;
-};
-
-Character characterAt(const std::string& text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    const std::size_t size = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 1;
-    if (size == 1 || at + size > text.size()) return {at, 1, lead};
-    char32_t code = lead & (0x7F >> size);
-    for (std::size_t i = 1; i < size; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return {at, 1, lead};
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    return {at, size, code};
+// The code point of the character at text[at]; a malformed byte is no letter (kInvalidCodePoint).
+char32_t codeAt(const std::string& text, std::size_t at) {
+    return qx::nextCodePoint(text, at);
 }
 
 // Letters an access key can take in the editor's languages: Latin (with Latin-1's accented letters) and
@@ -135,12 +117,13 @@ void moveAccessKey(std::string& title, std::size_t key, const std::u32string& ta
             i += 2;  // a literal "&&"
             continue;
         }
-        const Character c = characterAt(title, i);
-        if (isKeyLetter(c.code) && taken.find(upperKey(c.code)) == std::u32string::npos) {
+        std::size_t next = i;
+        const char32_t code = qx::nextCodePoint(title, next);
+        if (isKeyLetter(code) && taken.find(upperKey(code)) == std::u32string::npos) {
             title.insert(i, 1, '&');
             return;
         }
-        i += c.size;
+        i = next;
     }
 }
 
@@ -156,10 +139,10 @@ std::vector<std::string> menuTitlesClearOfShortcuts(const std::vector<std::strin
     std::vector<std::string> result;
     for (std::string title : titles) {
         const std::size_t key = accessKeyPosition(title);
-        if (key != std::string::npos && taken.find(upperKey(characterAt(title, key).code)) != std::u32string::npos)
+        if (key != std::string::npos && taken.find(upperKey(codeAt(title, key))) != std::u32string::npos)
             moveAccessKey(title, key, taken);
         if (const std::size_t now = accessKeyPosition(title); now != std::string::npos)
-            taken += upperKey(characterAt(title, now).code);
+            taken += upperKey(codeAt(title, now));
         result.push_back(std::move(title));
     }
     return result;
