@@ -38,7 +38,8 @@ enum class FileAccess {
     KeepOrPrivate,  // the replaced file's own permissions; 0600 when there is no file to replace yet
     KeepOrShared,   // the replaced file's own permissions; 0666 less the umask for a new file, as any program makes it
 };
-// The Keep* kinds also keep the replaced file's owner and group where the system lets the user give them.
+// The Keep* kinds also keep the replaced file's owner and group where the system lets the user give them, and
+// its user attributes (a file manager's comment) where the file system has them.
 
 // What commit() does when the target already exists.
 enum class ExistingTarget {

@@ -3,10 +3,12 @@
 #include "package/safe_file_names.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +48,24 @@ void keepOwner(int descriptor, const std::pair<uid_t, gid_t>& owner) {
         (void)::fchown(descriptor, static_cast<uid_t>(-1), owner.second);
 }
 
+// Gives the new file the old one's user attributes (a file manager's comment or tags), as far as the file
+// system keeps them. Best effort, as the owner.
+void keepUserAttributes(const fs::path& target, int descriptor) {
+    const ssize_t listSize = ::listxattr(target.c_str(), nullptr, 0);
+    if (listSize <= 0) return;
+    std::vector<char> names(static_cast<std::size_t>(listSize));
+    const ssize_t got = ::listxattr(target.c_str(), names.data(), names.size());
+    for (std::size_t at = 0; got > 0 && at < static_cast<std::size_t>(got); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        if (std::strncmp(name, "user.", 5) != 0) continue;
+        const ssize_t size = ::getxattr(target.c_str(), name, nullptr, 0);
+        if (size < 0) continue;
+        std::vector<char> value(static_cast<std::size_t>(size));
+        const ssize_t read = ::getxattr(target.c_str(), name, value.data(), value.size());
+        if (read >= 0) (void)::fsetxattr(descriptor, name, value.data(), static_cast<std::size_t>(read), 0);
+    }
+}
+
 std::size_t nameLimitOf(const fs::path& folder) {
     const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
     return limit > 0 ? static_cast<std::size_t>(limit) : 255;
@@ -80,8 +100,8 @@ bool pathExists(const fs::path& path) {
 // A device, FIFO or socket is never replaced: renaming a file over /dev/full would remove the device.
 bool isSpecialNode(const fs::path& path) {
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ||
-                                                 S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+    return ::lstat(path.c_str(), &info) == 0 &&
+           (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
 }  // namespace
@@ -116,7 +136,10 @@ std::error_code SafeFile::open(const fs::path& target, FileAccess access) {
     }
     // Held while this writer lives: it tells a live writer's temporary from one a killed writer left.
     ::flock(descriptor_, LOCK_EX | LOCK_NB);
-    if (ownership.owner) keepOwner(descriptor_, *ownership.owner);
+    if (ownership.owner) {
+        keepOwner(descriptor_, *ownership.owner);
+        keepUserAttributes(target, descriptor_);
+    }
     // The mode is set after creation (and after a change of owner, which clears set-id bits) so that the umask
     // cannot narrow what the caller asked for.
     if (::fchmod(descriptor_, ownership.mode) != 0) {

@@ -172,11 +172,11 @@ void PackageSession::packageOpenedFromRecent(const QString& path) {
 
 void PackageSession::refreshList() {
     window_.refreshFileList(archive_.entries());
-    showNamesInFileManagers();
 }
 
-// File managers that show a file's comment show the package's project and package names. Only a package this
-// installation may change gets one; a package without names gets none.
+// File managers that show a file's comment show the package's project and package names, set with the info
+// block (a rewrite keeps the file's attributes). Only a package this installation may change gets one; a
+// package without names gets none.
 void PackageSession::showNamesInFileManagers() {
     if (!packageOpen() || !editable_ || !archive_.isValidArchive()) return;
     const std::string path = toStd(packageFileName());
@@ -197,7 +197,7 @@ void PackageSession::rereadIfChanged() {
 
 void PackageSession::writeInfoBlock() {
     archive_.setComment(infoBlock_.toComment());
-    showNamesInFileManagers();  // the rewritten file has none of the old one's attributes
+    showNamesInFileManagers();
 }
 
 void PackageSession::runWithoutProgress(const std::function<void()>& operation) {

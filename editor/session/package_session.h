@@ -85,6 +85,8 @@ public:
     bool packageOpen() const { return !packageFileName().isEmpty(); }
     bool editable() const { return editable_; }
     qx::InfoBlock& infoBlock() { return infoBlock_; }
+    // Writes the info block into the package's comment, and its names into the file's comment.
+    void writeInfoBlock();
     // setCurrentPassword / userPassword; false when the text cannot be a package password.
     bool setCurrentPassword(const QString& text);
     QString userPassword() const;
@@ -153,7 +155,6 @@ private:
     // Extracts the entries (empty: every entry) to extractDestination_ with the configured options.
     // exactNames: the entries are names a selection holds, never patterns.
     void extractTo(std::vector<std::string> entries, bool exactNames);
-    void writeInfoBlock();
     bool propertiesConfirmed();
     void refreshList();
     void packageClosedToRecent(const QString& path);

@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -79,6 +81,26 @@ TEST_F(SafeFileTest, ModeFollowsTheRequestedAccess) {
         EXPECT_EQ(mode(target), c.expected) << c.name;
     }
     ::umask(oldMask);
+}
+
+// A replaced file keeps its user attributes (a file manager's comment) when its mode is kept; a private
+// rewrite and other namespaces take none. Skipped where the file system keeps no user attributes.
+TEST_F(SafeFileTest, ReplacedFilesKeepTheirUserAttributes) {
+    const auto attribute = [](const fs::path& file, const char* name) {
+        char value[64] = {};
+        const ssize_t size = ::getxattr(file.c_str(), name, value, sizeof value);
+        return size < 0 ? std::string("<none>") : std::string(value, static_cast<std::size_t>(size));
+    };
+    for (const auto& [name, access, kept] : {std::tuple{"package", qx::FileAccess::KeepOrShared, true},
+                                             std::tuple{"settings", qx::FileAccess::Private, false}}) {
+        const fs::path target = folder / name;
+        write(target, "old");
+        if (::setxattr(target.c_str(), "user.xdg.comment", "Levels", 6, 0) != 0) GTEST_SKIP() << "no user attributes";
+        ASSERT_FALSE(qx::replaceFile(target, "new", access)) << name;
+        EXPECT_EQ(attribute(target, "user.xdg.comment"), kept ? "Levels" : "<none>") << name;
+        ASSERT_FALSE(qx::replaceFile(target, "newer", access)) << name;
+        EXPECT_EQ(attribute(target, "user.xdg.comment"), kept ? "Levels" : "<none>") << name;
+    }
 }
 
 TEST_F(SafeFileTest, AbandonedWriteLeavesTheOriginal) {
