@@ -2,7 +2,11 @@
 
 #include "package/codepage.h"
 
+#include <algorithm>
+#include <array>
+#include <clocale>
 #include <cwctype>
+#include <string>
 
 namespace zord {
 namespace {
@@ -113,14 +117,49 @@ std::vector<std::string> splitMaskList(std::string_view list) {
 
 namespace {
 
+// The case mappings of the ASCII characters in the current locale, made again when LC_CTYPE changes
+// (in a Turkish locale the upper case of "i" is not ASCII): names are mostly ASCII, and a table spares
+// the wide-character functions for every character of them.
+struct AsciiCaseTable {
+    std::string locale;
+    bool made = false;
+    std::array<char32_t, 128> upper{};
+    std::array<char32_t, 128> lower{};
+};
+
+const AsciiCaseTable& asciiCaseTable() {
+    thread_local AsciiCaseTable table;
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    if (!current) current = "";
+    if (!table.made || table.locale != current) {
+        table.locale = current;
+        for (std::wint_t c = 0; c < 128; ++c) {
+            table.upper[c] = static_cast<char32_t>(std::towupper(c));
+            table.lower[c] = static_cast<char32_t>(std::towlower(c));
+        }
+        table.made = true;
+    }
+    return table;
+}
+
 template <typename Map>
-std::string mapCase(std::string_view text, Map map) {
+std::string mapCase(std::string_view text, const std::array<char32_t, 128>& ascii, Map map) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            const char32_t mapped = ascii[byte];
+            if (mapped < 0x80)
+                out += static_cast<char>(mapped);
+            else
+                qx::appendUtf8(out, mapped);
+            ++i;
+            continue;
+        }
         const std::size_t length = charLength(text, i);
         const char32_t c = decode(text, i, length);
-        if (length == 1 && c >= 0x80) {
+        if (length == 1) {
             out += text[i];  // a stray byte stays as it is
         } else {
             qx::appendUtf8(out, static_cast<char32_t>(map(static_cast<std::wint_t>(c))));
@@ -133,11 +172,44 @@ std::string mapCase(std::string_view text, Map map) {
 }  // namespace
 
 std::string lowerName(std::string_view text) {
-    return mapCase(text, [](std::wint_t c) { return std::towlower(c); });
+    return mapCase(text, asciiCaseTable().lower, [](std::wint_t c) { return std::towlower(c); });
 }
 
 std::string upperName(std::string_view text) {
-    return mapCase(text, [](std::wint_t c) { return std::towupper(c); });
+    return mapCase(text, asciiCaseTable().upper, [](std::wint_t c) { return std::towupper(c); });
+}
+
+UpperCaseOrder::UpperCaseOrder() : upper_(asciiCaseTable().upper) {}
+
+int UpperCaseOrder::compare(std::string_view a, std::string_view b) const {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x >= 0x80 || y >= 0x80 || upper_[x] >= 0x80 || upper_[y] >= 0x80) {
+            // From here on the characters need the wide-character rules: the same prefix lies behind.
+            const int order = upperName(a.substr(i)).compare(upperName(b.substr(i)));
+            return (order > 0) - (order < 0);
+        }
+        if (upper_[x] != upper_[y]) return upper_[x] < upper_[y] ? -1 : 1;
+    }
+    return (a.size() > b.size()) - (a.size() < b.size());
+}
+
+std::uint64_t UpperCaseOrder::prefix(std::string_view text) const {
+    std::uint64_t prefix = 0;
+    std::size_t i = 0;
+    for (; i < 8 && i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || upper_[c] >= 0x80) break;
+        prefix = (prefix << 8) | upper_[c];
+    }
+    if (i < 8 && i < text.size()) {
+        const std::string rest = upperName(text.substr(i));
+        for (std::size_t j = 0; i < 8 && j < rest.size(); ++i, ++j)
+            prefix = (prefix << 8) | static_cast<unsigned char>(rest[j]);
+    }
+    return i == 0 ? 0 : prefix << (8 * (8 - i));
 }
 
 MaskList::MaskList(std::string_view maskList) {

@@ -1,6 +1,8 @@
 // Wildcard masks that select items of a file list by name, and the history of masks the user typed.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,21 @@ std::vector<std::string> splitMaskList(std::string_view list);
 std::string lowerName(std::string_view text);
 // Upper-cases a text the same way.
 std::string upperName(std::string_view text);
+
+// Orders texts as their upper-cased forms (upperName) order, bytes unsigned, in the locale of the moment it
+// was made; ASCII characters are compared without making the upper-cased forms.
+class UpperCaseOrder {
+public:
+    UpperCaseOrder();
+    // -1, 0 or 1 as upperName(a) is less than, equal to or greater than upperName(b).
+    int compare(std::string_view a, std::string_view b) const;
+    // The first eight bytes of upperName(text) as a big-endian number, zero bytes after a shorter text:
+    // where two prefixes differ, the texts compare as they do.
+    std::uint64_t prefix(std::string_view text) const;
+
+private:
+    std::array<char32_t, 128> upper_;
+};
 
 // True when the name matches one of the masks of the list; "*" matches every name. Case is ignored.
 bool matchesMaskList(std::string_view name, std::string_view maskList);

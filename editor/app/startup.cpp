@@ -171,7 +171,7 @@ int runMainWindow(EditorServices& services, CommandLineParser* parser, CommandCo
     // The archive component's events, the password database and the package session of the window.
     ArchiveEvents archiveEvents(
         services.archive, qobject_cast<ProgressWindow*>(progress.get()), [&mainWindow] { return &mainWindow; },
-        [&] { mainWindow.refreshFileList(services.archive.entries()); });
+        [&] { mainWindow.refreshFileList(services.archive.sharedEntries()); });
     archiveEvents.attach();
     setupPasswordDatabaseFor(services.config());
     const int exitCode = runPackageSession(mainWindow, services, parser, command);

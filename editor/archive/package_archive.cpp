@@ -36,18 +36,21 @@ unsigned PackageArchive::workerThreads() const {
 // ------------------------------------------------------------------------------------------ directory
 
 void PackageArchive::fillListing() {
-    entries_.clear();
+    auto entries = std::make_shared<std::vector<ArchiveEntry>>();
     state_->fileRecord.clear();
     folderEntries_ = 0;
+    entries->reserve(state_->dir.records.size());
+    state_->fileRecord.reserve(state_->dir.records.size());
     for (std::size_t i = 0; i < state_->dir.records.size(); ++i) {
         const auto& rec = state_->dir.records[i];
         if (rec.isFolder()) {
             ++folderEntries_;
             continue;
         }
-        entries_.push_back(rec.entry);
+        entries->push_back(rec.entry);
         state_->fileRecord.push_back(i);
     }
+    entries_ = std::move(entries);
 }
 
 ZipError PackageArchive::loadDirectory(bool report) {

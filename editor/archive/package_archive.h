@@ -163,9 +163,12 @@ public:
     ZipError setComment(const std::string& text);
 
     // ------------------------------------------------------------------------------------ queries
-    int count() const { return static_cast<int>(entries_.size()); }  // file entries
-    const std::vector<ArchiveEntry>& entries() const { return entries_; }
-    const ArchiveEntry& entry(int index) const { return entries_.at(static_cast<std::size_t>(index)); }
+    int count() const { return static_cast<int>(entries_->size()); }  // file entries
+    const std::vector<ArchiveEntry>& entries() const { return *entries_; }
+    // The same entries, kept alive for a holder after the directory is read again (the file list keeps
+    // the entries it shows instead of copies of them).
+    std::shared_ptr<const std::vector<ArchiveEntry>> sharedEntries() const { return entries_; }
+    const ArchiveEntry& entry(int index) const { return entries_->at(static_cast<std::size_t>(index)); }
     int folderEntryCount() const { return folderEntries_; }
     bool isValidArchive() const { return valid_; }      // false when the file exists but cannot be read
     int successCount() const { return successCount_; }  // entries the last operation processed successfully
@@ -214,7 +217,7 @@ private:
 
     std::string zipFileName_;
     std::unique_ptr<State> state_;
-    std::vector<ArchiveEntry> entries_;
+    std::shared_ptr<const std::vector<ArchiveEntry>> entries_ = std::make_shared<std::vector<ArchiveEntry>>();
     int folderEntries_ = 0;
     bool valid_ = true;
     bool exists_ = false;

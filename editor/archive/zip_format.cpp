@@ -314,11 +314,10 @@ ReadStatus readDirectory(File& file, Directory& dir, DirectoryProblem& why) {
     dir.records.reserve(end.count);
     std::size_t pos = 0;
     for (std::uint64_t i = 0; i < end.count; ++i) {
-        CentralRecord rec;
+        CentralRecord& rec = dir.records.emplace_back();
         if (!readCentralRecord(cd, pos, rec))
             return failure(ReadStatus::Damaged, DirectoryProblem::CentralDamaged, why);
         if (!liesInsideArchive(rec, dir)) return failure(ReadStatus::Damaged, DirectoryProblem::EntryOutside, why);
-        dir.records.push_back(std::move(rec));
     }
     if (entriesOverlap(entrySpans(dir))) return failure(ReadStatus::Damaged, DirectoryProblem::EntriesOverlap, why);
     return ReadStatus::Ok;

@@ -105,6 +105,14 @@ int threeWay(const T& a, const T& b) {
     return (a > b) ? 1 : (b > a) ? -1 : 0;
 }
 
+// Names and type names: a text empty after trimming first, the others as their upper-cased forms order.
+int compareNameTexts(const UpperCaseOrder& order, std::string_view a, std::string_view b) {
+    const bool emptyA = trimBlanks(a).empty();
+    const bool emptyB = trimBlanks(b).empty();
+    if (emptyA || emptyB) return threeWay(!emptyA, !emptyB);
+    return order.compare(a, b);
+}
+
 }  // namespace
 
 SortKey makeSortKey(CompareKind kind, std::string_view text, char decimalSeparator) {
@@ -113,7 +121,7 @@ SortKey makeSortKey(CompareKind kind, std::string_view text, char decimalSeparat
     if (key.empty) return key;
     switch (kind) {
         case CompareKind::Text:
-            key.text = upperName(text);
+            key.text.assign(text);
             break;
         case CompareKind::Number:
             key.numberOk = parseDecimal(text, decimalSeparator, key.number);
@@ -154,7 +162,7 @@ int compareKeys(CompareKind kind, const SortKey& a, const SortKey& b) {
     if (a.empty || b.empty) return threeWay(!a.empty, !b.empty);
     switch (kind) {
         case CompareKind::Text:
-            return threeWay(a.text, b.text);
+            return compareNameTexts(UpperCaseOrder(), a.text, b.text);
         case CompareKind::Number:
             return (a.numberOk && b.numberOk) ? threeWay(a.number, b.number) : threeWay(a.integer, b.integer);
         case CompareKind::DateTime:
@@ -197,51 +205,113 @@ FileList::FileList(TypeNameFn typeName, DateTextFn dateText)
 void FileList::clear() {
     rows_.clear();
     order_.clear();
-    typeGroups_.clear();
+    typeNames_.clear();
+    entries_.reset();
     totalOriginal_ = totalCompressed_ = 0;
 }
 
 void FileList::fill(const std::vector<ArchiveEntry>& entries, bool groupingAvailable) {
+    fill(std::make_shared<const std::vector<ArchiveEntry>>(entries), groupingAvailable);
+}
+
+void FileList::fill(std::shared_ptr<const std::vector<ArchiveEntry>> entries, bool groupingAvailable) {
     clear();
-    rows_.reserve(entries.size());
-    std::unordered_map<std::string, int> groupOf;
-    for (const ArchiveEntry& entry : entries) {
-        FileRow row;
-        row.texts[ColName] = entry.name;
-        row.texts[ColType] = typeName_ ? typeName_(entry.name) : std::string();
-        row.texts[ColCompressed] = std::to_string(entry.compressedSize);
-        row.texts[ColOriginal] = std::to_string(entry.uncompressedSize);
-        row.texts[ColModified] = dateText_ ? dateText_(entry.dosDate, entry.dosTime) : std::string();
-        row.texts[ColRatio] = ratioText(entry.compressedSize, entry.uncompressedSize);
-        row.comment = entry.comment;
-        row.compressed = entry.compressedSize;
-        row.original = entry.uncompressedSize;
+    entries_ = std::move(entries);
+    grouping_ = groupingAvailable;
+    rows_.reserve(entries_->size());
+    // The type name depends on the extension only: asked once for each extension as stored.
+    std::unordered_map<std::string_view, int> typeOfExtension;
+    std::unordered_map<std::string, int> typeOfName;
+    for (const ArchiveEntry& entry : *entries_) {
+        FileRow& row = rows_.emplace_back();
+        row.entry = &entry;
         row.minutes = dosMinutes(entry.dosDate, entry.dosTime);
+        const std::size_t dot = entry.name.rfind('.');
+        const std::string_view extension =
+            dot == std::string::npos ? std::string_view() : std::string_view(entry.name).substr(dot + 1);
+        auto known = typeOfExtension.find(extension);
+        if (known == typeOfExtension.end()) {
+            std::string type = typeName_ ? typeName_(entry.name) : std::string();
+            const auto [named, added] = typeOfName.emplace(type, static_cast<int>(typeNames_.size()));
+            if (added) typeNames_.push_back(std::move(type));
+            known = typeOfExtension.emplace(extension, named->second).first;
+        }
+        row.type = known->second;
+        row.group = groupingAvailable ? row.type : -1;
         totalOriginal_ += entry.uncompressedSize;
         totalCompressed_ += entry.compressedSize;
-        if (groupingAvailable) {
-            const auto [it, added] = groupOf.emplace(row.texts[ColType], static_cast<int>(typeGroups_.size()));
-            if (added) typeGroups_.push_back(row.texts[ColType]);
-            row.group = it->second;
-        }
-        rows_.push_back(std::move(row));
     }
     order_.resize(rows_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
 }
 
+std::string FileList::text(const FileRow& row, int column) const {
+    const ArchiveEntry& entry = *row.entry;
+    switch (column) {
+        case ColName:
+            return entry.name;
+        case ColType:
+            return typeNames_[row.type];
+        case ColCompressed:
+            return std::to_string(entry.compressedSize);
+        case ColOriginal:
+            return std::to_string(entry.uncompressedSize);
+        case ColModified:
+            return dateText_ ? dateText_(entry.dosDate, entry.dosTime) : std::string();
+        case ColRatio:
+            return ratioText(entry.compressedSize, entry.uncompressedSize);
+        default:
+            return {};
+    }
+}
+
+const std::vector<std::string>& FileList::typeGroups() const {
+    static const std::vector<std::string> none;
+    return grouping_ ? typeNames_ : none;
+}
+
+std::string_view FileList::nameText(const FileRow& row, int column) const {
+    return column == ColType ? std::string_view(typeNames_[row.type]) : std::string_view(row.entry->name);
+}
+
 void FileList::sort(int column, bool ascending) {
     if (column < 0 || column >= kFileListColumns) return;
     const CompareKind kind = compareKindOf(column);
-    std::vector<SortKey> keys;
-    keys.reserve(rows_.size());
-    for (const FileRow& row : rows_) {
-        keys.push_back(kind == CompareKind::DateTime ? makeTimeKey(!row.texts[ColModified].empty(), row.minutes)
-                                                     : makeSortKey(kind, row.texts[column], decimalSeparator_));
+    // The rows in their present order, each with a number that orders as its text does where two numbers
+    // differ, so that most comparisons look at the numbers alone; stable, so ties keep their order.
+    struct Item {
+        std::uint64_t prefix;
+        int row;
+    };
+    std::vector<Item> items(order_.size());
+    const auto arrange = [&](const auto& prefixOf, const auto& compare) {
+        for (std::size_t i = 0; i < order_.size(); ++i) items[i] = {prefixOf(order_[i]), order_[i]};
+        const int direction = ascending ? 1 : -1;
+        std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+            if (a.prefix != b.prefix) return (a.prefix < b.prefix) == ascending;
+            return compare(a.row, b.row) * direction < 0;
+        });
+        for (std::size_t i = 0; i < items.size(); ++i) order_[i] = items[i].row;
+    };
+    if (kind == CompareKind::Text) {
+        const UpperCaseOrder upper;
+        arrange(
+            [&](int row) {
+                const std::string_view text = nameText(rows_[row], column);
+                return trimBlanks(text).empty() ? std::uint64_t{0} : upper.prefix(text);
+            },
+            [&](int a, int b) {
+                return compareNameTexts(upper, nameText(rows_[a], column), nameText(rows_[b], column));
+            });
+        return;
     }
-    const int direction = ascending ? 1 : -1;
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](int a, int b) { return compareKeys(kind, keys[a], keys[b]) * direction < 0; });
+    std::vector<SortKey> keys(rows_.size());
+    for (const int row : order_) {
+        keys[row] = kind == CompareKind::DateTime
+                        ? makeTimeKey(!text(rows_[row], ColModified).empty(), rows_[row].minutes)
+                        : makeSortKey(kind, text(rows_[row], column), decimalSeparator_);
+    }
+    arrange([](int) { return std::uint64_t{0}; }, [&](int a, int b) { return compareKeys(kind, keys[a], keys[b]); });
 }
 
 void FileList::setSortState(int state) {
@@ -260,10 +330,10 @@ void FileList::sortByColumn(int column) {
 }
 
 std::vector<int> FileList::groupedOrder() const {
-    std::vector<std::vector<int>> buckets(typeGroups_.size() + 1);
+    std::vector<std::vector<int>> buckets(typeGroups().size() + 1);
     for (int row : order_) {
         const int group = rows_[row].group;
-        buckets[group < 0 ? typeGroups_.size() : typeGroups_.size() - 1 - group].push_back(row);
+        buckets[group < 0 ? typeGroups().size() : typeGroups().size() - 1 - group].push_back(row);
     }
     std::vector<int> result;
     result.reserve(order_.size());

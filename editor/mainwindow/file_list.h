@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,7 @@ int compareTexts(CompareKind kind, std::string_view a, std::string_view b, char 
 // texts the keys were made from. Date-time keys are made from a time value (minutes) instead of text.
 struct SortKey {
     bool empty = true;
-    std::string text;       // upper-cased for Text, as given otherwise
+    std::string text;       // as given
     bool numberOk = false;  // Number: converted as a decimal number
     double number = 0;
     long long integer = 0;    // Number: the 64-bit fallback (0 when it fails)
@@ -54,13 +55,14 @@ int compareKeys(CompareKind kind, const SortKey& a, const SortKey& b);
 // The minutes since 1980-01-01 of an entry's MS-DOS time stamp, to the minute the list shows.
 long long dosMinutes(std::uint16_t dosDate, std::uint16_t dosTime);
 
+// One entry of the list: the entry itself (in the entries the list keeps) and what is worked out from it
+// once. The column texts are made from the entry when asked for (FileList::text), so that a large package
+// fills its list quickly.
 struct FileRow {
-    std::array<std::string, kFileListColumns> texts;
-    std::string comment;  // hidden seventh text
-    std::uint64_t compressed = 0;
-    std::uint64_t original = 0;
-    long long minutes = 0;
-    int group = -1;  // position of the row's type in the type-group list, -1 without a group
+    const ArchiveEntry* entry = nullptr;
+    long long minutes = 0;  // dosMinutes of its time stamp
+    int type = 0;           // position of the row's type name in FileList::typeNames
+    int group = -1;         // position of the row's type in the type-group list, -1 without a group
 };
 
 // Sorting, in the terms of the saved sort state: 0 unsorted, +n ascending by column n-1, -n descending.
@@ -74,7 +76,9 @@ public:
 
     FileList(TypeNameFn typeName, DateTextFn dateText);
 
-    // Rebuilds every row from the entries, in their order; totals and type groups are recomputed.
+    // Rebuilds every row from the entries, in their order; totals and type groups are recomputed. The list
+    // keeps the entries (a copy of them when given by reference).
+    void fill(std::shared_ptr<const std::vector<ArchiveEntry>> entries, bool groupingAvailable);
     void fill(const std::vector<ArchiveEntry>& entries, bool groupingAvailable);
     void clear();
 
@@ -89,22 +93,32 @@ public:
     void setSortState(int state);
 
     const std::vector<FileRow>& rows() const { return rows_; }
+    // The text a column shows for a row.
+    std::string text(const FileRow& row, int column) const;
     // Row indices in the order the list shows them when not grouped.
     const std::vector<int>& order() const { return order_; }
     // Row indices in the order of the grouped list: groups last met first, each in the sort order.
     std::vector<int> groupedOrder() const;
-    const std::vector<std::string>& typeGroups() const { return typeGroups_; }
+    // The type names of the rows, in the order they were first met; the type groups are these when grouping
+    // is available, else there are none.
+    const std::vector<std::string>& typeNames() const { return typeNames_; }
+    const std::vector<std::string>& typeGroups() const;
     std::uint64_t totalOriginal() const { return totalOriginal_; }
     std::uint64_t totalCompressed() const { return totalCompressed_; }
 
     void setDecimalSeparator(char separator) { decimalSeparator_ = separator; }
 
 private:
+    // The text of the Name or the Type column, without a copy.
+    std::string_view nameText(const FileRow& row, int column) const;
+
     TypeNameFn typeName_;
     DateTextFn dateText_;
+    std::shared_ptr<const std::vector<ArchiveEntry>> entries_;
     std::vector<FileRow> rows_;
     std::vector<int> order_;
-    std::vector<std::string> typeGroups_;
+    std::vector<std::string> typeNames_;
+    bool grouping_ = false;
     std::uint64_t totalOriginal_ = 0;
     std::uint64_t totalCompressed_ = 0;
     int sortState_ = 0;

@@ -108,7 +108,7 @@ int FileListModel::entryRow(int modelRow) const {
 
 QString FileListModel::entryName(int modelRow) const {
     const int row = entryRow(modelRow);
-    return row < 0 ? QString() : QString::fromStdString(list_.rows()[row].texts[ColName]);
+    return row < 0 ? QString() : QString::fromStdString(list_.rows()[row].entry->name);
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
@@ -130,9 +130,9 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         case Qt::EditRole:
         case Qt::ToolTipRole:
             if (role == Qt::ToolTipRole && index.column() != 0) return {};
-            return QString::fromStdString(row.texts[index.column()]);
+            return QString::fromStdString(list_.text(row, index.column()));
         case Qt::DecorationRole:
-            if (index.column() == 0) return iconFor(row.texts[ColName]);
+            if (index.column() == 0) return iconFor(row.entry->name);
             return {};
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
@@ -193,9 +193,9 @@ void FileListModel::rebuildDisplay() {
     display_ = std::move(withHeaders);
 }
 
-void FileListModel::fill(const std::vector<ArchiveEntry>& entries, bool groupingAvailable) {
+void FileListModel::fill(std::shared_ptr<const std::vector<ArchiveEntry>> entries, bool groupingAvailable) {
     beginResetModel();
-    list_.fill(entries, groupingAvailable);
+    list_.fill(std::move(entries), groupingAvailable);
     rebuildDisplay();
     endResetModel();
 }
@@ -240,7 +240,7 @@ int FileListModel::findEntry(const QString& name) const {
     for (int step = 0; step < count; ++step) {
         const int row = (1 + step) % count;
         const int entry = entryRow(row);
-        if (entry >= 0 && list_.rows()[entry].texts[ColName] == wanted) return row;
+        if (entry >= 0 && list_.rows()[entry].entry->name == wanted) return row;
     }
     return -1;
 }

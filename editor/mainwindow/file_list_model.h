@@ -28,7 +28,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-    void fill(const std::vector<ArchiveEntry>& entries, bool groupingAvailable);
+    void fill(std::shared_ptr<const std::vector<ArchiveEntry>> entries, bool groupingAvailable);
     void clear();
     void sortByColumn(int column);
     void resort();

@@ -345,20 +345,18 @@ void MainWindow::connectFileList() {
     });
 }
 
-void MainWindow::fillFileList(const std::vector<ArchiveEntry>& entries) {
+void MainWindow::refreshFileList(std::shared_ptr<const std::vector<ArchiveEntry>> entries) {
     WaitCursor wait;
     BatchUpdate batch(listStack_);
-    model_->fill(entries, groupingAvailable_);
+    model_->fill(std::move(entries), groupingAvailable_);
     model_->setGrouped(groupingAvailable_ && action(ActionId::GroupByType)->isChecked());
     updateTotalsPanel();
     scheduleActionUpdate();
+    model_->resort();
 }
 
 void MainWindow::refreshFileList(const std::vector<ArchiveEntry>& entries) {
-    fillFileList(entries);
-    WaitCursor wait;
-    BatchUpdate batch(listStack_);
-    model_->resort();
+    refreshFileList(std::make_shared<const std::vector<ArchiveEntry>>(entries));
 }
 
 void MainWindow::sortByColumn(int column) {
@@ -422,10 +420,11 @@ QString MainWindow::reportText(bool namesOnly) const {
             if (!model_->isHeader(row)) rows.push_back(row);
     for (int modelRow : rows) {
         const FileRow& row = model_->list().rows()[model_->entryRow(modelRow)];
-        text += QString::fromStdString(row.texts[ColName]);
+        text += QString::fromStdString(row.entry->name);
         if (!namesOnly) {
-            for (int c = 1; c < kFileListColumns; ++c) text += QLatin1Char('\t') + QString::fromStdString(row.texts[c]);
-            text += QLatin1Char('\t') + QString::fromStdString(row.comment);
+            for (int c = 1; c < kFileListColumns; ++c)
+                text += QLatin1Char('\t') + QString::fromStdString(model_->list().text(row, c));
+            text += QLatin1Char('\t') + QString::fromStdString(row.entry->comment);
         }
         text += QLatin1String("\r\n");
     }
@@ -474,7 +473,7 @@ void MainWindow::selectByMask(const QString& maskList, bool select) {
     for (int row = 0; row < model_->rowCount(); ++row) {
         const int entry = model_->entryRow(row);
         if (entry < 0) continue;
-        const bool match = masks.matches(model_->list().rows()[entry].texts[ColName]);
+        const bool match = masks.matches(model_->list().rows()[entry].entry->name);
         if (select)
             flags[static_cast<std::size_t>(row)] = match;
         else if (match)

@@ -78,8 +78,9 @@ public:
     std::function<bool()> isBusy;
 
     // --- file list ------------------------------------------------------------------------------------
-    void fillFileList(const std::vector<ArchiveEntry>& entries);
-    // What the archive component's directory update runs: fill, then sort by the sort state.
+    // What the archive component's directory update runs: fill, then sort by the sort state. The list
+    // keeps the entries it is given (a copy of them when given by reference).
+    void refreshFileList(std::shared_ptr<const std::vector<ArchiveEntry>> entries);
     void refreshFileList(const std::vector<ArchiveEntry>& entries);
     void sortByColumn(int column);
     int sortState() const;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     window.setSettings(&settings);
     window.applyMainWindowSettings();
     zord::PackageArchive component;
-    component.OnDirUpdate = [&] { window.refreshFileList(component.entries()); };
+    component.OnDirUpdate = [&] { window.refreshFileList(component.sharedEntries()); };
     window.setPackage(QString::fromStdString(package), true);
     if (component.setZipFileName(package) != zord::ZipError::Ok || !component.isValidArchive()) {
         std::fprintf(stderr, "zord_open_large: cannot read %s\n", package.c_str());

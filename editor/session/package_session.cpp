@@ -171,7 +171,7 @@ void PackageSession::packageOpenedFromRecent(const QString& path) {
 }
 
 void PackageSession::refreshList() {
-    window_.refreshFileList(archive_.entries());
+    window_.refreshFileList(archive_.sharedEntries());
 }
 
 // File managers that show a file's comment show the package's project and package names, set with the info

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,42 @@ TEST(MaskHistory, NewestFirstWithoutCaseDuplicates) {
     EXPECT_FALSE(addMaskToHistory(history, "*.DDS"));
     EXPECT_TRUE(addMaskToHistory(history, "*.fx"));
     EXPECT_EQ(history, (std::vector<std::string>{"*.fx", "*.wmb", "*.dds"}));
+}
+
+// The order used to sort large lists must be exactly the order of the upper-cased names, whatever mix of
+// ASCII, other UTF-8 characters and stray bytes they hold, and its prefixes must agree with it.
+TEST(UpperCaseOrder, AgreesWithTheUpperCasedNames) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    const char* pieces[] = {"a", "B", "z", "_", "0", " ", "~", "\x7f", "\xc3\xa4", "\xc3\x84", "\xd1\x8f",
+                            "\xd0\xaf", "\xc3\x9f", "\xff", "\xc3", "res", "RES0"};
+    std::mt19937 random(7);
+    std::vector<std::string> texts{""};
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        const int length = static_cast<int>(random() % 12);
+        for (int j = 0; j < length; ++j) text += pieces[random() % std::size(pieces)];
+        texts.push_back(text);
+    }
+    const UpperCaseOrder order;
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    const auto leadingBytes = [](const std::string& text) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < 8; ++i) value = (value << 8) | (i < text.size() ? std::uint8_t(text[i]) : 0u);
+        return value;
+    };
+    for (const std::string& a : texts) {
+        ASSERT_EQ(order.prefix(a), leadingBytes(upperName(a))) << a;
+        for (const std::string& b : texts) {
+            const int expected = sign(upperName(a).compare(upperName(b)));
+            ASSERT_EQ(order.compare(a, b), expected) << a << " / " << b;
+            if (order.prefix(a) < order.prefix(b)) {
+                ASSERT_EQ(expected, -1) << a << " / " << b;
+            }
+        }
+    }
+    EXPECT_EQ(order.compare("straße", "STRASSE"), sign(upperName("straße").compare("STRASSE")));
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 }  // namespace

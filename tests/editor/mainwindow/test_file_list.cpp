@@ -1,7 +1,13 @@
 #include "editor/mainwindow/file_list.h"
 
+#include "editor/addfiles/masks.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,7 +93,7 @@ FileList makeList() {
 
 std::vector<std::string> namesInOrder(const FileList& list, const std::vector<int>& order) {
     std::vector<std::string> names;
-    for (int row : order) names.push_back(list.rows()[row].texts[ColName]);
+    for (int row : order) names.push_back(list.rows()[row].entry->name);
     return names;
 }
 
@@ -96,11 +102,11 @@ TEST(FileList, FillTextsAndTotals) {
     list.fill(sampleEntries(), false);
     ASSERT_EQ(list.rows().size(), 4u);
     const FileRow& first = list.rows()[0];
-    EXPECT_EQ(first.texts[ColType], "dds file");
-    EXPECT_EQ(first.texts[ColCompressed], "10000");
-    EXPECT_EQ(first.texts[ColOriginal], "30000");
-    EXPECT_EQ(first.texts[ColRatio], "33%");
-    EXPECT_EQ(list.rows()[3].texts[ColRatio], "0%");
+    EXPECT_EQ(list.text(first, ColType), "dds file");
+    EXPECT_EQ(list.text(first, ColCompressed), "10000");
+    EXPECT_EQ(list.text(first, ColOriginal), "30000");
+    EXPECT_EQ(list.text(first, ColRatio), "33%");
+    EXPECT_EQ(list.text(list.rows()[3], ColRatio), "0%");
     EXPECT_EQ(list.totalCompressed(), 10935u);
     EXPECT_EQ(list.totalOriginal(), 40100u);
     EXPECT_TRUE(list.typeGroups().empty());
@@ -165,8 +171,63 @@ TEST(FileList, HundredThousandEntriesSortCorrectly) {
     list.sortByColumn(ColCompressed);
     const auto& order = list.order();
     for (std::size_t i = 1; i < order.size(); ++i)
-        ASSERT_LE(list.rows()[order[i - 1]].compressed, list.rows()[order[i]].compressed) << i;
+        ASSERT_LE(list.rows()[order[i - 1]].entry->compressedSize, list.rows()[order[i]].entry->compressedSize) << i;
     EXPECT_EQ(list.typeGroups().size(), 1u);
+}
+
+// Sorting by Name or Type orders by the upper-cased texts, blank ones first, ties in their previous order:
+// generated names that share long beginnings (past the part compared at once), differ only in case, hold
+// other UTF-8 characters or stray bytes, or are blank, checked against a plain stable sort, both directions.
+TEST(FileList, TextColumnsSortAsTheirUpperCasedTexts) {
+    const std::string savedLocale = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    const char* pieces[] = {"texture_", "TEXTURE_", "a", "B", "0", " ",
+                            "\x01", "\xc3\xa4", "\xc3\x84", "\xd1\x8f", "\xff"};
+    const char* extensions[] = {".dds", ".DDS", ".wav", "", ".\xd1\x8f"};
+    std::mt19937 random(3);
+    std::vector<ArchiveEntry> entries(3000);
+    for (ArchiveEntry& entry : entries) {
+        const int length = static_cast<int>(random() % 6);
+        for (int j = 0; j < length; ++j) entry.name += pieces[random() % std::size(pieces)];
+        entry.name += extensions[random() % std::size(extensions)];
+        entry.compressedSize = random() % 5;  // ties for the previous order
+    }
+    FileList list(
+        [](const std::string& name) {
+            const std::size_t dot = name.rfind('.');
+            return dot == std::string::npos ? std::string("File") : name.substr(dot + 1) + " file";
+        },
+        nullptr);
+    list.fill(entries, false);
+    const auto blank = [](std::string_view text) { return trimBlanks(text).empty(); };
+    for (const int column : {ColName, ColType}) {
+        for (const bool ascending : {true, false}) {
+            list.sort(ColCompressed, true);
+            std::vector<int> expected = list.order();
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                const std::string x = list.text(list.rows()[a], column);
+                const std::string y = list.text(list.rows()[b], column);
+                const int order = blank(x) || blank(y) ? int(!blank(x)) - int(!blank(y))
+                                                       : upperName(x).compare(upperName(y));
+                return ascending ? order < 0 : order > 0;
+            });
+            list.sort(column, ascending);
+            ASSERT_EQ(list.order(), expected) << "column " << column << (ascending ? " ascending" : " descending");
+        }
+    }
+    std::setlocale(LC_CTYPE, savedLocale.c_str());
+}
+
+// The list keeps the entries it shows: the archive component reads its directory again into new entries
+// while the list still shows the old ones until it is filled again.
+TEST(FileList, KeepsTheEntriesItShows) {
+    auto entries = std::make_shared<const std::vector<ArchiveEntry>>(sampleEntries());
+    FileList list = makeList();
+    list.fill(entries, false);
+    entries.reset();
+    list.sortByColumn(ColName);
+    EXPECT_EQ(namesInOrder(list, list.order()), (std::vector<std::string>{"a.wmb", "b.dds", "c.dds", "D.txt"}));
+    EXPECT_EQ(list.text(list.rows()[0], ColOriginal), "30000");
 }
 
 TEST(CheckRename, RefusalsAndUnchanged) {
