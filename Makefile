@@ -65,15 +65,19 @@ test-deb: deb
 bootstrap-windows: bootstrap
 	@scripts/bootstrap windows
 
-$(WINDOWS_BUILD)/build.ninja: | bootstrap-windows
+# The plug-in beside them gets the editor build's default package password (its bin/qxinstall.ini), so that it
+# reads the packages that editor writes.
+EDITOR_INSTALL_SETTINGS = -DZORD_EDITOR_INSTALL_SETTINGS=$(abspath $(BUILD))/bin/qxinstall.ini
+
+$(WINDOWS_BUILD)/build.ninja: | bootstrap-windows $(BUILD)/build.ninja
 	scripts/windows-sources $(WINDOWS_BUILD)/sources
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/windows/i686-w64-mingw32.cmake $(CMAKE_ARGS)
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/windows/i686-w64-mingw32.cmake $(EDITOR_INSTALL_SETTINGS) $(CMAKE_ARGS)
 
 $(WINDOWS64_BUILD)/build.ninja: | $(WINDOWS_BUILD)/build.ninja
 	cmake -S . -B $(WINDOWS64_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/windows/x86_64-w64-mingw32.cmake \
-	  -DZORD_WINDOWS_SOURCES=$(abspath $(WINDOWS_BUILD))/sources $(CMAKE_ARGS)
+	  -DZORD_WINDOWS_SOURCES=$(abspath $(WINDOWS_BUILD))/sources $(EDITOR_INSTALL_SETTINGS) $(CMAKE_ARGS)
 
 windows: bootstrap-windows $(WINDOWS_BUILD)/build.ninja
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target qxhost
