@@ -86,7 +86,7 @@ windows64: bootstrap-windows $(WINDOWS64_BUILD)/build.ninja
 	cmake --build $(WINDOWS64_BUILD) -j $(JOBS) --target qxhost
 
 test-windows: windows windows64 configure
-	cmake --build $(BUILD) -j $(JOBS) --target qxhost qxhost_corpus
+	cmake --build $(BUILD) -j $(JOBS) --target qxhost qxhost_corpus differential_check zord
 	BUILD=$(abspath $(BUILD)) WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD)) \
 	  WINDOWS64_BUILD=$(abspath $(WINDOWS64_BUILD)) scripts/test-windows
 

@@ -5,16 +5,23 @@
 // must pass and write exactly the intact entries.
 //
 //   differential_check --seed N [--packages N] [--limits small|full] [--plugin PATH] [--work DIR]
+//                      [--windows-host QXHOST.EXE [--address-space]]
 //
 // --limits names the read-ahead limits the packages are sized for: "small" (the default) runs the test build
 // of the plug-in whose limits are scaled down, "full" the plug-in as shipped. Each failure is printed with
 // the seed and the package; the status is 1 when anything differed. --work keeps the packages in DIR.
+// --windows-host runs the scripts through the Windows build's qxhost.exe under Wine (WINE names the loader,
+// default /usr/lib/wine/wine) with the qxpack.dll beside it, whose limits are the shipped ones; the archive
+// engine, the same on both, is then not checked again. --address-space adds the packages a 32-bit process
+// cannot load whole (address_space.h), run through both builds.
+#include "address_space.h"
 #include "package_shapes.h"
 #include "plugin_scripts.h"
 
 #include "editor/archive/package_archive.h"
 #include "package/scramble.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +38,8 @@ struct Options {
     bool smallLimits = true;
     fs::path plugin;
     fs::path work;
+    fs::path windowsHost;
+    bool addressSpace = false;
 };
 
 std::string cipherKey(const PlannedPackage& plan) {
@@ -111,11 +120,32 @@ void checkArchiveEngine(const PlannedPackage& plan, const std::vector<ReferenceE
     fs::remove_all(destination);
 }
 
+// A Linux path as a Windows program under Wine names it (drive Z: is the root).
+std::string windowsPath(const fs::path& path) {
+    std::string text = "Z:" + fs::absolute(path).string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+// Wine's server and the services it starts with the first program of a prefix outlive that program: they are
+// started here once, their output going nowhere, so that they hold no pipe of a script's run open after it.
+void startWine(const std::vector<std::string>& command) {
+    const fs::path server = fs::path(command.front()).parent_path() / "wineserver";
+    std::string line = "'" + server.string() + "' -p >/dev/null 2>&1; '" + command.front() + "' '" + command.back() +
+                       "' --help </dev/null >/dev/null 2>&1";
+    if (std::system(line.c_str()) != 0) std::cerr << "differential_check: Wine did not start " << command.back() << "\n";
+}
+
 bool parseOptions(int argc, char** argv, Options& options) {
     bool seeded = false;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string name = argv[i];
-        const std::string value = argv[i + 1];
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const auto flag = std::find(arguments.begin(), arguments.end(), "--address-space"); flag != arguments.end()) {
+        options.addressSpace = true;
+        arguments.erase(flag);
+    }
+    for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
+        const std::string name = arguments[i];
+        const std::string value = arguments[i + 1];
         if (name == "--seed") {
             options.seed = std::stoull(value);
             seeded = true;
@@ -127,11 +157,14 @@ bool parseOptions(int argc, char** argv, Options& options) {
             options.plugin = value;
         } else if (name == "--work") {
             options.work = value;
+        } else if (name == "--windows-host") {
+            options.windowsHost = value;
         } else {
             return false;
         }
     }
-    return seeded && argc % 2 == 1;
+    if (!options.windowsHost.empty()) options.smallLimits = false;  // the DLL has the shipped limits only
+    return seeded && arguments.size() % 2 == 0 && (!options.addressSpace || !options.windowsHost.empty());
 }
 
 int run(const Options& options) {
@@ -143,12 +176,23 @@ int run(const Options& options) {
         folder = temporary->path();
     }
     fs::create_directories(folder);
-    setenv("QX_INSTALL_SETTINGS", qxtest::writeInstallSettings(folder).c_str(), 1);
+    const fs::path settings = qxtest::writeInstallSettings(folder);
     PluginRun pluginRun;
-    pluginRun.qxhost = qxtest::binDir() / "qxhost";
-    pluginRun.plugin = !options.plugin.empty() ? options.plugin
-                       : options.smallLimits   ? qxtest::binDir().parent_path() / "tests" / "libqxpack_small_limits.so"
-                                               : qxtest::binDir() / "libqxpack.so";
+    if (options.windowsHost.empty()) {
+        setenv("QX_INSTALL_SETTINGS", settings.c_str(), 1);
+        const fs::path plugin = !options.plugin.empty() ? options.plugin
+                                : options.smallLimits
+                                    ? qxtest::binDir().parent_path() / "tests" / "libqxpack_small_limits.so"
+                                    : qxtest::binDir() / "libqxpack.so";
+        pluginRun.command = {(qxtest::binDir() / "qxhost").string(), "--plugin", plugin.string()};
+    } else {
+        setenv("QX_INSTALL_SETTINGS", windowsPath(settings).c_str(), 1);
+        const char* wine = std::getenv("WINE");
+        pluginRun.command = {wine ? wine : "/usr/lib/wine/wine", fs::absolute(options.windowsHost).string()};
+        pluginRun.windowsBuild = true;
+        pluginRun.timeLimit = std::chrono::seconds(120);  // Wine starts slowly
+        startWine(pluginRun.command);
+    }
     pluginRun.folder = folder;
 
     // Packages are written first and checked once they are a few seconds old: the plug-in decodes ahead of
@@ -173,8 +217,18 @@ int run(const Options& options) {
         const std::vector<ReferenceEntry> reference = readReference(plans[i], stored[i], folder, findings);
         for (const Finding& finding : checkPlugin(pluginRun, plans[i], reference, options.seed))
             findings.push_back(finding);
-        checkArchiveEngine(plans[i], reference, folder, findings);
+        if (options.windowsHost.empty()) checkArchiveEngine(plans[i], reference, folder, findings);
         for (const Finding& finding : findings) report(plans[i], finding);
+    }
+    if (options.addressSpace) {
+        PluginRun onLinux = pluginRun;
+        onLinux.command = {(qxtest::binDir() / "qxhost").string(), "--plugin",
+                           (qxtest::binDir() / "libqxpack.so").string()};
+        onLinux.windowsBuild = false;
+        for (const Finding& finding : checkAddressSpace(onLinux, pluginRun, settings)) {
+            ++failures;
+            std::cout << "FAIL " << finding.mode << ": " << finding.detail << std::endl;
+        }
     }
     std::cout << "seed " << options.seed << ": " << options.packages << " packages ("
               << (options.smallLimits ? "small" : "full") << " limits), " << failures << " failures" << std::endl;
@@ -190,7 +244,7 @@ int main(int argc, char** argv) {
     qxdiff::Options options;
     if (!qxdiff::parseOptions(argc, argv, options)) {
         std::cerr << "usage: differential_check --seed N [--packages N] [--limits small|full] [--plugin PATH] "
-                     "[--work DIR]\n";
+                     "[--work DIR] [--windows-host QXHOST.EXE [--address-space]]\n";
         return 2;
     }
     return qxdiff::run(options);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace qxdiff {
@@ -92,6 +93,7 @@ using Registry = std::map<std::string, Registration>;
 struct WrittenFile {
     std::string bytes;
     std::uint32_t dosTime = 0;
+    int order = 0;  // when it was written, among the script's writes
 };
 
 class ScriptModel {
@@ -125,7 +127,7 @@ public:
         const std::string base = baseName(entry.name);
         if (!entry.loads) return fail(base, [] {});
         const std::string path = destination + "/" + base;
-        written[path] = {entry.bytes, entry.dosTime};
+        written[path] = {entry.bytes, entry.dosTime, static_cast<int>(++writes_)};
         out.diag("x " + path);
         return true;
     }
@@ -165,6 +167,7 @@ private:
 
     std::string package_;
     const std::vector<ReferenceEntry>& entries_;
+    int writes_ = 0;
 };
 
 // A script with the lines to run, the output expected, the files an extraction must leave and the qxhost
@@ -359,21 +362,38 @@ std::int64_t modifiedSeconds(const fs::path& file) {
     return ::stat(file.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : -1;
 }
 
-// The files an extraction left: exactly those expected, with their bytes and the entries' times.
-std::string compareFiles(const fs::path& folder, const Script& script) {
-    std::map<std::string, bool> seen;
+// The files an extraction left: exactly those expected, with their bytes and the entries' times. On Windows
+// names differing in case only are one file: it keeps the name it was made with and holds the last write.
+std::string compareFiles(const fs::path& folder, const Script& script, bool caseInsensitive) {
+    std::map<std::string, std::pair<std::set<std::string>, WrittenFile>> expected;  // by path as compared
+    for (const auto& [path, file] : script.files) {
+        auto& [names, last] = expected[caseInsensitive ? qx::asciiLower(path) : path];
+        names.insert(path);
+        if (file.order >= last.order) last = file;
+    }
+    std::set<std::string> seen;
     for (const auto& item : fs::directory_iterator(folder / script.destination)) {
         const std::string path = script.destination + "/" + item.path().filename().string();
-        const auto it = script.files.find(path);
-        if (it == script.files.end()) return "an extra file " + path;
-        if (qxtest::readFile(item.path()) != it->second.bytes) return "other bytes in " + path;
-        if (modifiedSeconds(item.path()) != qxtest::localEpochOfDosTime(it->second.dosTime))
+        const auto it = expected.find(caseInsensitive ? qx::asciiLower(path) : path);
+        if (it == expected.end() || !it->second.first.count(path)) return "an extra file " + path;
+        if (qxtest::readFile(item.path()) != it->second.second.bytes) return "other bytes in " + path;
+        if (modifiedSeconds(item.path()) != qxtest::localEpochOfDosTime(it->second.second.dosTime))
             return "another time on " + path;
-        seen[path] = true;
+        seen.insert(it->first);
     }
-    for (const auto& [path, file] : script.files)
-        if (!seen.count(path)) return "no file " + path;
+    for (const auto& [key, file] : expected)
+        if (!seen.count(key)) return "no file " + *file.first.begin();
     return {};
+}
+
+// The output of the Windows build: an extracted file's line joins the destination and the name with "\".
+std::string withWindowsJoins(const std::string& expected, const std::string& destination) {
+    if (destination.empty()) return expected;
+    const std::string unix = "\nQX Engine: x " + destination + "/";
+    std::string text = expected;
+    for (std::size_t at = text.find(unix); at != std::string::npos; at = text.find(unix, at + unix.size()))
+        text[at + unix.size() - 1] = '\\';
+    return text;
 }
 
 }  // namespace
@@ -401,8 +421,8 @@ std::vector<Finding> checkPlugin(const PluginRun& run, const PlannedPackage& pla
             fs::remove_all(run.folder / script.destination);
             fs::create_directory(run.folder / script.destination);
         }
-        std::vector<std::string> argv = {"/usr/bin/timeout", std::to_string(run.timeLimit.count()), run.qxhost.string(),
-                                         "--plugin", run.plugin.string()};
+        std::vector<std::string> argv = {"/usr/bin/timeout", std::to_string(run.timeLimit.count())};
+        argv.insert(argv.end(), run.command.begin(), run.command.end());
         argv.insert(argv.end(), script.options.begin(), script.options.end());
         argv.push_back("-");
         const qxtest::ProcessResult result = qxtest::runProcess(argv, run.folder, {}, script.lines);
@@ -415,10 +435,12 @@ std::vector<Finding> checkPlugin(const PluginRun& run, const PlannedPackage& pla
                 {mode, "qxhost ended with status " + std::to_string(result.exitCode) + ": " + shortened(result.err)});
             continue;
         }
-        if (std::string difference = compareOutput(script.expected, result.out, failureCodes); !difference.empty())
+        const std::string expected =
+            run.windowsBuild ? withWindowsJoins(script.expected, script.destination) : script.expected;
+        if (std::string difference = compareOutput(expected, result.out, failureCodes); !difference.empty())
             findings.push_back({mode, difference});
         if (!script.destination.empty()) {
-            if (std::string difference = compareFiles(run.folder, script); !difference.empty())
+            if (std::string difference = compareFiles(run.folder, script, run.windowsBuild); !difference.empty())
                 findings.push_back({mode, difference});
             fs::remove_all(run.folder / script.destination);
         }

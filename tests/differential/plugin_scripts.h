@@ -25,8 +25,12 @@ struct ReferenceEntry {
 };
 
 struct PluginRun {
-    fs::path qxhost;
-    fs::path plugin;
+    // qxhost's command line before its own options: the Linux qxhost with "--plugin" and the plug-in, or the
+    // Wine loader and the Windows qxhost.exe (which loads the qxpack.dll beside it).
+    std::vector<std::string> command;
+    // The Windows build: it joins an extraction's destination and the file name with "\", and names that
+    // differ in case only are one file there.
+    bool windowsBuild = false;
     fs::path folder;  // holds the package; scripts run there
     std::chrono::seconds timeLimit{30};
 };
