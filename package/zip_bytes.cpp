@@ -251,6 +251,12 @@ struct Lane {
     std::size_t left = 0;
 };
 
+void advance(Lane& lane, const Keys& keys, std::size_t n) {
+    lane.keys = keys;
+    lane.next += n;
+    lane.left -= n;
+}
+
 // Deciphers n bytes of each of N lanes in lockstep; the keys stay in registers.
 template <std::size_t N>
 void decryptLockstep(Lane* const* lanes, std::size_t n) {
@@ -263,11 +269,25 @@ void decryptLockstep(Lane* const* lanes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t l = 0; l < N; ++l) data[l][i] = keys[l].decryptByte(data[l][i]);
     }
-    for (std::size_t l = 0; l < N; ++l) {
-        lanes[l]->keys = keys[l];
-        lanes[l]->next += n;
-        lanes[l]->left -= n;
+    for (std::size_t l = 0; l < N; ++l) advance(*lanes[l], keys[l], n);
+}
+
+// Four lanes, each with keys of its own: an array of twelve keys indexed in a loop does not stay in registers,
+// and deciphers a fifth slower.
+template <>
+void decryptLockstep<4>(Lane* const* lanes, std::size_t n) {
+    Keys a = lanes[0]->keys, b = lanes[1]->keys, c = lanes[2]->keys, d = lanes[3]->keys;
+    std::uint8_t *pa = lanes[0]->next, *pb = lanes[1]->next, *pc = lanes[2]->next, *pd = lanes[3]->next;
+    for (std::size_t i = 0; i < n; ++i) {
+        pa[i] = a.decryptByte(pa[i]);
+        pb[i] = b.decryptByte(pb[i]);
+        pc[i] = c.decryptByte(pc[i]);
+        pd[i] = d.decryptByte(pd[i]);
     }
+    advance(*lanes[0], a, n);
+    advance(*lanes[1], b, n);
+    advance(*lanes[2], c, n);
+    advance(*lanes[3], d, n);
 }
 
 }  // namespace

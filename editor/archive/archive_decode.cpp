@@ -192,47 +192,52 @@ Decoded decodeStream(zip::File& in, const DecodeJob& job, const std::string& key
 
 namespace {
 
-// Memory for output that is checked and dropped (testing): one block per thread, reused and never zeroed.
-std::uint8_t* testOutput(std::size_t size) {
-    struct Block {
-        std::unique_ptr<std::uint8_t[]> bytes;
-        std::size_t size = 0;
-    };
-    thread_local Block block;
-    if (block.size < size) {
-        block.bytes.reset();
-        block.bytes.reset(new std::uint8_t[size]);
-        block.size = size;
+// Memory reused by each thread and never zeroed: the output of entries that are checked and dropped (testing),
+// and the raw data of a batch of entries.
+struct ThreadBlock {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size = 0;
+
+    std::uint8_t* atLeast(std::size_t wanted) {
+        if (size < wanted) {
+            bytes.reset();
+            bytes.reset(new std::uint8_t[wanted]);
+            size = wanted;
+        }
+        return bytes.get();
     }
-    return block.bytes.get();
+};
+
+std::uint8_t* testOutput(std::size_t size) {
+    thread_local ThreadBlock block;
+    return block.atLeast(size);
 }
 
 // Finishes one entry whose raw data (encryption header included) is read and deciphered.
 DecodeResult decodeDeciphered(const std::string& package, const DecodeJob& job, const std::string& key,
-                              std::string& raw, bool keepData) {
+                              std::uint8_t* bytes, std::size_t rawSize, bool keepData) {
     DecodeResult result;
     const auto& e = job.rec.entry;
-    auto* bytes = reinterpret_cast<std::uint8_t*>(raw.data());
     const std::size_t start = e.encrypted ? zip::kCryptHeaderSize : 0;
     const bool checkOk =
         !e.encrypted || bytes[zip::kCryptHeaderSize - 1] == zip::cryptCheckByte(job.rec.flags, e.crc, e.dosTime);
     if (e.method == 0) {
-        if (raw.size() - start != e.uncompressedSize)
+        if (rawSize - start != e.uncompressedSize)
             result.status = Decoded::BadData;
-        else if (zip::crc32(0, bytes + start, raw.size() - start) != e.crc || !checkOk)
+        else if (zip::crc32(0, bytes + start, rawSize - start) != e.crc || !checkOk)
             result.status = Decoded::CrcMismatch;
-        if (keepData) result.data = raw.substr(start);
+        if (keepData) result.data.assign(reinterpret_cast<const char*>(bytes + start), rawSize - start);
         return result;
     }
     // Memory for the output only when the data can yield the declared size; otherwise the entry is damaged
     // and what zlib recovers below grows with what it really inflates.
-    if (e.uncompressedSize <= zip::maxUncompressedSize(e.method, raw.size() - start)) {
+    if (e.uncompressedSize <= zip::maxUncompressedSize(e.method, rawSize - start)) {
         const std::size_t size = static_cast<std::size_t>(e.uncompressedSize);
         std::string kept;
         if (keepData) kept.resize(size);
         std::uint8_t* out = keepData ? reinterpret_cast<std::uint8_t*>(kept.data()) : testOutput(size);
         std::size_t actualIn = 0, actualOut = 0;
-        const auto rc = libdeflate_deflate_decompress_ex(decompressor(), bytes + start, raw.size() - start, out, size,
+        const auto rc = libdeflate_deflate_decompress_ex(decompressor(), bytes + start, rawSize - start, out, size,
                                                          &actualIn, &actualOut);
         if (rc == LIBDEFLATE_SUCCESS && actualOut == size) {
             if (zip::crc32(0, out, size) != e.crc || !checkOk) result.status = Decoded::CrcMismatch;
@@ -257,43 +262,86 @@ DecodeResult decodeDeciphered(const std::string& package, const DecodeJob& job, 
     return result;
 }
 
+// Where a batch's raw data lies: runs of neighbouring entries read in one go (the local headers between them
+// read along), each entry at its offset in the thread's block.
+struct RawLayout {
+    std::vector<std::size_t> at;                                     // by job; npos: not read
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;      // file offset and length
+    std::vector<std::size_t> runAt;                                  // where each run starts in the block
+    std::size_t total = 0;
+};
+
+RawLayout layOut(const std::vector<const DecodeJob*>& jobs, const std::vector<bool>& wanted) {
+    // Entries closer than this are read together with what lies between them.
+    constexpr std::uint64_t kJoinGap = 64 * 1024;
+    RawLayout layout;
+    layout.at.assign(jobs.size(), std::string::npos);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!wanted[i]) continue;
+        const std::uint64_t begin = jobs[i]->dataOffset;
+        const std::uint64_t end = begin + jobs[i]->rec.entry.compressedSize;
+        if (!layout.runs.empty()) {
+            auto& [runBegin, runLength] = layout.runs.back();
+            const std::uint64_t runEnd = runBegin + runLength;
+            if (begin >= runEnd && begin - runEnd <= kJoinGap) {
+                layout.at[i] = layout.runAt.back() + static_cast<std::size_t>(begin - runBegin);
+                layout.total += static_cast<std::size_t>(end - runEnd);
+                runLength = end - runBegin;
+                continue;
+            }
+        }
+        layout.runs.emplace_back(begin, end - begin);
+        layout.runAt.push_back(layout.total);
+        layout.at[i] = layout.total;
+        layout.total += static_cast<std::size_t>(end - begin);
+    }
+    return layout;
+}
+
 }  // namespace
 
 std::vector<DecodeResult> decodeInMemory(const std::string& package, const std::vector<const DecodeJob*>& jobs,
                                          const std::string& key, bool keepData) {
     std::vector<DecodeResult> results(jobs.size());
-    std::vector<std::string> raws(jobs.size());
+    std::vector<bool> ready(jobs.size(), false);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const auto& e = jobs[i]->rec.entry;
+        if (e.method != 0 && e.method != 8)
+            results[i].status = Decoded::Unsupported;
+        else if (e.encrypted && e.compressedSize < zip::kCryptHeaderSize)
+            results[i].status = Decoded::BadData;
+        else
+            ready[i] = true;
+    }
+    const RawLayout layout = layOut(jobs, ready);
+    thread_local ThreadBlock block;
+    std::uint8_t* raw = block.atLeast(layout.total);
+    zip::File in;
+    const bool open = in.open(package, "rb");
+    std::vector<bool> runRead(layout.runs.size());
+    for (std::size_t r = 0; r < layout.runs.size(); ++r)
+        runRead[r] = open && in.seek(layout.runs[r].first) &&
+                     in.readExact(raw + layout.runAt[r], static_cast<std::size_t>(layout.runs[r].second));
     std::vector<zip::ZipCrypto> ciphers;
     ciphers.reserve(jobs.size());
     std::vector<zip::ZipCrypto::Stream> streams;
-    std::vector<bool> ready(jobs.size(), false);
-    zip::File in;
-    const bool open = in.open(package, "rb");
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const auto& e = jobs[i]->rec.entry;
-        if (e.method != 0 && e.method != 8) {
-            results[i].status = Decoded::Unsupported;
-            continue;
-        }
-        std::string& raw = raws[i];
-        raw.resize(e.compressedSize);
-        if (!open || !in.seek(jobs[i]->dataOffset) || !in.readExact(raw.data(), raw.size())) {
+    for (std::size_t i = 0, run = 0; i < jobs.size(); ++i) {
+        if (!ready[i]) continue;
+        while (run + 1 < layout.runs.size() && layout.runAt[run + 1] <= layout.at[i]) ++run;
+        if (!runRead[run]) {
             results[i].status = Decoded::ReadError;
+            ready[i] = false;
             continue;
         }
-        if (e.encrypted && raw.size() < zip::kCryptHeaderSize) {
-            results[i].status = Decoded::BadData;
-            continue;
-        }
-        ready[i] = true;
-        if (!e.encrypted) continue;
+        if (!jobs[i]->rec.entry.encrypted) continue;
         ciphers.emplace_back(qx::cipherKey(key));
-        streams.push_back({&ciphers.back(), reinterpret_cast<std::uint8_t*>(raw.data()), raw.size()});
+        streams.push_back({&ciphers.back(), raw + layout.at[i], static_cast<std::size_t>(jobs[i]->rec.entry.compressedSize)});
     }
     zip::ZipCrypto::decryptStreams(streams.data(), streams.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        if (ready[i]) results[i] = decodeDeciphered(package, *jobs[i], key, raws[i], keepData);
-        raws[i] = std::string();
+        if (ready[i])
+            results[i] = decodeDeciphered(package, *jobs[i], key, raw + layout.at[i],
+                                          static_cast<std::size_t>(jobs[i]->rec.entry.compressedSize), keepData);
     }
     return results;
 }

@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
+#include <random>
 
 using namespace archive_test;
 using namespace zord;
@@ -237,6 +239,31 @@ TEST_F(ArchiveTest, DamagedEntriesAmongManyFailAloneInTestAndExtraction) {
         if (name != "f57.txt" && name != "f81.txt") {
             EXPECT_EQ(readAll(out / name), readAll(src / name)) << name;
         }
+}
+
+TEST_F(ArchiveTest, SelectedEntriesAreDecodedWhereverTheyLie) {
+    // A batch reads neighbouring entries in one go with what lies between them, but only across small gaps:
+    // a selection that skips large entries, named out of stored order, still gets each entry's own bytes.
+    std::mt19937 random(5);
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        std::string bytes(i % 2 ? 3000 : 70000 + 1000 * static_cast<std::size_t>(i), '\0');
+        for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+        names.push_back("r" + std::to_string(i) + ".bin");
+        writeAll(src / names.back(), bytes);
+    }
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();
+    const std::vector<std::string> selection = {"r11.bin", "r0.bin", "r5.bin", "r7.bin", "r6.bin", "r2.bin"};
+    EXPECT_EQ(zm.test({selection, password}), ZipError::Ok) << events.all();
+    EXPECT_EQ(zm.successCount(), 6);
+    extracting.destination = out.string();
+    extracting.options = ExtrForceDirs | ExtrOverWrite;
+    extracting.entries = selection;
+    ASSERT_EQ(zm.extract(extracting), ZipError::Ok) << events.all();
+    for (const std::string& name : names)
+        EXPECT_EQ(fs::exists(out / name) ? readAll(out / name) : "",
+                  std::find(selection.begin(), selection.end(), name) != selection.end() ? readAll(src / name) : "")
+            << name;
 }
 
 TEST_F(ArchiveTest, WrongPasswordFailsTheTestAndAsksOnExtract) {
