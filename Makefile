@@ -4,7 +4,7 @@
 # make deb   builds the Debian package build/dist/zord_VERSION_ARCH.deb
 # make test-deb  builds it and checks it: lintian, the AppStream metainfo and the desktop entry (not in make test)
 # make windows       cross-builds the plug-in qxpack.dll and qxhost.exe for 32-bit Windows (build-windows/bin)
-# make test-windows  checks them: exports and imports, and the plug-in's qxhost scripts under Wine against Linux
+# make test-windows  checks them under Wine against Linux: exports and imports, the qxhost scripts, the differential check
 # make pot   regenerates the translation template; make po merges it into every language
 
 BUILD      ?= build
