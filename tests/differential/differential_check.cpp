@@ -21,6 +21,10 @@
 #include "editor/archive/package_archive.h"
 #include "package/scramble.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -127,13 +131,29 @@ std::string windowsPath(const fs::path& path) {
     return text;
 }
 
+// Runs a program with its standard streams on /dev/null; true when it ends with status 0.
+bool runQuietly(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int nowhere = open("/dev/null", O_RDWR);
+        for (int stream = 0; stream < 3; ++stream) dup2(nowhere, stream);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Wine's server and the services it starts with the first program of a prefix outlive that program: they are
 // started here once, their output going nowhere, so that they hold no pipe of a script's run open after it.
 void startWine(const std::vector<std::string>& command) {
     const fs::path server = fs::path(command.front()).parent_path() / "wineserver";
-    std::string line = "'" + server.string() + "' -p >/dev/null 2>&1; '" + command.front() + "' '" + command.back() +
-                       "' --help </dev/null >/dev/null 2>&1";
-    if (std::system(line.c_str()) != 0) std::cerr << "differential_check: Wine did not start " << command.back() << "\n";
+    runQuietly({server.string(), "-p"});
+    if (!runQuietly({command.front(), command.back(), "--help"}))
+        std::cerr << "differential_check: Wine did not start " << command.back() << "\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
