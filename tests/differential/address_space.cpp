@@ -31,27 +31,12 @@ std::string patternChunk() {
     return chunk;
 }
 
-std::string deflated(const std::string& data, int flush) {
-    z_stream stream{};
-    if (deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2");
-    std::string out(deflateBound(&stream, data.size()) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, flush);
-    out.resize(out.size() - stream.avail_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 // The deflate stream of size bytes of the pattern without deflating them all: a chunk deflated with a full
 // flush (byte-aligned, no history) gives the same bytes every time, so the stream is that output repeated,
 // then the rest and the last block. Also gives the data's CRC.
 std::string deflatedPattern(std::uint64_t size, std::uint32_t& crc) {
     const std::string chunk = patternChunk();
-    const std::string repeated = deflated(chunk, Z_FULL_FLUSH);
+    const std::string repeated = qxtest::rawDeflate(chunk, true);
     const uLong chunkCrc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
     std::string stream;
     uLong total = crc32(0, nullptr, 0);
@@ -60,7 +45,7 @@ std::string deflatedPattern(std::uint64_t size, std::uint32_t& crc) {
         total = crc32_combine64(total, chunkCrc, static_cast<z_off64_t>(kChunk));
     }
     const std::string rest = chunk.substr(0, size % kChunk);
-    stream += deflated(rest, Z_FINISH);
+    stream += qxtest::rawDeflate(rest);
     crc = static_cast<std::uint32_t>(
         crc32(total, reinterpret_cast<const Bytef*>(rest.data()), static_cast<uInt>(rest.size())));
     return stream;

@@ -52,7 +52,9 @@ private:
     std::uint32_t keys_[3] = {0x12345678u, 0x23456789u, 0x34567890u};
 };
 
-std::string rawDeflate(const std::string& data) {
+}  // namespace
+
+std::string rawDeflate(const std::string& data, bool fullFlush) {
     z_stream z{};
     if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2");
@@ -61,13 +63,12 @@ std::string rawDeflate(const std::string& data) {
     z.avail_in = static_cast<uInt>(data.size());
     z.next_out = reinterpret_cast<Bytef*>(out.data());
     z.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate");
+    if (deflate(&z, fullFlush ? Z_FULL_FLUSH : Z_FINISH) != (fullFlush ? Z_OK : Z_STREAM_END))
+        throw std::runtime_error("deflate");
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;
 }
-
-}  // namespace
 
 std::string cipherKeyOf(const std::string& password) {
     return qx::cipherKey(qx::scramble(password));

@@ -31,6 +31,10 @@ struct Entry {
 // Writes a package whose entries are encrypted under the scrambled form of password.
 void writePackage(const fs::path& path, const std::vector<Entry>& entries, const std::string& password);
 
+// A raw deflate stream of data at level 9, ended; with fullFlush left open instead, byte-aligned and with no
+// history carried on, so that the same data gives the same bytes wherever it stands in a stream.
+std::string rawDeflate(const std::string& data, bool fullFlush = false);
+
 // The bytes the ZIP cipher receives for a package password.
 std::string cipherKeyOf(const std::string& password);
 
