@@ -265,9 +265,10 @@ DecodeResult decodeDeciphered(const std::string& package, const DecodeJob& job, 
 // Where a batch's raw data lies: runs of neighbouring entries read in one go (the local headers between them
 // read along), each entry at its offset in the thread's block.
 struct RawLayout {
-    std::vector<std::size_t> at;                                     // by job; npos: not read
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;      // file offset and length
-    std::vector<std::size_t> runAt;                                  // where each run starts in the block
+    std::vector<std::size_t> at;                                 // by job: where it starts in the block
+    std::vector<std::size_t> runOf;                              // by job: its run
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // file offset and length
+    std::vector<std::size_t> runAt;                              // where each run starts in the block
     std::size_t total = 0;
 };
 
@@ -275,7 +276,8 @@ RawLayout layOut(const std::vector<const DecodeJob*>& jobs, const std::vector<bo
     // Entries closer than this are read together with what lies between them.
     constexpr std::uint64_t kJoinGap = 64 * 1024;
     RawLayout layout;
-    layout.at.assign(jobs.size(), std::string::npos);
+    layout.at.assign(jobs.size(), 0);
+    layout.runOf.assign(jobs.size(), 0);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!wanted[i]) continue;
         const std::uint64_t begin = jobs[i]->dataOffset;
@@ -284,12 +286,14 @@ RawLayout layOut(const std::vector<const DecodeJob*>& jobs, const std::vector<bo
             auto& [runBegin, runLength] = layout.runs.back();
             const std::uint64_t runEnd = runBegin + runLength;
             if (begin >= runEnd && begin - runEnd <= kJoinGap) {
+                layout.runOf[i] = layout.runs.size() - 1;
                 layout.at[i] = layout.runAt.back() + static_cast<std::size_t>(begin - runBegin);
                 layout.total += static_cast<std::size_t>(end - runEnd);
                 runLength = end - runBegin;
                 continue;
             }
         }
+        layout.runOf[i] = layout.runs.size();
         layout.runs.emplace_back(begin, end - begin);
         layout.runAt.push_back(layout.total);
         layout.at[i] = layout.total;
@@ -325,17 +329,17 @@ std::vector<DecodeResult> decodeInMemory(const std::string& package, const std::
     std::vector<zip::ZipCrypto> ciphers;
     ciphers.reserve(jobs.size());
     std::vector<zip::ZipCrypto::Stream> streams;
-    for (std::size_t i = 0, run = 0; i < jobs.size(); ++i) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!ready[i]) continue;
-        while (run + 1 < layout.runs.size() && layout.runAt[run + 1] <= layout.at[i]) ++run;
-        if (!runRead[run]) {
+        if (!runRead[layout.runOf[i]]) {
             results[i].status = Decoded::ReadError;
             ready[i] = false;
             continue;
         }
         if (!jobs[i]->rec.entry.encrypted) continue;
         ciphers.emplace_back(qx::cipherKey(key));
-        streams.push_back({&ciphers.back(), raw + layout.at[i], static_cast<std::size_t>(jobs[i]->rec.entry.compressedSize)});
+        const auto size = static_cast<std::size_t>(jobs[i]->rec.entry.compressedSize);
+        streams.push_back({&ciphers.back(), raw + layout.at[i], size});
     }
     zip::ZipCrypto::decryptStreams(streams.data(), streams.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {

@@ -1,6 +1,5 @@
 #include "address_space.h"
 
-#include "package/scramble.h"
 #include "package/zip_bytes.h"
 #include "plugin/host/engine.h"
 
@@ -17,12 +16,13 @@ namespace {
 constexpr std::uint64_t kMiB = 1u << 20;
 constexpr std::uint64_t kChunk = kMiB;
 
-// An entry of the data pattern: a 1 KiB period, so that deflate shrinks it about a thousandfold.
+// An entry of the data pattern.
 struct BigEntry {
     std::string name;
     std::uint64_t size;
 };
 
+// A mebibyte of the pattern: a 1 KiB period, so that deflate shrinks it about a thousandfold.
 std::string patternChunk() {
     std::string period(1024, '\0');
     for (std::size_t i = 0; i < period.size(); ++i) period[i] = static_cast<char>((i * 7 + i / 3) & 0xFF);
@@ -140,7 +140,8 @@ std::string patternDigest(std::uint64_t size) {
 
 }  // namespace
 
-std::vector<Finding> checkAddressSpace(const PluginRun& linux, const PluginRun& windows, const fs::path& linuxSettings) {
+std::vector<Finding> checkAddressSpace(const PluginRun& linux, const PluginRun& windows,
+                                       const fs::path& linuxSettings) {
     const std::uint64_t wide2 = 2304 * kMiB;          // 2.25 GiB
     const std::uint64_t wide4 = 4352 * kMiB + 12345;  // past 4 GiB
     writeBigPackage(linux.folder / "wide.gsr",

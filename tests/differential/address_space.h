@@ -14,6 +14,7 @@ namespace qxdiff {
 // Writes the packages into the runs' folder and runs their scripts through both hosts (each run's output is
 // kept beside them); returns what differs from the rule above. linuxSettings is the installation settings
 // file for the Linux run (the process environment names it as the Windows run sees it).
-std::vector<Finding> checkAddressSpace(const PluginRun& linux, const PluginRun& windows, const fs::path& linuxSettings);
+std::vector<Finding> checkAddressSpace(const PluginRun& linux, const PluginRun& windows,
+                                       const fs::path& linuxSettings);
 
 }  // namespace qxdiff
