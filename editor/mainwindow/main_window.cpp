@@ -353,6 +353,7 @@ void MainWindow::refreshFileList(std::shared_ptr<const std::vector<ArchiveEntry>
     updateTotalsPanel();
     scheduleActionUpdate();
     model_->resort();
+    showSortIndicator();
 }
 
 void MainWindow::refreshFileList(const std::vector<ArchiveEntry>& entries) {
@@ -363,6 +364,12 @@ void MainWindow::sortByColumn(int column) {
     WaitCursor wait;
     BatchUpdate batch(listStack_);
     model_->sortByColumn(column);
+    showSortIndicator();
+}
+
+// The header shows the order in force: after a click, and after every refill (a sort state kept from the last
+// run included).
+void MainWindow::showSortIndicator() {
     const int state = model_->sortState();
     fileView_->header()->setSortIndicatorShown(true);
     fileView_->header()->setSortIndicator(std::abs(state) - 1, state > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);

@@ -165,6 +165,7 @@ private:
     void createReportView();
     void connectFileList();
     void fitTypeColumn(const QString& typeName);
+    void showSortIndicator();
     void createMenus();
     void createFileMenu();
     void createPackageMenus();

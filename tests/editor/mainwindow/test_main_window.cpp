@@ -282,6 +282,11 @@ TEST_F(MainWindowTest, HeaderClicksSortAndStateIsSaved) {
     next.refreshFileList(sampleEntries());
     EXPECT_EQ(next.sortState(), -4);
     EXPECT_EQ(next.fileModel()->index(0, 3).data().toString(), "30000");
+    // The header shows the order kept from the last run.
+    const QHeaderView* shownHeader = next.fileView()->header();
+    EXPECT_TRUE(shownHeader->isSortIndicatorShown());
+    EXPECT_EQ(shownHeader->sortIndicatorSection(), 3);
+    EXPECT_EQ(shownHeader->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST_F(MainWindowTest, GroupingListsTheTypeMetSecondFirst) {
