@@ -5,6 +5,7 @@
 #include "editor/archive/archive_internal.h"
 
 #include "editor/archive/archive_names.h"
+#include "editor/archive/deflate_blocks.h"
 #include "editor/archive/ordered_pipeline.h"
 #include "package/scramble.h"
 
@@ -45,13 +46,14 @@ struct AddResult {
 constexpr std::size_t kSmallEntry = 16 * 1024;
 
 // The deflater's level for a ZIP compression level and an entry's size. Level 9 asks for the smallest data:
-// libdeflate's near-optimal parser (its level 10) writes the corpus of game files about 5 % smaller than its
-// level 9 for about a third more time; the higher levels after it gain a few bytes for twice the time. Below
-// 16 KiB the near-optimal parser gains about 2 % of a few kilobytes for five times the time of level 4, which
-// still writes such files 5 % smaller than zlib's level 9: 10,000 of them take a third of the time.
+// libdeflate's near-optimal parser at its most thorough (its level 12) writes the corpus of game files about
+// 5 % smaller than its level 9, and 0.5 % smaller than its level 10 for half as much time again; the blocks
+// are then chosen anew by their cost (reblockDeflateStream). Below 16 KiB the near-optimal parser gains about
+// 2 % of a few kilobytes for five times the time of level 4, which still writes such files 5 % smaller than
+// zlib's level 9: 10,000 of them take a third of the time.
 int deflaterLevel(int level, std::size_t size) {
     if (level < 9) return level;
-    return size < kSmallEntry ? 4 : 10;
+    return size < kSmallEntry ? 4 : 12;
 }
 
 // The thread's deflate compressor of a deflater level (0..12), made on first use and kept for the thread.
@@ -84,13 +86,15 @@ zip::CentralRecord newRecord(const AddItem& item, bool encrypt) {
     return rec;
 }
 
-// Deflates src at level; false when it does not shrink (it is stored as it is).
+// Deflates src at level; false when it does not shrink (it is stored as it is). At level 9 the stream's blocks
+// are chosen anew where that makes it smaller.
 bool deflateInMemory(const std::string& src, int level, std::string& payload) {
     libdeflate_compressor* c = compressorFor(deflaterLevel(level, src.size()));
     payload.resize(libdeflate_deflate_compress_bound(c, src.size()));
     const std::size_t n = libdeflate_deflate_compress(c, src.data(), src.size(), payload.data(), payload.size());
     if (n == 0 || n >= src.size()) return false;
     payload.resize(n);
+    if (level >= 9) reblockDeflateStream(src, payload, payload);
     return true;
 }
 

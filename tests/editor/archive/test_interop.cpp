@@ -2,6 +2,7 @@
 // packages Info-ZIP zip writes open in the component. Passwords reach the peers as argument bytes.
 #include "archive_fixture.h"
 
+#include "editor/archive/deflate_blocks.h"
 #include "package/conventions.h"
 #include "package/install_settings.h"
 
@@ -89,14 +90,16 @@ TEST_F(InteropTest, FilesAcrossTheGroupAndSizeLimitsAddInOrderAndUnzipAsTheyWent
     ASSERT_EQ(run({"unzip", "-q", "-P", cipherPassword(), package.string(), "-d", out.string()}, &output), 0) << output;
     for (const auto& name : names) EXPECT_TRUE(readAll(out / name) == readAll(src / "many" / name)) << name;
 
-    // The deflated size of the files around 16 KiB is what libdeflate's level 4 (below) and 10 (from it) give.
+    // The deflated size of the files around 16 KiB is what libdeflate's level 4 (below) and 12 (from it) give,
+    // with the blocks chosen anew where that is smaller.
     zm.setZipFileName(package.string());
-    for (const auto& [name, level] : std::vector<std::pair<std::string, int>>{{"f130.dat", 4}, {"f131.dat", 10}, {"f132.dat", 10}}) {
+    for (const auto& [name, level] : std::vector<std::pair<std::string, int>>{{"f130.dat", 4}, {"f131.dat", 12}, {"f132.dat", 12}}) {
         const std::string bytes = readAll(src / "many" / name);
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
         std::string deflated(libdeflate_deflate_compress_bound(compressor, bytes.size()), '\0');
         deflated.resize(libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), deflated.data(), deflated.size()));
         libdeflate_free_compressor(compressor);
+        archive::reblockDeflateStream(bytes, deflated, deflated);
         const ArchiveEntry* entry = find(name);
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->compressedSize, deflated.size() + zip::kCryptHeaderSize) << name << " at level " << level;
