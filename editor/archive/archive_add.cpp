@@ -46,14 +46,15 @@ struct AddResult {
 constexpr std::size_t kSmallEntry = 16 * 1024;
 
 // The deflater's level for a ZIP compression level and an entry's size. Level 9 asks for the smallest data:
-// libdeflate's near-optimal parser at its most thorough (its level 12) writes the corpus of game files about
-// 5 % smaller than its level 9, and 0.5 % smaller than its level 10 for half as much time again; the blocks
-// are then chosen anew by their cost (reblockDeflateStream). Below 16 KiB the near-optimal parser gains about
-// 2 % of a few kilobytes for five times the time of level 4, which still writes such files 5 % smaller than
-// zlib's level 9: 10,000 of them take a third of the time.
+// libdeflate's near-optimal parser (its level 11) writes the corpus of game files about 5 % smaller than its
+// level 9; its level 11 writes the deflated entries 0.3 % smaller than its level 10 for a sixth more time, its
+// level 12 0.1 % smaller again for a fifth more. The blocks are then chosen anew by their cost
+// (reblockDeflateStream). Below 16 KiB the near-optimal parser gains about 2 % of a few kilobytes for five
+// times the time of level 4, which still writes such files 5 % smaller than zlib's level 9: 10,000 of them
+// take a third of the time.
 int deflaterLevel(int level, std::size_t size) {
     if (level < 9) return level;
-    return size < kSmallEntry ? 4 : 12;
+    return size < kSmallEntry ? 4 : 11;
 }
 
 // The thread's deflate compressor of a deflater level (0..12), made on first use and kept for the thread.

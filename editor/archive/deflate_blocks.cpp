@@ -474,9 +474,9 @@ BlockChoice cheapestBlock(const Histogram& h) {
 // ----- choosing the blocks -----
 
 // Tokens between the places a block may end.
-constexpr std::size_t kStepTokens = 64;
+constexpr std::size_t kStepTokens = 32;
 // What an estimate counts for every symbol a block's tables list.
-constexpr double kTableBitsPerSymbol = 4.0;
+constexpr double kTableBitsPerSymbol = 2.0;
 
 double weightedLog(double x) { return x > 0 ? x * std::log2(x) : 0.0; }
 

@@ -90,10 +90,10 @@ TEST_F(InteropTest, FilesAcrossTheGroupAndSizeLimitsAddInOrderAndUnzipAsTheyWent
     ASSERT_EQ(run({"unzip", "-q", "-P", cipherPassword(), package.string(), "-d", out.string()}, &output), 0) << output;
     for (const auto& name : names) EXPECT_TRUE(readAll(out / name) == readAll(src / "many" / name)) << name;
 
-    // The deflated size of the files around 16 KiB is what libdeflate's level 4 (below) and 12 (from it) give,
+    // The deflated size of the files around 16 KiB is what libdeflate's level 4 (below) and 11 (from it) give,
     // with the blocks chosen anew where that is smaller.
     zm.setZipFileName(package.string());
-    for (const auto& [name, level] : std::vector<std::pair<std::string, int>>{{"f130.dat", 4}, {"f131.dat", 12}, {"f132.dat", 12}}) {
+    for (const auto& [name, level] : std::vector<std::pair<std::string, int>>{{"f130.dat", 4}, {"f131.dat", 11}, {"f132.dat", 11}}) {
         const std::string bytes = readAll(src / "many" / name);
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
         std::string deflated(libdeflate_deflate_compress_bound(compressor, bytes.size()), '\0');
