@@ -1,6 +1,6 @@
-// The stream is decoded into its literals and matches (each checked against the data it stands for), the
-// tokens are cut into short runs, neighbouring runs are merged while a merge saves bits, cheapest first, and
-// the blocks that stay are written again, each as the cheapest of a dynamic, a fixed and a stored block.
+// The stream is decoded into its literals and matches (each checked against the data it stands for), cut
+// into blocks from the whole down where an estimate of the parts' bits says and their exact cost agrees, and
+// the blocks are written again, each as the cheapest of a dynamic, a fixed and a stored block.
 #include "editor/archive/deflate_blocks.h"
 
 #include <algorithm>
@@ -39,14 +39,16 @@ constexpr std::array<std::uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,
 struct Token {
     std::uint16_t length;
     std::uint16_t distance;
-    std::uint16_t symbol;          // literal/length symbol
+    std::uint16_t symbol;         // literal/length symbol
     std::uint8_t distanceSymbol;  // for matches
 };
 
 int lengthExtraBits(int symbol) {
     return symbol > kEndOfBlock ? kLengthExtra[static_cast<std::size_t>(symbol - 257)] : 0;
 }
-int distanceExtraBits(int symbol) { return symbol < 30 ? kDistanceExtra[static_cast<std::size_t>(symbol)] : 0; }
+int distanceExtraBits(int symbol) {
+    return symbol < 30 ? kDistanceExtra[static_cast<std::size_t>(symbol)] : 0;
+}
 
 std::uint32_t reversedBits(std::uint32_t code, int length) {
     std::uint32_t r = 0;
@@ -310,7 +312,8 @@ private:
             }
             if (symbol > 285) return false;
             const auto lengthSymbol = static_cast<std::size_t>(symbol - 257);
-            if (!match(lengthSymbol, kLengthBase[lengthSymbol] + static_cast<int>(in_.bits(kLengthExtra[lengthSymbol]))))
+            if (!match(lengthSymbol,
+                       kLengthBase[lengthSymbol] + static_cast<int>(in_.bits(kLengthExtra[lengthSymbol]))))
                 return false;
         }
     }
@@ -338,7 +341,8 @@ struct Histogram {
         std::uint64_t tokenBytes = 1;
         if (t.distance) {
             distances[t.distanceSymbol] += by;
-            const auto extra = static_cast<std::uint64_t>(lengthExtraBits(t.symbol) + distanceExtraBits(t.distanceSymbol));
+            const auto extra =
+                static_cast<std::uint64_t>(lengthExtraBits(t.symbol) + distanceExtraBits(t.distanceSymbol));
             extraBits += by == 1 ? extra : -extra;
             tokenBytes = t.length;
         }
@@ -365,7 +369,8 @@ void forEachCodeLengthSymbol(const std::uint8_t* lengths, std::size_t count, int
         if (value == 0) {
             for (; use18 && run >= 11; run -= std::min<std::size_t>(run, 138))
                 emit(18, std::min<std::size_t>(run, 138) - 11);
-            for (; use17 && run >= 3; run -= std::min<std::size_t>(run, 10)) emit(17, std::min<std::size_t>(run, 10) - 3);
+            for (; use17 && run >= 3; run -= std::min<std::size_t>(run, 10))
+                emit(17, std::min<std::size_t>(run, 10) - 3);
         } else if (use16 && run >= 4) {
             emit(value, 0);
             for (--run; run >= 3; run -= std::min<std::size_t>(run, 6)) emit(16, std::min<std::size_t>(run, 6) - 3);
@@ -397,10 +402,12 @@ void chooseHeader(BlockCodes& c) {
     c.headerBits = ~std::uint64_t{0};
     for (int variant = 0; variant < 8; ++variant) {
         std::array<std::uint32_t, kCodeLengthSymbols> counts{};
-        forEachCodeLengthSymbol(c.lengths.data(), count, variant, [&](std::size_t symbol, std::size_t) { ++counts[symbol]; });
+        forEachCodeLengthSymbol(c.lengths.data(), count, variant,
+                                [&](std::size_t symbol, std::size_t) { ++counts[symbol]; });
         const auto codeLengthLengths = huffmanLengths(counts, kMaxCodeLengthCodeLength);
         int codeLengthCount = kCodeLengthSymbols;
-        while (codeLengthCount > 4 && !codeLengthLengths[kCodeLengthOrder[static_cast<std::size_t>(codeLengthCount - 1)]])
+        while (codeLengthCount > 4 &&
+               !codeLengthLengths[kCodeLengthOrder[static_cast<std::size_t>(codeLengthCount - 1)]])
             --codeLengthCount;
         std::uint64_t bits = 14 + 3 * static_cast<std::uint64_t>(codeLengthCount);
         for (std::size_t s = 0; s < kCodeLengthSymbols; ++s)
@@ -422,7 +429,8 @@ BlockCodes dynamicCodes(const Histogram& h) {
     c.distanceLengths = huffmanLengths(h.distances, kMaxCodeLength);
     // At least two distance codes: some inflaters reject a code of one or none. A single code has length 1,
     // so one more of length 1 completes it.
-    const auto used = std::count_if(c.distanceLengths.begin(), c.distanceLengths.end(), [](std::uint8_t l) { return l; });
+    const auto used =
+        std::count_if(c.distanceLengths.begin(), c.distanceLengths.end(), [](std::uint8_t l) { return l; });
     if (used == 0) c.distanceLengths[0] = c.distanceLengths[1] = 1;
     if (used == 1) c.distanceLengths[c.distanceLengths[0] ? 1 : 0] = 1;
     chooseHeader(c);
@@ -432,7 +440,8 @@ BlockCodes dynamicCodes(const Histogram& h) {
 const BlockCodes& fixedCodes() {
     static const BlockCodes codes = [] {
         BlockCodes c;
-        for (std::size_t s = 0; s < kLiteralLengthSymbols; ++s) c.literalLengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+        for (std::size_t s = 0; s < kLiteralLengthSymbols; ++s)
+            c.literalLengths[s] = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
         c.distanceLengths.fill(5);
         return c;
     }();
@@ -478,7 +487,9 @@ constexpr std::size_t kStepTokens = 32;
 // What an estimate counts for every symbol a block's tables list.
 constexpr double kTableBitsPerSymbol = 2.0;
 
-double weightedLog(double x) { return x > 0 ? x * std::log2(x) : 0.0; }
+double weightedLog(double x) {
+    return x > 0 ? x * std::log2(x) : 0.0;
+}
 
 // f(c + 1) - f(c) for f(c) = c log2 c and the counts most symbols have.
 const std::vector<float> kWeightedLogSteps = [] {
@@ -650,7 +661,8 @@ private:
         out_.put(static_cast<std::uint32_t>(c.literalCount - 257), 5);
         out_.put(static_cast<std::uint32_t>(c.distanceCount - 1), 5);
         out_.put(static_cast<std::uint32_t>(c.codeLengthCount - 4), 4);
-        for (int i = 0; i < c.codeLengthCount; ++i) out_.put(c.codeLengthLengths[kCodeLengthOrder[static_cast<std::size_t>(i)]], 3);
+        for (int i = 0; i < c.codeLengthCount; ++i)
+            out_.put(c.codeLengthLengths[kCodeLengthOrder[static_cast<std::size_t>(i)]], 3);
         const auto codes = canonicalCodes(c.codeLengthLengths);
         forEachCodeLengthSymbol(c.lengths.data(), static_cast<std::size_t>(c.literalCount + c.distanceCount), c.variant,
                                 [&](std::size_t symbol, std::size_t extra) {

@@ -43,8 +43,8 @@ std::string inflatedByLibdeflate(const std::string& stream, std::size_t size) {
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     std::string out(size, '\0');
     std::size_t inUsed = 0, outUsed = 0;
-    const auto rc = libdeflate_deflate_decompress_ex(d, stream.data(), stream.size(), out.data(), out.size(), &inUsed,
-                                                     &outUsed);
+    const auto rc =
+        libdeflate_deflate_decompress_ex(d, stream.data(), stream.size(), out.data(), out.size(), &inUsed, &outUsed);
     libdeflate_free_decompressor(d);
     return rc == LIBDEFLATE_SUCCESS && inUsed == stream.size() && outUsed == size ? out : "libdeflate failed";
 }

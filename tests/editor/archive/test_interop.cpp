@@ -93,11 +93,13 @@ TEST_F(InteropTest, FilesAcrossTheGroupAndSizeLimitsAddInOrderAndUnzipAsTheyWent
     // The deflated size of the files around 16 KiB is what libdeflate's level 4 (below) and 11 (from it) give,
     // with the blocks chosen anew where that is smaller.
     zm.setZipFileName(package.string());
-    for (const auto& [name, level] : std::vector<std::pair<std::string, int>>{{"f130.dat", 4}, {"f131.dat", 11}, {"f132.dat", 11}}) {
+    const std::vector<std::pair<std::string, int>> levels{{"f130.dat", 4}, {"f131.dat", 11}, {"f132.dat", 11}};
+    for (const auto& [name, level] : levels) {
         const std::string bytes = readAll(src / "many" / name);
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
         std::string deflated(libdeflate_deflate_compress_bound(compressor, bytes.size()), '\0');
-        deflated.resize(libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), deflated.data(), deflated.size()));
+        deflated.resize(
+            libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), deflated.data(), deflated.size()));
         libdeflate_free_compressor(compressor);
         archive::reblockDeflateStream(bytes, deflated, deflated);
         const ArchiveEntry* entry = find(name);
