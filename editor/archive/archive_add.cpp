@@ -42,19 +42,20 @@ struct AddResult {
     std::string data;  // encryption header and payload, ready to write
 };
 
-// Entries smaller than this are deflated at level 9 with libdeflate's fast lazy parser (its level 4).
+// Entries smaller than this are deflated at level 9 with libdeflate's fast lazy parser (its level 4), and
+// keep its blocks.
 constexpr std::size_t kSmallEntry = 16 * 1024;
 
 // The deflater's level for a ZIP compression level and an entry's size. Level 9 asks for the smallest data:
-// libdeflate's near-optimal parser (its level 11) writes the corpus of game files about 5 % smaller than its
-// level 9; its level 11 writes the deflated entries 0.3 % smaller than its level 10 for a sixth more time, its
-// level 12 0.1 % smaller again for a fifth more. The blocks are then chosen anew by their cost
-// (reblockDeflateStream). Below 16 KiB the near-optimal parser gains about 2 % of a few kilobytes for five
-// times the time of level 4, which still writes such files 5 % smaller than zlib's level 9: 10,000 of them
-// take a third of the time.
+// libdeflate's near-optimal parser (its level 10) writes the corpus of game files about 5 % smaller than its
+// level 9 for about a third more time, and its blocks are then chosen anew by their cost
+// (reblockDeflateStream), which takes another 1.3 % off for a tenth more time; levels 11 and 12 gain 0.3 % and
+// 0.4 % for a sixth and a half more time. Below 16 KiB the near-optimal parser gains about 2 % of a few
+// kilobytes for five times the time of level 4 (and choosing the blocks anew as much again), which still
+// writes such files 5 % smaller than zlib's level 9: 10,000 of them take a third of the time.
 int deflaterLevel(int level, std::size_t size) {
     if (level < 9) return level;
-    return size < kSmallEntry ? 4 : 11;
+    return size < kSmallEntry ? 4 : 10;
 }
 
 // The thread's deflate compressor of a deflater level (0..12), made on first use and kept for the thread.
@@ -95,7 +96,7 @@ bool deflateInMemory(const std::string& src, int level, std::string& payload) {
     const std::size_t n = libdeflate_deflate_compress(c, src.data(), src.size(), payload.data(), payload.size());
     if (n == 0 || n >= src.size()) return false;
     payload.resize(n);
-    if (level >= 9) reblockDeflateStream(src, payload, payload);
+    if (level >= 9 && src.size() >= kSmallEntry) reblockDeflateStream(src, payload, payload);
     return true;
 }
 

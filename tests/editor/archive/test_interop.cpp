@@ -90,10 +90,10 @@ TEST_F(InteropTest, FilesAcrossTheGroupAndSizeLimitsAddInOrderAndUnzipAsTheyWent
     ASSERT_EQ(run({"unzip", "-q", "-P", cipherPassword(), package.string(), "-d", out.string()}, &output), 0) << output;
     for (const auto& name : names) EXPECT_TRUE(readAll(out / name) == readAll(src / "many" / name)) << name;
 
-    // The deflated size of the files around 16 KiB is what libdeflate's level 4 (below) and 11 (from it) give,
-    // with the blocks chosen anew where that is smaller.
+    // The deflated size of the files around 16 KiB is what libdeflate's level 4 gives below, and its level 10
+    // from it, with the blocks chosen anew where that is smaller.
     zm.setZipFileName(package.string());
-    const std::vector<std::pair<std::string, int>> levels{{"f130.dat", 4}, {"f131.dat", 11}, {"f132.dat", 11}};
+    const std::vector<std::pair<std::string, int>> levels{{"f130.dat", 4}, {"f131.dat", 10}, {"f132.dat", 10}};
     for (const auto& [name, level] : levels) {
         const std::string bytes = readAll(src / "many" / name);
         libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
@@ -101,7 +101,9 @@ TEST_F(InteropTest, FilesAcrossTheGroupAndSizeLimitsAddInOrderAndUnzipAsTheyWent
         deflated.resize(
             libdeflate_deflate_compress(compressor, bytes.data(), bytes.size(), deflated.data(), deflated.size()));
         libdeflate_free_compressor(compressor);
-        archive::reblockDeflateStream(bytes, deflated, deflated);
+        if (level == 10) {
+            EXPECT_TRUE(archive::reblockDeflateStream(bytes, deflated, deflated)) << name;
+        }
         const ArchiveEntry* entry = find(name);
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->compressedSize, deflated.size() + zip::kCryptHeaderSize) << name << " at level " << level;
