@@ -491,16 +491,15 @@ double weightedLog(double x) {
     return x > 0 ? x * std::log2(x) : 0.0;
 }
 
-// f(c + 1) - f(c) for f(c) = c log2 c and the counts most symbols have.
-const std::vector<float> kWeightedLogSteps = [] {
-    std::vector<float> t(1 << 16);
-    for (std::size_t i = 0; i < t.size(); ++i)
-        t[i] = static_cast<float>(weightedLog(static_cast<double>(i) + 1) - weightedLog(static_cast<double>(i)));
-    return t;
-}();
-
-inline double weightedLogStep(std::uint32_t c) {
-    return c < kWeightedLogSteps.size() ? kWeightedLogSteps[c] : weightedLog(c + 1.0) - weightedLog(c);
+// f(c + 1) - f(c) for f(c) = c log2 c and the counts most symbols have, made on first use.
+const std::vector<float>& weightedLogSteps() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(1 << 16);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = static_cast<float>(weightedLog(static_cast<double>(i) + 1) - weightedLog(static_cast<double>(i)));
+        return t;
+    }();
+    return table;
 }
 
 // The estimate of one side of a cut, kept while the cut moves token by token: the bits of ideal codes of
@@ -508,13 +507,14 @@ inline double weightedLogStep(std::uint32_t c) {
 // allowance for every symbol its tables list. The extra bits of lengths and distances, the same wherever
 // blocks end, are left out.
 struct SideEstimate {
+    const std::vector<float>& steps = weightedLogSteps();
     std::uint64_t literalTotal = 0, distanceTotal = 0;
     double weightedLogs = 0;
     int used = 0;
 
     // A symbol's count going from c to c + 1 (grow) or from c + 1 to c.
     void change(std::uint32_t c, bool grow) {
-        const double step = weightedLogStep(c);
+        const double step = c < steps.size() ? steps[c] : weightedLog(c + 1.0) - weightedLog(c);
         weightedLogs += grow ? step : -step;
         if (c == 0) used += grow ? 1 : -1;
     }
