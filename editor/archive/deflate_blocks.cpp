@@ -593,6 +593,7 @@ std::vector<std::size_t> chooseBlockEnds(const std::vector<Token>& tokens) {
             right.remove(left);
             const std::uint64_t leftBits = cheapestBlock(left).bits, rightBits = cheapestBlock(right).bits;
             if (leftBits + rightBits < whole.bits) {
+                // The left part is taken next, so the ends come in order.
                 pending.push_back({cut, whole.end, std::move(right), rightBits});
                 pending.push_back({whole.begin, cut, std::move(left), leftBits});
                 continue;
