@@ -49,7 +49,7 @@ constexpr std::size_t kSmallEntry = 16 * 1024;
 // The deflater's level for a ZIP compression level and an entry's size. Level 9 asks for the smallest data:
 // libdeflate's near-optimal parser (its level 10) writes the corpus of game files about 5 % smaller than its
 // level 9 for about a third more time, and its blocks are then chosen anew by their cost
-// (reblockDeflateStream), which takes another 1.3 % off for a tenth more time; levels 11 and 12 gain 0.3 % and
+// (reblockDeflateStream), which takes about 1 % more off for a tenth more time; levels 11 and 12 gain 0.3 % and
 // 0.4 % for a sixth and a half more time. Below 16 KiB the near-optimal parser gains about 2 % of a few
 // kilobytes for five times the time of level 4 (and choosing the blocks anew as much again), which still
 // writes such files 5 % smaller than zlib's level 9: 10,000 of them take a third of the time.
