@@ -553,20 +553,22 @@ SideEstimate wholeEstimate(const Histogram& h) {
     return e;
 }
 
-// The ends of the blocks, chosen from the whole down: a block is cut where the estimates of both parts add up
+// A run of tokens, the counts of its symbols and what it costs as a block of its own.
+struct Part {
+    std::size_t begin, end;
+    Histogram histogram;
+    std::uint64_t bits;
+};
+
+// The blocks, in order, chosen from the whole down: a block is cut where the estimates of both parts add up
 // to the least, if their exact costs are less than its own, and the parts are cut in turn.
-std::vector<std::size_t> chooseBlockEnds(const std::vector<Token>& tokens) {
-    struct Part {
-        std::size_t begin, end;
-        Histogram histogram;
-        std::uint64_t bits;
-    };
+std::vector<Part> chooseBlocks(const std::vector<Token>& tokens) {
     std::vector<Part> pending(1, Part{0, tokens.size(), {}, 0});
     for (const Token& t : tokens) pending[0].histogram.add(t);
     pending[0].bits = cheapestBlock(pending[0].histogram).bits;
-    std::vector<std::size_t> ends;
+    std::vector<Part> blocks;
     while (!pending.empty()) {
-        const Part whole = std::move(pending.back());
+        Part whole = std::move(pending.back());
         pending.pop_back();
         std::size_t cut = 0, scanned = whole.begin;
         double least = 0;
@@ -593,15 +595,15 @@ std::vector<std::size_t> chooseBlockEnds(const std::vector<Token>& tokens) {
             right.remove(left);
             const std::uint64_t leftBits = cheapestBlock(left).bits, rightBits = cheapestBlock(right).bits;
             if (leftBits + rightBits < whole.bits) {
-                // The left part is taken next, so the ends come in order.
+                // The left part is taken next, so the blocks come in order.
                 pending.push_back({cut, whole.end, std::move(right), rightBits});
                 pending.push_back({whole.begin, cut, std::move(left), leftBits});
                 continue;
             }
         }
-        ends.push_back(whole.end);
+        blocks.push_back(std::move(whole));
     }
-    return ends;
+    return blocks;
 }
 
 // ----- writing blocks -----
@@ -638,21 +640,18 @@ public:
     BlockWriter(const std::vector<Token>& tokens, std::string_view data, std::string& out)
         : tokens_(tokens), data_(data), out_(out) {}
 
-    // Writes the tokens from the end of the previous block to `end`.
-    void block(std::size_t end, bool last) {
-        Histogram h;
-        for (std::size_t i = begin_; i < end; ++i) h.add(tokens_[i]);
-        const BlockChoice choice = cheapestBlock(h);
+    // Writes a block; blocks come in order.
+    void block(const Part& part, bool last) {
+        const BlockChoice choice = cheapestBlock(part.histogram);
         if (choice.kind == BlockKind::Stored) {
-            stored(h.bytes, last);
+            stored(part.histogram.bytes, last);
         } else {
             out_.put(last, 1);
             out_.put(choice.kind == BlockKind::Fixed ? 1 : 2, 2);
             if (choice.kind == BlockKind::Dynamic) header(choice.codes);
-            codes(end, choice.codes);
+            codes(part.begin, part.end, choice.codes);
         }
-        begin_ = end;
-        position_ += h.bytes;
+        position_ += part.histogram.bytes;
     }
     // Pads the last block's bits to a whole byte.
     void finish() { out_.flushToByte(); }
@@ -671,10 +670,10 @@ private:
                                     out_.put(static_cast<std::uint32_t>(extra), kCodeLengthExtra[symbol]);
                                 });
     }
-    void codes(std::size_t end, const BlockCodes& c) {
+    void codes(std::size_t begin, std::size_t end, const BlockCodes& c) {
         const auto literalCodes = canonicalCodes(c.literalLengths);
         const auto distanceCodes = canonicalCodes(c.distanceLengths);
-        for (std::size_t i = begin_; i < end; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             const Token& t = tokens_[i];
             out_.put(literalCodes[t.symbol], c.literalLengths[t.symbol]);
             if (!t.distance) continue;
@@ -702,8 +701,7 @@ private:
     const std::vector<Token>& tokens_;
     std::string_view data_;
     BitWriter out_;
-    std::size_t begin_ = 0;
-    std::uint64_t position_ = 0;
+    std::uint64_t position_ = 0;  // of the next block in the data
 };
 
 }  // namespace
@@ -714,11 +712,11 @@ bool reblockDeflateStream(std::string_view data, std::string_view stream, std::s
     tokens.reserve(stream.size());
     if (!StreamDecoder(data, stream, tokens).run()) return false;
 
-    const std::vector<std::size_t> ends = chooseBlockEnds(tokens);
+    const std::vector<Part> blocks = chooseBlocks(tokens);
     std::string rewritten;
     rewritten.reserve(stream.size());
     BlockWriter writer(tokens, data, rewritten);
-    for (std::size_t i = 0; i < ends.size(); ++i) writer.block(ends[i], i + 1 == ends.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) writer.block(blocks[i], i + 1 == blocks.size());
     writer.finish();
     if (rewritten.size() >= stream.size()) return false;
     out = std::move(rewritten);
