@@ -1,10 +1,14 @@
 #include "package/zip_bytes.h"
 
+#include "package/cipher_lanes.h"
+#include "package/crc_byte_table.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
 #include <random>
+#include <vector>
 
 namespace qx::zip {
 
@@ -176,17 +180,6 @@ std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size) {
 
 namespace {
 
-// The byte-wise CRC table the cipher's key updates use (a constant: no set-up, no guard on each use).
-constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-        std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[n] = c;
-    }
-    return t;
-}();
-
 // The three keys as local values: the loops below keep them in registers.
 struct Keys {
     std::uint32_t k0, k1, k2;
@@ -196,9 +189,9 @@ struct Keys {
         return static_cast<std::uint8_t>((t * (t ^ 1u)) >> 8);
     }
     void update(std::uint8_t plain) {
-        k0 = kCrcTable[(k0 ^ plain) & 0xFFu] ^ (k0 >> 8);
+        k0 = kCrcByteTable[(k0 ^ plain) & 0xFFu] ^ (k0 >> 8);
         k1 = (k1 + (k0 & 0xFFu)) * 134775813u + 1u;
-        k2 = kCrcTable[(k2 ^ (k1 >> 24)) & 0xFFu] ^ (k2 >> 8);
+        k2 = kCrcByteTable[(k2 ^ (k1 >> 24)) & 0xFFu] ^ (k2 >> 8);
     }
     std::uint8_t decryptByte(std::uint8_t cipher) {
         const std::uint8_t plain = static_cast<std::uint8_t>(cipher ^ streamByte());
@@ -293,6 +286,31 @@ void decryptLockstep<4>(Lane* const* lanes, std::size_t n) {
 }  // namespace
 
 void ZipCrypto::decryptStreams(Stream* streams, std::size_t count) {
+    if (count < lanes::kWideLanesFrom || !lanes::wideLanesAvailable()) {
+        decryptInterleaved(streams, count);
+        return;
+    }
+    // The longest streams go first: the short ones then fill the lanes up to a nearly common end.
+    std::sort(streams, streams + count, [](const Stream& a, const Stream& b) { return a.size > b.size; });
+    std::vector<lanes::LaneStream> wide(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ZipCrypto& c = *streams[i].cipher;
+        wide[i] = {c.k0_, c.k1_, c.k2_, streams[i].data, streams[i].size};
+    }
+    lanes::decryptWide(wide.data(), count);
+    // The last few streams' bytes are left to the interleaved chains.
+    std::vector<Stream> rest;
+    for (std::size_t i = 0; i < count; ++i) {
+        ZipCrypto& c = *streams[i].cipher;
+        c.k0_ = wide[i].k0;
+        c.k1_ = wide[i].k1;
+        c.k2_ = wide[i].k2;
+        if (wide[i].size > 0) rest.push_back({&c, wide[i].data, wide[i].size});
+    }
+    decryptInterleaved(rest.data(), rest.size());
+}
+
+void ZipCrypto::decryptInterleaved(Stream* streams, std::size_t count) {
     // The longest streams go first: the short ones then fill the lanes up to a nearly common end.
     std::sort(streams, streams + count, [](const Stream& a, const Stream& b) { return a.size > b.size; });
     constexpr std::size_t kLanes = 4;

@@ -197,12 +197,16 @@ public:
         std::uint8_t* data;
         std::size_t size;
     };
-    // Deciphers independent streams in place, up to four of them interleaved in one pass: one stream alone
-    // leaves the processor idle most of the time. The same result as each stream's cipher deciphering its
-    // bytes alone, in any order; the streams are left reordered.
+    // Deciphers independent streams in place, many of them side by side: one stream alone leaves the
+    // processor idle most of the time. Up to 32 in vector lanes where the processor has them, the last
+    // few four at a time. The same result as each stream's cipher deciphering its bytes alone, in any
+    // order; the streams are left reordered.
     static void decryptStreams(Stream* streams, std::size_t count);
 
 private:
+    // Four streams at a time, each chain of keys in registers of its own.
+    static void decryptInterleaved(Stream* streams, std::size_t count);
+
     std::uint32_t k0_ = 0x12345678u, k1_ = 0x23456789u, k2_ = 0x34567890u;
 };
 

@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #ifndef _WIN32
+#include <sys/mman.h>
 #include <sys/stat.h>
 #endif
 
@@ -193,19 +196,32 @@ Decoded decodeStream(zip::File& in, const DecodeJob& job, const std::string& key
 namespace {
 
 // Memory reused by each thread and never zeroed: the output of entries that are checked and dropped (testing),
-// and the raw data of a batch of entries.
-struct ThreadBlock {
-    std::unique_ptr<std::uint8_t[]> bytes;
-    std::size_t size = 0;
-
+// and the raw data of a batch of entries. Every new block is fresh memory the system clears and maps page by
+// page, so a block grows by half again at least, in whole huge pages that the system may map at once.
+class ThreadBlock {
+public:
     std::uint8_t* atLeast(std::size_t wanted) {
-        if (size < wanted) {
-            bytes.reset();
-            bytes.reset(new std::uint8_t[wanted]);
-            size = wanted;
+        if (size_ < wanted) {
+            const std::size_t grown = (std::max(wanted, size_ + size_ / 2) + kHugePage - 1) / kHugePage * kHugePage;
+            bytes_.reset();
+            void* memory = nullptr;
+            if (posix_memalign(&memory, kHugePage, grown) != 0) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+            madvise(memory, grown, MADV_HUGEPAGE);  // a hint: without huge pages the block works alike
+#endif
+            bytes_.reset(static_cast<std::uint8_t*>(memory));
+            size_ = grown;
         }
-        return bytes.get();
+        return bytes_.get();
     }
+
+private:
+    static constexpr std::size_t kHugePage = 2u << 20;
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
+    std::size_t size_ = 0;
 };
 
 std::uint8_t* testOutput(std::size_t size) {

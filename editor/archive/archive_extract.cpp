@@ -200,21 +200,27 @@ private:
                jobs_[k].rec.entry.compressedSize > kInMemoryLimit;
     }
 
-    // Neighbouring planned entries decoded as one job, so that their cipher streams interleave: up to
+    // Neighbouring planned entries decoded as one job, so that their cipher streams run side by side: up to
     // these many entries and compressed bytes, and when extracting (the decoded bytes wait in memory for
-    // their turn) decoded bytes.
-    static constexpr std::size_t kBatchEntries = 64;
-    static constexpr std::uint64_t kBatchCompressed = 4u << 20;
+    // their turn) decoded bytes. A job ends with its longest streams deciphered alone; large jobs make that
+    // tail a small part, while the compressed bytes of all jobs in progress stay within kBatchesCompressed.
+    static constexpr std::size_t kBatchEntries = 256;
+    static constexpr std::uint64_t kBatchesCompressed = 64u << 20;
     static constexpr std::uint64_t kBatchDecoded = 8u << 20;
 
+    static std::uint64_t batchCompressed(unsigned threads) {
+        return std::clamp<std::uint64_t>(kBatchesCompressed / std::max(threads, 1u), 4u << 20, 16u << 20);
+    }
+
     // The first planned entry of every batch, and the end of the plan.
-    std::vector<std::size_t> batchStarts() const {
+    std::vector<std::size_t> batchStarts(unsigned threads) const {
+        const std::uint64_t compressedLimit = batchCompressed(threads);
         std::vector<std::size_t> starts;
         std::uint64_t compressed = 0, decoded = 0;
         for (std::size_t k = 0; k < plan_.size(); ++k) {
             const auto& e = jobs_[k].rec.entry;
             const std::size_t inBatch = starts.empty() ? 0 : k - starts.back();
-            if (starts.empty() || inBatch >= kBatchEntries || compressed + e.compressedSize > kBatchCompressed ||
+            if (starts.empty() || inBatch >= kBatchEntries || compressed + e.compressedSize > compressedLimit ||
                 (!testing_ && decoded + e.uncompressedSize > kBatchDecoded)) {
                 starts.push_back(k);
                 compressed = decoded = 0;
@@ -231,7 +237,7 @@ private:
         const std::string key = request_.password;
         const std::string package = archive_.zipFileName_;
         const unsigned threads = archive_.workerThreads();
-        DecodedEntries decoded(batchStarts(), threads, [&](std::size_t first, std::size_t end) {
+        DecodedEntries decoded(batchStarts(threads), threads, [&](std::size_t first, std::size_t end) {
             std::vector<DecodeResult> results(end - first);
             std::vector<const DecodeJob*> inMemory;
             std::vector<std::size_t> at;

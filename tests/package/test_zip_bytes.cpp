@@ -276,8 +276,10 @@ TEST(ZipBytesCipher, HeaderCarriesTheCheckByteAndTheStreamContinuesAfterIt) {
 
 TEST(ZipBytesCipher, StreamsTogetherEqualEachAlone) {
     // Sizes of the streams deciphered in one call: empty streams, lanes finishing at once and in turn,
-    // more streams than lanes, three busy lanes.
-    const std::vector<std::vector<std::size_t>> cases = {
+    // more streams than lanes, three busy lanes; around the count from which vector lanes take over (five),
+    // streams ending inside a round of 32 bytes and on its edges, more streams than the 32 vector lanes,
+    // and a long stream whose end the interleaved chains finish after the short ones are done.
+    std::vector<std::vector<std::size_t>> cases = {
         {},
         {0, 0},
         {0, 5},
@@ -289,7 +291,15 @@ TEST(ZipBytesCipher, StreamsTogetherEqualEachAlone) {
         {5, 5, 5, 5},
         {1, 0, 300, 7, 4096, 2, 2, 999, 13},
         {4000, 1, 1, 1, 1, 1, 1, 1, 1, 3000},
+        {100, 100, 100, 100},
+        {33, 33, 33, 33, 33},
+        {31, 32, 33, 63, 64, 65, 0, 1, 96},
+        {20000, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50},
+        {9000, 8000, 7000, 6000, 5000, 40, 40, 40, 40, 40, 40},
     };
+    std::vector<std::size_t> many;
+    for (std::size_t i = 0; i < 75; ++i) many.push_back(i * 37 % 301 + (i % 7 == 0 ? 2000 : 0));
+    cases.push_back(many);
     for (const auto& sizes : cases) {
         std::vector<Bytes> data, alone;
         std::vector<zip::ZipCrypto> together, single;

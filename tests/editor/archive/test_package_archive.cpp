@@ -210,7 +210,7 @@ TEST_F(ArchiveTest, DamagedEntriesAmongManyFailAloneInTestAndExtraction) {
     // Entries are decoded in batches of neighbours: each result must reach its own entry, whichever of them
     // is damaged (in its data or its local header), stored or empty.
     std::vector<std::string> all;
-    for (int i = 0; i < 120; ++i) {
+    for (int i = 0; i < 300; ++i) {
         const std::string name = "f" + std::to_string(i) + (i % 5 == 0 ? ".png" : ".txt");
         writeAll(src / name, i % 17 == 3 ? "" : text(static_cast<std::size_t>(500 + (i * 7919) % 60000), 'a' + i % 20));
         all.push_back(name);
@@ -226,7 +226,7 @@ TEST_F(ArchiveTest, DamagedEntriesAmongManyFailAloneInTestAndExtraction) {
     writeAll(package, bytes);
 
     EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::BadData);
-    EXPECT_EQ(zm.successCount(), 118);
+    EXPECT_EQ(zm.successCount(), 298);
     extracting.destination = out.string();
     extracting.options = ExtrForceDirs | ExtrOverWrite;
     extracting.entries = {};
@@ -239,6 +239,27 @@ TEST_F(ArchiveTest, DamagedEntriesAmongManyFailAloneInTestAndExtraction) {
         if (name != "f57.txt" && name != "f81.txt") {
             EXPECT_EQ(readAll(out / name), readAll(src / name)) << name;
         }
+}
+
+TEST_F(ArchiveTest, JobsOfManyMegabytesGiveEachEntryItsOwnResult) {
+    // A job takes neighbouring entries up to a number of compressed bytes that depends on the threads (16 MiB
+    // on two, 4 MiB on sixteen): stored entries of 3 MiB fall into jobs of one and of five, and the damaged
+    // one fails alone either way.
+    std::mt19937 random(9);
+    for (int i = 0; i < 6; ++i) {
+        std::string bytes(3u << 20, '\0');
+        for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+        writeAll(src / ("m" + std::to_string(i) + ".png"), bytes);
+    }
+    ASSERT_EQ(addFiles({"*.*"}), ZipError::Ok) << events.all();
+    std::string bytes = readAll(package);
+    bytes[bytes.find("m4.png") + 6 + zip::kCryptHeaderSize + (2u << 20)] ^= 0x01;
+    writeAll(package, bytes);
+    for (const unsigned threads : {1u, 2u, 16u}) {
+        zm.setThreadCount(threads);
+        EXPECT_EQ(zm.test({{"*.*"}, password}), ZipError::BadData) << threads << " threads";
+        EXPECT_EQ(zm.successCount(), 5) << threads << " threads";
+    }
 }
 
 TEST_F(ArchiveTest, SelectedEntriesAreDecodedWhereverTheyLie) {
