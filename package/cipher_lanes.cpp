@@ -29,8 +29,12 @@ constexpr std::size_t kFewestLanes = kWideLanesFrom;
 
 // Where a lane's k1 lies among the four vectors of eight 32-bit keys: the order in which unpacking a vector
 // of 32 bytes to 32-bit values leaves them (each 128-bit half by itself, four lanes to a vector per half).
-constexpr std::size_t key1Vector(std::size_t lane) { return (lane & 15) >> 2; }
-constexpr std::size_t key1Slot(std::size_t lane) { return (lane >> 4) * 4 + (lane & 3); }
+constexpr std::size_t key1Vector(std::size_t lane) {
+    return (lane & 15) >> 2;
+}
+constexpr std::size_t key1Slot(std::size_t lane) {
+    return (lane >> 4) * 4 + (lane & 3);
+}
 
 // The keys of all lanes between rounds: k0 and k2 as byte planes (plane j holds byte j of every lane's
 // key, so shifting a key right by 8 bits is taking the next plane), k1 as 32-bit values.
@@ -111,7 +115,8 @@ QX_AVX2_INLINE __m256i key1Step(__m256i (&k1)[4], __m256i k0Low) {
     __m256i top[4];
 #pragma GCC unroll 4
     for (std::size_t j = 0; j < 4; ++j) {
-        const __m256i low = (j & 1) ? _mm256_unpackhi_epi16(words[j >> 1], zero) : _mm256_unpacklo_epi16(words[j >> 1], zero);
+        const __m256i low =
+            (j & 1) ? _mm256_unpackhi_epi16(words[j >> 1], zero) : _mm256_unpacklo_epi16(words[j >> 1], zero);
         k1[j] = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(k1[j], low), factor), one);
         top[j] = _mm256_srli_epi32(k1[j], 24);
     }
@@ -128,9 +133,9 @@ QX_AVX2_INLINE void storeKeys(LaneKeys& keys, const __m256i (&k0)[4], const __m2
 }
 
 // Deciphers steps[0..stepCount) in place, byte l of each step being lane l's next byte. A lane whose
-// stream ends at step s (bit l of endsAt[s]) gets its keys after that step in finalKeys.
-QX_AVX2 void runRound(LaneKeys& keys, std::uint8_t (*steps)[kLanes], std::size_t stepCount,
-                      const std::uint32_t* endsAt, LaneStream* const* finalKeys) {
+// stream ends at step s (bit l of endsAt[s]) gets its keys after that step in its stream (laneStreams[l]).
+QX_AVX2 void runRound(LaneKeys& keys, std::uint8_t (*steps)[kLanes], std::size_t stepCount, const std::uint32_t* endsAt,
+                      LaneStream* const* laneStreams) {
     __m256i k0[4], k1[4], k2[4], low[4], high[4];
 #pragma GCC unroll 4
     for (std::size_t j = 0; j < 4; ++j) {
@@ -149,7 +154,7 @@ QX_AVX2 void runRound(LaneKeys& keys, std::uint8_t (*steps)[kLanes], std::size_t
         if (endsAt[s] != 0) {
             storeKeys(keys, k0, k1, k2);
             for (std::uint32_t ending = endsAt[s]; ending != 0; ending &= ending - 1)
-                keys.get(static_cast<std::size_t>(__builtin_ctz(ending)), *finalKeys[__builtin_ctz(ending)]);
+                keys.get(static_cast<std::size_t>(__builtin_ctz(ending)), *laneStreams[__builtin_ctz(ending)]);
         }
     }
     storeKeys(keys, k0, k1, k2);
@@ -193,7 +198,8 @@ QX_AVX2 void stepsToRows(std::uint8_t (*steps)[kLanes], std::uint8_t* const* row
     for (std::size_t half = 0; half < 2; ++half) {
         __m256i x[16];
 #pragma GCC unroll 16
-        for (std::size_t s = 0; s < 16; ++s) x[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(steps[16 * half + s]));
+        for (std::size_t s = 0; s < 16; ++s)
+            x[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(steps[16 * half + s]));
         transpose16(x);
 #pragma GCC unroll 16
         for (std::size_t i = 0; i < 16; ++i)
@@ -215,7 +221,10 @@ struct Lanes {
 }  // namespace
 
 bool wideLanesAvailable() {
-    static const bool available = __builtin_cpu_supports("avx2");
+    static const bool available = [] {
+        __builtin_cpu_init();  // a plug-in may be asked before the library's own start-up code ran
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return available;
 }
 
@@ -275,7 +284,9 @@ void decryptWide(LaneStream* streams, std::size_t count) {
 
 #else
 
-bool wideLanesAvailable() { return false; }
+bool wideLanesAvailable() {
+    return false;
+}
 void decryptWide(LaneStream*, std::size_t) {}
 
 #endif

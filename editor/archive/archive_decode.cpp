@@ -281,10 +281,10 @@ DecodeResult decodeDeciphered(const std::string& package, const DecodeJob& job, 
 // Where a batch's raw data lies: runs of neighbouring entries read in one go (the local headers between them
 // read along), each entry at its offset in the thread's block.
 struct RawLayout {
-    std::vector<std::size_t> at;                                 // by job: where it starts in the block
-    std::vector<std::size_t> runOf;                              // by job: its run
+    std::vector<std::size_t> at;                                // by job: where it starts in the block
+    std::vector<std::size_t> runOf;                             // by job: its run
     std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // file offset and length
-    std::vector<std::size_t> runAt;                              // where each run starts in the block
+    std::vector<std::size_t> runAt;                             // where each run starts in the block
     std::size_t total = 0;
 };
 
