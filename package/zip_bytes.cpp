@@ -283,6 +283,12 @@ void decryptLockstep<4>(Lane* const* lanes, std::size_t n) {
     advance(*lanes[3], d, n);
 }
 
+// The longest streams go first: the short ones then fill the lanes up to a nearly common end.
+void sortLongestFirst(ZipCrypto::Stream* streams, std::size_t count) {
+    std::sort(streams, streams + count,
+              [](const ZipCrypto::Stream& a, const ZipCrypto::Stream& b) { return a.size > b.size; });
+}
+
 }  // namespace
 
 void ZipCrypto::decryptStreams(Stream* streams, std::size_t count) {
@@ -290,8 +296,7 @@ void ZipCrypto::decryptStreams(Stream* streams, std::size_t count) {
         decryptInterleaved(streams, count);
         return;
     }
-    // The longest streams go first: the short ones then fill the lanes up to a nearly common end.
-    std::sort(streams, streams + count, [](const Stream& a, const Stream& b) { return a.size > b.size; });
+    sortLongestFirst(streams, count);
     std::vector<lanes::LaneStream> wide(count);
     for (std::size_t i = 0; i < count; ++i) {
         const ZipCrypto& c = *streams[i].cipher;
@@ -311,8 +316,7 @@ void ZipCrypto::decryptStreams(Stream* streams, std::size_t count) {
 }
 
 void ZipCrypto::decryptInterleaved(Stream* streams, std::size_t count) {
-    // The longest streams go first: the short ones then fill the lanes up to a nearly common end.
-    std::sort(streams, streams + count, [](const Stream& a, const Stream& b) { return a.size > b.size; });
+    sortLongestFirst(streams, count);
     constexpr std::size_t kLanes = 4;
     std::array<Lane, kLanes> lanes{};
     std::size_t taken = 0;
